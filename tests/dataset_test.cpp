@@ -1,15 +1,808 @@
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/dataset_p.h"
 #include "testsupport.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+
+#include <cstring>
+
+namespace {
+
+QList<FieldDef> everyType()
+{
+    return {{"ID", FieldType::AutoInc},       {"Name", FieldType::Text, 10},
+            {"Amount", FieldType::Float, 0, 4}, {"When", FieldType::DateTime},
+            {"Flag", FieldType::Boolean},     {"Count", FieldType::Integer}};
+}
+
+// A holdings-like table: ID, AccountNo, Symbol, Price, DateCreated.
+QList<FieldDef> holdings()
+{
+    return {{"ID", FieldType::AutoInc},
+            {"AccountNo", FieldType::Text, 20},
+            {"Symbol", FieldType::Text, 10},
+            {"Price", FieldType::Float},
+            {"DateCreated", FieldType::Text, 26}};
+}
+
+void addHolding(DataSet &t, const QVariant &account, const QVariant &symbol, const QVariant &price,
+                const QVariant &key = {})
+{
+    t.append();
+    t.setValue(1, account);
+    t.setValue(2, symbol);
+    t.setValue(3, price);
+    t.setValue(4, key);
+    t.post();
+}
+
+QStringList column(DataSet &t, int field)
+{
+    QStringList out;
+    for (int r = 0; r < t.recordCount(); ++r)
+        out << DataSet::displayText(t.fieldDefs()[field].type, t.valueAt(r, field));
+    return out;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Saves a small table of every field type to `path`.
+void makeSample(const QString &path)
+{
+    DataSet t;
+    t.setFieldDefs(everyType());
+    t.createDataSet();
+    for (int i = 0; i < 5; ++i) {
+        t.append();
+        t.setValue(1, QStringLiteral("row %1").arg(i));
+        t.setValue(2, i * 1.25);
+        t.setValue(3, QDateTime(QDate(2020, 1, i + 1), QTime(i, 30)));
+        t.setValue(4, i % 2 == 0);
+        t.setValue(5, i * 100);
+        t.post();
+    }
+    t.saveToFile(path);
+}
+
+} // namespace
 
 class DataSetTest : public QObject
 {
     Q_OBJECT
+
 private slots:
-    void fieldDefsKept()
+    void roundTripOfEveryFieldType()
     {
-        DataSet table;
-        table.setFieldDefs({{"ID", FieldType::AutoInc}, {"Name", FieldType::Text, 20}});
-        QCOMPARE(table.fieldCount(), 2);
+        TestSupport::ScopedWorkDir dir;
+        const QDateTime when(QDate(2016, 12, 25), QTime(14, 30, 5, 250));
+        {
+            DataSet t;
+            t.setFieldDefs(everyType());
+            t.setFileName("types.cds");
+            t.createDataSet();
+            t.append();
+            t.setValue(1, QStringLiteral("Zoë's €"));
+            t.setValue(2, -1234.56789012345);
+            t.setValue(3, when);
+            t.setValue(4, true);
+            t.setValue(5, -2147483647);
+            t.post();
+            t.append(); // every field null
+            t.post();
+            t.append();
+            t.setValue(1, QString(""));
+            t.setValue(2, 0.0);
+            t.setValue(4, false);
+            t.setValue(5, 0);
+            t.post();
+            t.close();
+        }
+        DataSet t;
+        t.setFileName("types.cds");
+        t.open();
+        QCOMPARE(t.fieldDefs(), everyType());
+        QCOMPARE(t.recordCount(), 3);
+        QCOMPARE(t.value(0).toInt(), 1);
+        QCOMPARE(t.value("Name").toString(), QStringLiteral("Zoë's €"));
+        QCOMPARE(t.value(2).toDouble(), -1234.56789012345);
+        QCOMPARE(t.value(3).toDateTime(), when);
+        QCOMPARE(t.value(4).toBool(), true);
+        QCOMPARE(t.value(5).toInt(), -2147483647);
+        t.next();
+        QCOMPARE(t.value(0).toInt(), 2);
+        for (int f = 1; f < 6; ++f)
+            QVERIFY2(t.isNull(f), qPrintable(t.fieldDefs()[f].name));
+        QCOMPARE(t.text(2), QString());
+        t.next();
+        QVERIFY(!t.isNull(1));
+        QCOMPARE(t.value(1).toString(), QString(""));
+        QCOMPARE(t.value(2).toDouble(), 0.0);
+        QVERIFY(!t.isNull(4));
+        QCOMPARE(t.text(4), QStringLiteral("False"));
+    }
+
+    void valueConversions_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QVariant>("in");
+        QTest::addColumn<QVariant>("stored"); // invalid: conversion must fail
+        QTest::newRow("text cut to size") << 1 << QVariant("ABCDEFGHIJKL") << QVariant("ABCDEFGHIJ");
+        QTest::newRow("text from number") << 1 << QVariant(12.5) << QVariant("12.5");
+        QTest::newRow("float from text") << 2 << QVariant(" 3.25 ") << QVariant(3.25);
+        QTest::newRow("float empty text is null") << 2 << QVariant("") << QVariant();
+        QTest::newRow("float bad text") << 2 << QVariant("12,5x") << QVariant(QStringLiteral("error"));
+        QTest::newRow("integer from float rounds") << 5 << QVariant(2.6) << QVariant(3);
+        QTest::newRow("integer out of range") << 5 << QVariant(qint64(1) << 40) << QVariant(QStringLiteral("error"));
+        QTest::newRow("boolean from text") << 4 << QVariant("True") << QVariant(true);
+        QTest::newRow("date from ISO text") << 3 << QVariant("2016-03-05T09:07:03")
+                                            << QVariant(QDateTime(QDate(2016, 3, 5), QTime(9, 7, 3)));
+        QTest::newRow("date from date") << 3 << QVariant(QDate(2016, 3, 5))
+                                        << QVariant(QDateTime(QDate(2016, 3, 5), QTime(0, 0)));
+        QTest::newRow("date bad text") << 3 << QVariant("yesterday") << QVariant(QStringLiteral("error"));
+        QTest::newRow("auto-increment is read-only") << 0 << QVariant(7) << QVariant(QStringLiteral("error"));
+    }
+    void valueConversions()
+    {
+        QFETCH(int, field);
+        QFETCH(QVariant, in);
+        QFETCH(QVariant, stored);
+        DataSet t;
+        t.setFieldDefs(everyType());
+        t.createDataSet();
+        t.append();
+        if (stored == QVariant(QStringLiteral("error"))) {
+            QVERIFY_THROWS_EXCEPTION(DataSetError, t.setValue(field, in));
+            return;
+        }
+        t.setValue(field, in);
+        t.post();
+        QCOMPARE(t.value(field), stored);
+    }
+
+    void closeWritesOnlyWhenNeeded()
+    {
+        TestSupport::ScopedWorkDir dir;
+        DataSet t;
+        t.setFieldDefs(holdings());
+        t.setFileName("h.cds");
+        t.createDataSet();
+        QVERIFY(!QFile::exists("h.cds"));
+        t.close(); // no file yet: written even without rows
+        QVERIFY(QFile::exists("h.cds"));
+
+        // Unchanged since load: the file is left alone.
+        makeSample("other.cds");
+        t.open();
+        QVERIFY(QFile::remove("h.cds"));
+        QVERIFY(QFile::copy("other.cds", "h.cds"));
+        t.close();
+        QCOMPARE(fileBytes("h.cds"), fileBytes("other.cds"));
+
+        // A post since load: written.
+        QVERIFY(QFile::remove("h.cds"));
+        t.setFieldDefs(holdings());
+        t.createDataSet();
+        t.close();
+        t.open();
+        addHolding(t, "100", "IBM", 10.0);
+        QVERIFY(t.isModified());
+        t.close();
+        t.open();
+        QCOMPARE(t.recordCount(), 1);
+
+        // Saved: no longer modified; a save elsewhere does not count.
+        addHolding(t, "100", "AAPL", 5.0);
+        t.saveToFile("copy.cds");
+        QVERIFY(t.isModified());
+        t.saveToFile();
+        QVERIFY(!t.isModified());
+    }
+
+    void pendingRowIsDroppedOnClose_data()
+    {
+        QTest::addColumn<bool>("editExisting");
+        QTest::newRow("appended row") << false;
+        QTest::newRow("edited row") << true;
+    }
+    void pendingRowIsDroppedOnClose()
+    {
+        QFETCH(bool, editExisting);
+        TestSupport::ScopedWorkDir dir;
+        DataSet t;
+        t.setFieldDefs(holdings());
+        t.setFileName("h.cds");
+        t.createDataSet();
+        addHolding(t, "100", "IBM", 10.0);
+        t.close();
+        t.open();
+        if (editExisting)
+            t.edit();
+        else
+            t.append();
+        t.setValue(2, "MSFT");
+        t.close();
+        t.open();
+        QCOMPARE(column(t, 2), QStringList{"IBM"});
+        QCOMPARE(t.state(), DataSet::State::Browse);
+    }
+
+    void movingOffAPendingRow_data()
+    {
+        QTest::addColumn<bool>("touched");
+        QTest::addColumn<QStringList>("symbols");
+        QTest::newRow("changed row is posted") << true << QStringList{"IBM", "ZZZ"};
+        QTest::newRow("untouched row is dropped") << false << QStringList{"IBM"};
+    }
+    void movingOffAPendingRow()
+    {
+        QFETCH(bool, touched);
+        QFETCH(QStringList, symbols);
+        DataSet t;
+        t.setFieldDefs(holdings());
+        t.createDataSet();
+        addHolding(t, "100", "IBM", 10.0);
+        // Values set by a new-row handler are not a change of the row.
+        connect(&t, &DataSet::newRecord, &t, [&t] { t.setValue(2, "ZZZ"); });
+        t.append();
+        QCOMPARE(t.recNo(), 1);
+        QCOMPARE(t.recordCount(), 1);
+        QCOMPARE(t.valueAt(1, 2).toString(), QStringLiteral("ZZZ"));
+        QVERIFY(!t.eof());
+        if (touched)
+            t.setValue(3, 1.0);
+        t.first();
+        QCOMPARE(t.state(), DataSet::State::Browse);
+        QCOMPARE(column(t, 2), symbols);
+    }
+
+    void postEventsAndCurrentRow()
+    {
+        DataSet t;
+        t.setFieldDefs(holdings());
+        t.createDataSet();
+        t.setIndexFieldNames("Symbol");
+        addHolding(t, "100", "B", 1.0);
+        addHolding(t, "100", "D", 1.0);
+        QStringList seen;
+        connect(&t, &DataSet::beforePost, &t, [&] {
+            seen << "before";
+            QVERIFY(t.state() != DataSet::State::Browse);
+            t.setValue(3, t.value(3).toDouble() * 2); // a rule writing into the row
+        });
+        connect(&t, &DataSet::afterPost, &t, [&] {
+            seen << "after:" + t.value(2).toString();
+            QCOMPARE(t.state(), DataSet::State::Browse);
+        });
+        addHolding(t, "100", "A", 21.0);
+        QCOMPARE(seen, (QStringList{"before", "after:A"}));
+        QCOMPARE(t.recNo(), 0); // followed to its sorted place
+        QCOMPARE(t.value(3).toDouble(), 42.0);
+        QCOMPARE(t.value(0).toInt(), 3);
+
+        // An edit that moves the row in the order.
+        t.edit();
+        t.setValue(2, "E");
+        t.post();
+        QCOMPARE(column(t, 2), (QStringList{"B", "D", "E"}));
+        QCOMPARE(t.recNo(), 2);
+        QCOMPARE(t.value(2).toString(), QStringLiteral("E"));
+    }
+
+    void postedRowLeavesTheFilter()
+    {
+        DataSet t;
+        t.setFieldDefs(holdings());
+        t.createDataSet();
+        addHolding(t, "100", "A", 1.0);
+        addHolding(t, "100", "B", 1.0);
+        addHolding(t, "200", "C", 1.0);
+        t.setFilter("[AccountNo] = '100'");
+        QCOMPARE(t.recordCount(), 2);
+        t.edit();
+        t.setValue(1, "200");
+        t.post();
+        QCOMPARE(t.recordCount(), 1);
+        QCOMPARE(t.value(2).toString(), QStringLiteral("B"));
+        addHolding(t, "300", "D", 1.0); // appended outside the filter: not shown
+        QCOMPARE(column(t, 2), QStringList{"B"});
+        t.setFilter(QString());
+        QCOMPARE(t.recordCount(), 4);
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("symbols");
+        QTest::newRow("empty shows all") << "" << QStringList{"A", "B", "C", "D", "E", "F"};
+        QTest::newRow("account") << "[AccountNo] = '100'" << QStringList{"A", "B", "C"};
+        QTest::newRow("case counts") << "[AccountNo] = 'x-1'" << QStringList{};
+        QTest::newRow("inner quote doubled") << "[AccountNo] = 'O''Brien'" << QStringList{"D", "E"};
+        QTest::newRow("holding") << "[AccountNo] = 'O''Brien' AND [Symbol] = 'E'" << QStringList{"E"};
+        QTest::newRow("value quoted by quoteValue")
+            << "[AccountNo] = " + DataSet::quoteValue("O'Brien") << QStringList{"D", "E"};
+        QTest::newRow("date-key range, From day in, To day out")
+            << "[AccountNo] = '100' AND [DateCreated] >= '20160305' AND [DateCreated] <= '20160307'"
+            << QStringList{"B", "C"};
+        QTest::newRow("keys compare as text") << "[DateCreated] <= '2016'" << QStringList{"F"};
+        QTest::newRow("number compares as number") << "[Price] >= '9.5'" << QStringList{"A", "D"};
+        QTest::newRow("empty text matches null and empty") << "[DateCreated] = ''" << QStringList{"F"};
+        QTest::newRow("bare names, lower-case and") << "AccountNo='100' and Symbol='A'" << QStringList{"A"};
+    }
+    void filters()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, symbols);
+        DataSet t;
+        t.setFieldDefs(holdings());
+        t.createDataSet();
+        addHolding(t, "100", "A", 10.0, "20160304235959");
+        addHolding(t, "100", "B", 1.0, "20160305000");
+        addHolding(t, "100", "C", 2.0, "2016030623456");
+        addHolding(t, "O'Brien", "D", 100.0, "2016030700");
+        addHolding(t, "O'Brien", "E", 3.0, "20160308");
+        addHolding(t, "X-1", "F", QVariant(), QVariant());
+        t.setFilter(filter);
+        QCOMPARE(column(t, 2), symbols);
+        QCOMPARE(t.recNo(), symbols.isEmpty() ? -1 : 0);
+        QCOMPARE(t.eof(), symbols.isEmpty());
+    }
+
+    void badFilters_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing closing quote") << "[AccountNo] = '100" << "missing closing quote";
+        QTest::newRow("unquoted value") << "[AccountNo] = 100" << "single quotes";
+        QTest::newRow("unknown operator") << "[AccountNo] <> '1'" << "expected =";
+        QTest::newRow("missing AND") << "[AccountNo] = '1' [Symbol] = 'A'" << "expected AND";
+        QTest::newRow("trailing AND") << "[AccountNo] = '1' AND" << "expected a field name";
+        QTest::newRow("unclosed bracket") << "[AccountNo = '1'" << "missing ]";
+        QTest::newRow("unknown field") << "[Acount] = '1'" << "not found";
+        QTest::newRow("bad number") << "[Price] >= 'cheap'" << "not a valid float";
+    }
+    void badFilters()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, reason);
+        DataSet t;
+        t.setFieldDefs(holdings());
+        t.createDataSet();
+        addHolding(t, "1", "A", 1.0);
+        t.setFilter("[Symbol] = 'A'");
+        try {
+            t.setFilter(filter);
+            QFAIL("no error");
+        } catch (const DataSetError &e) {
+            QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+        }
+        QCOMPARE(t.filter(), QStringLiteral("[Symbol] = 'A'")); // the old filter holds
+        QCOMPARE(t.recordCount(), 1);
+    }
+
+    void sorting_data()
+    {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QStringList>("order"); // Symbol column after sorting
+        QTest::newRow("none keeps insertion order") << "" << 2 << QStringList{"c", "a", "b", "d", "e"};
+        QTest::newRow("text, nulls and empty first, stable")
+            << "DateCreated" << 2 << QStringList{"b", "d", "e", "c", "a"};
+        QTest::newRow("float, nulls first") << "Price" << 2 << QStringList{"d", "e", "a", "b", "c"};
+        QTest::newRow("text then float") << "AccountNo;Price" << 2 << QStringList{"a", "c", "d", "e", "b"};
+        QTest::newRow("text ascending") << "Symbol" << 2 << QStringList{"a", "b", "c", "d", "e"};
+        QTest::newRow("ID") << "ID" << 2 << QStringList{"c", "a", "b", "d", "e"};
+    }
+    void sorting()
+    {
+        QFETCH(QString, index);
+        QFETCH(int, field);
+        QFETCH(QStringList, order);
+        DataSet t;
+        t.setFieldDefs(holdings());
+        t.createDataSet();
+        addHolding(t, "1", "c", 3.0, "2016");
+        addHolding(t, "1", "a", 1.0, "2017");
+        addHolding(t, "2", "b", 2.0, QVariant());
+        addHolding(t, "2", "d", QVariant(), "");
+        addHolding(t, "2", "e", QVariant(), QVariant());
+        t.setIndexFieldNames(index);
+        QCOMPARE(column(t, field), order);
+    }
+
+    void sortKeepsCurrentRowAndMixedTypes()
+    {
+        DataSet t;
+        t.setFieldDefs(everyType());
+        t.createDataSet();
+        const QList<QVariantList> rows = {{"x", 2.0, QDateTime(QDate(2020, 1, 2), QTime(0, 0)), true, 5},
+                                          {"y", 1.0, QDateTime(QDate(2019, 1, 1), QTime(0, 0)), false, 5},
+                                          {"z", 3.0, QVariant(), true, 4}};
+        for (const QVariantList &r : rows) {
+            t.append();
+            for (int f = 0; f < r.size(); ++f)
+                t.setValue(f + 1, r[f]);
+            t.post();
+        }
+        t.setRecNo(1); // "y"
+        t.setIndexFieldNames("Count;When");
+        QCOMPARE(column(t, 1), (QStringList{"z", "y", "x"}));
+        QCOMPARE(t.value(1).toString(), QStringLiteral("y"));
+        t.setIndexFieldNames("Flag;Amount");
+        QCOMPARE(column(t, 1), (QStringList{"y", "x", "z"}));
+        QVERIFY_THROWS_EXCEPTION(DataSetError, t.setIndexFieldNames("Count;Nope"));
+    }
+
+    // The engine's sort against a plain reference order on random rows with
+    // long shared text prefixes, nulls, NaN, -0 and negative numbers.
+    void sortMatchesReferenceOrder_data()
+    {
+        QTest::addColumn<QString>("index");
+        for (const char *index : {"Code", "Code;Amount", "Amount;Code", "Count;When;Code", "Flag;Code;Count",
+                                  "Note;Amount;Count"})
+            QTest::newRow(index) << QString::fromLatin1(index);
+    }
+    void sortMatchesReferenceOrder()
+    {
+        QFETCH(QString, index);
+        const QList<FieldDef> defs = {{"ID", FieldType::AutoInc},  {"Code", FieldType::Text, 30},
+                                      {"Amount", FieldType::Float}, {"Count", FieldType::Integer},
+                                      {"When", FieldType::DateTime}, {"Flag", FieldType::Boolean},
+                                      {"Note", FieldType::Text, 5}};
+        const QStringList codes = {"ACCOUNT-0001-B", "ACCOUNT-0001-A", "ACCOUNT-0001", "ACCOUNT-", "", "Z", "a",
+                                   "ACCOUNT-0001-A2", QString::fromUtf8("ACCOUNT-Ã©")};
+        const QList<double> amounts = {0.0, -0.0, -1.5, 2.25, qQNaN(), -1e300, 1e300, 7};
+        QRandomGenerator rng(7);
+        DataSet t;
+        t.setFieldDefs(defs);
+        t.createDataSet();
+        QList<QVariantList> rows;
+        for (int i = 0; i < 1500; ++i) {
+            QVariantList r = {QVariant(i + 1)};
+            r << (rng.bounded(8) == 0 ? QVariant() : QVariant(codes[int(rng.bounded(codes.size()))]));
+            r << (rng.bounded(8) == 0 ? QVariant() : QVariant(amounts[int(rng.bounded(amounts.size()))]));
+            r << (rng.bounded(8) == 0 ? QVariant() : QVariant(int(rng.bounded(7)) - 3));
+            r << (rng.bounded(8) == 0 ? QVariant()
+                                      : QVariant(QDateTime(QDate(1999 + int(rng.bounded(3)), 1, 1), QTime(0, 0))));
+            r << (rng.bounded(8) == 0 ? QVariant() : QVariant(rng.bounded(2) == 1));
+            r << (rng.bounded(8) == 0 ? QVariant() : QVariant(QString("n%1").arg(rng.bounded(3))));
+            t.append();
+            for (int f = 1; f < r.size(); ++f)
+                t.setValue(f, r[f]);
+            t.post();
+            rows << r;
+        }
+        const auto cmp = [&](const QVariant &a, const QVariant &b, FieldType type) {
+            if (type == FieldType::Text) {
+                const QByteArray x = a.toString().toUtf8(), y = b.toString().toUtf8();
+                return x < y ? -1 : y < x ? 1 : 0;
+            }
+            if (!a.isValid() || !b.isValid())
+                return a.isValid() == b.isValid() ? 0 : a.isValid() ? 1 : -1;
+            if (type == FieldType::Float) {
+                const double x = a.toDouble(), y = b.toDouble();
+                if (qIsNaN(x) || qIsNaN(y))
+                    return qIsNaN(x) == qIsNaN(y) ? 0 : qIsNaN(x) ? 1 : -1;
+                return x < y ? -1 : y < x ? 1 : 0;
+            }
+            if (type == FieldType::DateTime)
+                return a.toDateTime() < b.toDateTime() ? -1 : b.toDateTime() < a.toDateTime() ? 1 : 0;
+            return a.toInt() < b.toInt() ? -1 : b.toInt() < a.toInt() ? 1 : 0;
+        };
+        QList<int> fields;
+        for (const QString &name : index.split(';'))
+            fields << t.fieldIndex(name);
+        std::stable_sort(rows.begin(), rows.end(), [&](const QVariantList &a, const QVariantList &b) {
+            for (int f : fields)
+                if (const int c = cmp(a[f], b[f], defs[f].type))
+                    return c < 0;
+            return false;
+        });
+        t.setIndexFieldNames(index);
+        QList<int> expected, actual;
+        for (int r = 0; r < rows.size(); ++r) {
+            expected << rows[r][0].toInt();
+            actual << t.valueAt(r, 0).toInt();
+        }
+        QCOMPARE(actual, expected);
+        // Posting keeps the order: an edited row lands where a re-sort puts it.
+        t.setRecNo(100);
+        t.edit();
+        t.setValue(1, codes[2]);
+        t.setValue(2, -0.0);
+        t.post();
+        QList<int> afterPost;
+        for (int r = 0; r < t.recordCount(); ++r)
+            afterPost << t.valueAt(r, 0).toInt();
+        t.setIndexFieldNames(QString());
+        t.setIndexFieldNames(index);
+        QList<int> resorted;
+        for (int r = 0; r < t.recordCount(); ++r)
+            resorted << t.valueAt(r, 0).toInt();
+        QCOMPARE(afterPost, resorted);
+    }
+
+    void locate()
+    {
+        DataSet t;
+        t.setFieldDefs(holdings());
+        t.createDataSet();
+        addHolding(t, "100", "IBM", 1.0);
+        addHolding(t, "200", "IBM", 2.0);
+        addHolding(t, "200", "O'X", 3.0);
+        t.setIndexFieldNames("AccountNo;Symbol");
+        QVERIFY(t.locate("AccountNo;Symbol", {"200", "IBM"}));
+        QCOMPARE(t.value(3).toDouble(), 2.0);
+        QVERIFY(t.locate("Symbol", {"O'X"}));
+        QCOMPARE(t.recNo(), 2);
+        QVERIFY(!t.locate("AccountNo;Symbol", {"100", "ibm"}));
+        QCOMPARE(t.recNo(), 2); // no move on a miss
+        QVERIFY(t.locate("Price", {1}));
+        QCOMPARE(t.recNo(), 0);
+        t.setFilter("[AccountNo] = '200'");
+        QVERIFY(!t.locate("AccountNo", {"100"})); // only the view is searched
+        QVERIFY_THROWS_EXCEPTION(DataSetError, t.locate("AccountNo;Symbol", {"200"}));
+    }
+
+    void navigationAndDeleteLoop()
+    {
+        DataSet t;
+        t.setFieldDefs(holdings());
+        t.createDataSet();
+        QVERIFY(t.eof() && t.bof());
+        QCOMPARE(t.recNo(), -1);
+        for (int i = 0; i < 6; ++i)
+            addHolding(t, i % 2 ? "odd" : "even", QString::number(i), double(i));
+        t.setFilter("[AccountNo] = 'odd'");
+        int visited = 0;
+        for (t.first(); !t.eof(); t.next())
+            ++visited;
+        QCOMPARE(visited, 3);
+        t.first();
+        while (!t.eof())
+            t.deleteRecord();
+        QCOMPARE(t.recordCount(), 0);
+        t.setFilter(QString());
+        QCOMPARE(column(t, 2), (QStringList{"0", "2", "4"}));
+        t.last();
+        QVERIFY(t.eof());
+        QCOMPARE(t.value(2).toString(), QStringLiteral("4"));
+        // Deleting the last row leaves the one before it current.
+        t.deleteRecord();
+        QCOMPARE(t.value(2).toString(), QStringLiteral("2"));
+        t.setFilter("[AccountNo] = 'none'");
+        QVERIFY_THROWS_EXCEPTION(DataSetError, t.deleteRecord());
+        // edit() on an empty view starts a new row.
+        t.edit();
+        QCOMPARE(t.state(), DataSet::State::Insert);
+    }
+
+    void idsNeverRepeatWithinAFile()
+    {
+        TestSupport::ScopedWorkDir dir;
+        {
+            DataSet t;
+            t.setFieldDefs(holdings());
+            t.setFileName("h.cds");
+            t.createDataSet();
+            for (int i = 0; i < 3; ++i)
+                addHolding(t, "1", "S", 1.0);
+            t.last();
+            t.deleteRecord(); // ID 3 gone
+            t.close();
+        }
+        DataSet t;
+        t.setFileName("h.cds");
+        t.open();
+        t.append();
+        t.cancel(); // a cancelled row takes no number
+        addHolding(t, "1", "T", 1.0);
+        QCOMPARE(t.value(0).toInt(), 4);
+    }
+
+    void twoTablesOnOneFile()
+    {
+        TestSupport::ScopedWorkDir dir;
+        DataSet seed;
+        seed.setFieldDefs(holdings());
+        seed.setFileName("s.cds");
+        seed.createDataSet();
+        addHolding(seed, "1", "A", 1.0);
+        seed.close();
+
+        DataSet one, two;
+        one.setFileName("s.cds");
+        two.setFileName("s.cds");
+        one.open();
+        two.open();
+        addHolding(one, "1", "B", 1.0);
+        QCOMPARE(two.recordCount(), 1); // separate copies
+        addHolding(two, "1", "C", 1.0);
+        one.close();
+        two.close(); // the last writer wins
+        one.open();
+        QCOMPARE(column(one, 2), (QStringList{"A", "C"}));
+    }
+
+    void recordSizeRecognisesTheEarlierOptionsLayout()
+    {
+        QList<FieldDef> options = {{"ID", FieldType::AutoInc},       {"StartAccount", FieldType::Text, 20},
+                                   {"AudioPath", FieldType::Text, 150}, {"HistSaveBtn", FieldType::Boolean},
+                                   {"HistQoteBtn", FieldType::Boolean}, {"VertGrid", FieldType::Boolean},
+                                   {"HorzGrid", FieldType::Boolean},    {"PlayAudio", FieldType::Boolean},
+                                   {"AutoQuote", FieldType::Boolean},   {"QoteDelay", FieldType::Integer},
+                                   {"Style", FieldType::Text, 30},      {"DisplayAll", FieldType::Boolean},
+                                   {"LastUpdated", FieldType::DateTime}, {"Left", FieldType::Integer},
+                                   {"Top", FieldType::Integer},         {"Height", FieldType::Integer},
+                                   {"Width", FieldType::Integer},       {"CalcCstAveQte", FieldType::Boolean}};
+        DataSet t;
+        t.setFieldDefs(options);
+        QCOMPARE(t.recordSize(), 269);
+        options.removeLast();
+        QCOMPARE(DataSet::recordSizeOf(options), 266);
+    }
+
+    void invalidDefinitionsAndStates()
+    {
+        DataSet t;
+        QVERIFY_THROWS_EXCEPTION(DataSetError, t.value(0)); // not open
+        t.setFieldDefs({{"A", FieldType::Text, 0}});
+        QVERIFY_THROWS_EXCEPTION(DataSetError, t.createDataSet());
+        t.setFieldDefs({{"A", FieldType::Text, 5}, {"a", FieldType::Integer}});
+        QVERIFY_THROWS_EXCEPTION(DataSetError, t.createDataSet());
+        t.setFieldDefs({{"A", FieldType::Text, 5}});
+        t.createDataSet();
+        QVERIFY_THROWS_EXCEPTION(DataSetError, t.setValue(0, "x")); // browse mode
+        QVERIFY_THROWS_EXCEPTION(DataSetError, t.setFieldDefs({}));
+        QVERIFY_THROWS_EXCEPTION(DataSetError, t.createDataSet());
+        QVERIFY_THROWS_EXCEPTION(DataSetError, t.saveToFile()); // no file name
+        QVERIFY_THROWS_EXCEPTION(DataSetError, t.value(3));
+        QVERIFY_THROWS_EXCEPTION(DataSetError, t.text(3));
+    }
+
+    void saveFailureKeepsThePreviousFile()
+    {
+        TestSupport::ScopedWorkDir dir;
+        makeSample("t.cds");
+        const QByteArray before = fileBytes("t.cds");
+        DataSet t;
+        t.setFileName("missing-folder/t.cds");
+        t.setFieldDefs(everyType());
+        t.createDataSet();
+        try {
+            t.close();
+            QFAIL("no error");
+        } catch (const DataSetError &e) {
+            QVERIFY2(e.message().contains("missing-folder/t.cds"), qPrintable(e.message()));
+        }
+        QVERIFY(t.isActive()); // nothing lost: still open
+        t.setFileName("t.cds");
+        t.loadFromFile();
+        QCOMPARE(t.recordCount(), 5);
+        QCOMPARE(fileBytes("t.cds"), before);
+    }
+
+    void damagedFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("empty file") << "empty" << "empty";
+        QTest::newRow("truncated in magic") << "cut:5" << "truncated";
+        QTest::newRow("truncated in header") << "cut:20" << "truncated";
+        QTest::newRow("truncated in fields") << "cut:40" << "truncated";
+        QTest::newRow("truncated in rows") << "cut:-40" << "truncated";
+        QTest::newRow("checksum cut") << "cut:-1" << "truncated";
+        QTest::newRow("flipped byte in rows") << "flip:-30" << "damaged";
+        QTest::newRow("flipped byte in a name") << "flip:40" << "damaged";
+        QTest::newRow("trailing garbage") << "append" << "damaged";
+        QTest::newRow("wrong magic") << "magic" << "not a Ledgerwind table file";
+        QTest::newRow("foreign text file") << "text" << "not a Ledgerwind table file";
+        QTest::newRow("newer version") << "version" << "newer version";
+    }
+    void damagedFilesAreRefused()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, reason);
+        TestSupport::ScopedWorkDir dir;
+        makeSample("good.cds");
+        QByteArray bytes = fileBytes("good.cds");
+        const auto at = [&](const QString &s) {
+            const int n = s.section(':', 1).toInt();
+            return n < 0 ? bytes.size() + n : n;
+        };
+        if (damage == "empty")
+            bytes.clear();
+        else if (damage.startsWith("cut:"))
+            bytes.truncate(at(damage));
+        else if (damage.startsWith("flip:"))
+            bytes[at(damage)] = char(bytes[at(damage)] ^ 0x10);
+        else if (damage == "append")
+            bytes.append("xx");
+        else if (damage == "magic")
+            bytes[0] = 'X';
+        else if (damage == "text")
+            bytes = "AccountNo,Symbol\n100,IBM\n";
+        else if (damage == "version")
+            bytes[8] = 2;
+        writeBytes("bad.cds", bytes);
+
+        // A table holding rows keeps them when a load is refused.
+        DataSet t;
+        t.setFileName("good.cds");
+        t.open();
+        try {
+            t.loadFromFile("bad.cds");
+            QFAIL("damaged file loaded");
+        } catch (const DataSetError &e) {
+            QVERIFY2(e.message().contains("bad.cds") && e.message().contains(reason), qPrintable(e.message()));
+        }
+        QCOMPARE(t.recordCount(), 5);
+
+        // Opening it by name fails too, and closing writes nothing over it.
+        {
+            DataSet u;
+            u.setFileName("bad.cds");
+            QVERIFY_THROWS_EXCEPTION(DataSetError, u.open());
+            QVERIFY(!u.isActive());
+            u.close();
+        }
+        QCOMPARE(fileBytes("bad.cds"), bytes);
+    }
+
+    // Random byte flips must end in a clean load or a DataSetError, never a
+    // crash or a hang: once as they come (the checksum refuses them), once
+    // with the checksum made to fit so that the parser itself is exercised.
+    void randomByteFlipsNeverCrash()
+    {
+        TestSupport::ScopedWorkDir dir;
+        makeSample("good.cds");
+        const QByteArray good = fileBytes("good.cds");
+        QRandomGenerator rng(20260214);
+        int loaded = 0, refused = 0;
+        for (int round = 0; round < 600; ++round) {
+            QByteArray bytes = good;
+            const int flips = 1 + int(rng.bounded(4));
+            for (int i = 0; i < flips; ++i) {
+                const int pos = int(rng.bounded(bytes.size()));
+                bytes[pos] = char(bytes[pos] ^ (1 + rng.bounded(255)));
+            }
+            const bool fixSum = round % 2 == 1;
+            if (fixSum && bytes.size() >= 32) {
+                const uint64_t sum = DataSetInternal::checksum64(bytes.constData(), size_t(bytes.size()) - 8);
+                std::memcpy(bytes.data() + bytes.size() - 8, &sum, 8);
+            }
+            DataSet t;
+            try {
+                t.loadFromFile(writeAndName(bytes));
+                ++loaded;
+                for (t.first(); !t.eof(); t.next())
+                    for (int f = 0; f < t.fieldCount(); ++f)
+                        t.text(f);
+            } catch (const DataSetError &) {
+                ++refused;
+            }
+        }
+        QCOMPARE(loaded + refused, 600);
+        QVERIFY(refused >= 300); // every unfixed flip at least
+    }
+
+private:
+    QString writeAndName(const QByteArray &bytes)
+    {
+        writeBytes("fuzz.cds", bytes);
+        return QStringLiteral("fuzz.cds");
     }
 };
 

@@ -1,57 +1,1184 @@
 #include "platform/dataset/dataset.h"
 
-// Placeholder bodies until the engine lands.
+#include "platform/dataset/dataset_p.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace DataSetInternal;
+
 DataSetError::DataSetError(const QString &message) : std::runtime_error(message.toStdString()) {}
-QString DataSetError::message() const { return QString::fromStdString(what()); }
+
+QString DataSetError::message() const
+{
+    return QString::fromStdString(what());
+}
+
+namespace {
+
+// A value turned into the storage form of one field, for filters and look-ups.
+struct Key
+{
+    bool null = false;
+    QByteArray text;
+    double f = 0;
+    int64_t i = 0;
+};
+
+struct Term
+{
+    int field = -1;
+    FilterOp op = FilterOp::Equal;
+    Key key;
+};
+
+int compareBytes(const char *a, size_t alen, const char *b, size_t blen)
+{
+    const size_t common = std::min(alen, blen);
+    const int c = common ? std::memcmp(a, b, common) : 0;
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    return alen < blen ? -1 : alen > blen ? 1 : 0;
+}
+
+int compareDouble(double a, double b)
+{
+    const bool an = std::isnan(a), bn = std::isnan(b);
+    if (an || bn)
+        return an == bn ? 0 : an ? 1 : -1; // NaN after every number keeps the order total
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+template <typename T> int compareInt(T a, T b)
+{
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+// Compares two rows of one column: nulls first; a null text counts as "".
+int compareCells(const Column &c, size_t a, size_t b)
+{
+    if (c.type == FieldType::Text) {
+        const TextCell &x = c.txt[a], &y = c.txt[b];
+        return compareBytes(c.arena.data() + x.off, c.isNull(a) ? 0 : x.len, c.arena.data() + y.off,
+                            c.isNull(b) ? 0 : y.len);
+    }
+    const bool an = c.isNull(a), bn = c.isNull(b);
+    if (an || bn)
+        return an == bn ? 0 : an ? -1 : 1;
+    switch (c.type) {
+    case FieldType::Float: return compareDouble(c.f64[a], c.f64[b]);
+    case FieldType::DateTime: return compareInt(c.i64[a], c.i64[b]);
+    default: return compareInt(c.i32[a], c.i32[b]);
+    }
+}
+
+// Compares a cell with a key. Returns false in `comparable` when a number,
+// date or Boolean cell is null (it then matches no filter term).
+int compareKey(const Column &c, size_t row, const Key &k, bool &comparable)
+{
+    comparable = true;
+    if (c.type == FieldType::Text) {
+        const size_t len = c.isNull(row) ? 0 : c.txt[row].len;
+        return compareBytes(c.arena.data() + c.txt[row].off, len, k.text.constData(), size_t(k.text.size()));
+    }
+    if (c.isNull(row)) {
+        comparable = false;
+        return 0;
+    }
+    switch (c.type) {
+    case FieldType::Float: return compareDouble(c.f64[row], k.f);
+    case FieldType::DateTime: return compareInt<int64_t>(c.i64[row], k.i);
+    default: return compareInt<int64_t>(c.i32[row], k.i);
+    }
+}
+
+// Equality of a cell with a look-up or filter key: a null key matches a null
+// cell (for text also an empty one).
+bool cellEqualsKey(const Column &c, size_t row, const Key &k)
+{
+    if (k.null)
+        return c.type == FieldType::Text ? (c.isNull(row) || c.txt[row].len == 0) : c.isNull(row);
+    bool comparable;
+    return compareKey(c, row, k, comparable) == 0 && comparable;
+}
+
+QString typeName(FieldType t)
+{
+    switch (t) {
+    case FieldType::AutoInc: return QStringLiteral("auto-increment");
+    case FieldType::Text: return QStringLiteral("text");
+    case FieldType::Float: return QStringLiteral("float");
+    case FieldType::DateTime: return QStringLiteral("date-time");
+    case FieldType::Boolean: return QStringLiteral("Boolean");
+    case FieldType::Integer: return QStringLiteral("integer");
+    }
+    return {};
+}
+
+[[noreturn]] void cannotConvert(const FieldDef &f, const QVariant &v)
+{
+    throw DataSetError(QStringLiteral("Value \"%1\" does not fit %2 field %3")
+                           .arg(v.toString(), typeName(f.type), f.name));
+}
+
+bool isStringLike(const QVariant &v)
+{
+    const int id = v.metaType().id();
+    return id == QMetaType::QString || id == QMetaType::QByteArray || id == QMetaType::QChar;
+}
+
+// Converts a caller's value to the canonical QVariant of a field: QString,
+// double, QDateTime, bool or int; an invalid QVariant is null. Text longer
+// than the field is cut to its size (as the data links and the old engine did).
+QVariant convertIn(const FieldDef &f, const QVariant &v)
+{
+    if (!v.isValid() || v.metaType().id() == QMetaType::Nullptr)
+        return {};
+    switch (f.type) {
+    case FieldType::Text: {
+        QString s = v.metaType().id() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 15) : v.toString();
+        if (s.size() > f.size) {
+            int cut = f.size;
+            if (cut > 0 && s.at(cut - 1).isHighSurrogate())
+                --cut; // never split a surrogate pair
+            s.truncate(cut);
+        }
+        return s;
+    }
+    case FieldType::Float: {
+        bool ok = false;
+        double d;
+        if (isStringLike(v)) {
+            const QString s = v.toString().trimmed();
+            if (s.isEmpty())
+                return {};
+            d = s.toDouble(&ok);
+        } else {
+            d = v.toDouble(&ok);
+        }
+        if (!ok)
+            cannotConvert(f, v);
+        return d;
+    }
+    case FieldType::Integer: {
+        bool ok = false;
+        qint64 n = 0;
+        if (isStringLike(v)) {
+            const QString s = v.toString().trimmed();
+            if (s.isEmpty())
+                return {};
+            n = s.toLongLong(&ok);
+        } else if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float) {
+            const double d = v.toDouble();
+            ok = std::isfinite(d) && std::fabs(d) < 9e15;
+            if (ok)
+                n = qRound64(d);
+        } else {
+            n = v.toLongLong(&ok);
+        }
+        if (!ok || n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
+            cannotConvert(f, v);
+        return int(n);
+    }
+    case FieldType::Boolean: {
+        if (v.metaType().id() == QMetaType::Bool)
+            return v.toBool();
+        if (isStringLike(v)) {
+            const QString s = v.toString().trimmed().toLower();
+            if (s.isEmpty())
+                return {};
+            if (s == u"true" || s == u"1")
+                return true;
+            if (s == u"false" || s == u"0")
+                return false;
+            cannotConvert(f, v);
+        }
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (!ok)
+            cannotConvert(f, v);
+        return d != 0;
+    }
+    case FieldType::DateTime: {
+        const int id = v.metaType().id();
+        if (id == QMetaType::QDateTime) {
+            // Kept as given when it is local time already: building a local
+            // date-time consults the time zone files every time.
+            const QDateTime dt = v.toDateTime();
+            if (!dt.isValid())
+                return {};
+            return dt.timeSpec() == Qt::LocalTime ? dt : dt.toLocalTime();
+        }
+        if (id == QMetaType::QDate) {
+            const QDate date = v.toDate();
+            return date.isValid() ? QVariant(QDateTime(date, QTime(0, 0))) : QVariant();
+        }
+        if (isStringLike(v)) {
+            const QString s = v.toString().trimmed();
+            if (s.isEmpty())
+                return {};
+            QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+            if (!dt.isValid()) {
+                const QDate date = QDate::fromString(s, Qt::ISODate);
+                if (date.isValid())
+                    dt = QDateTime(date, QTime(0, 0));
+            }
+            if (!dt.isValid())
+                cannotConvert(f, v);
+            return QDateTime(dt.date(), dt.time());
+        }
+        cannotConvert(f, v);
+    }
+    case FieldType::AutoInc:
+        throw DataSetError(QStringLiteral("Field %1 is an auto-increment field and cannot be written").arg(f.name));
+    }
+    return {};
+}
+
+// A filter or look-up value in a field's storage form.
+Key makeKey(const FieldDef &f, const QVariant &value)
+{
+    Key k;
+    if (!value.isValid()) {
+        k.null = true;
+        return k;
+    }
+    if (f.type == FieldType::Text) {
+        k.text = value.toString().toUtf8();
+        return k;
+    }
+    if (f.type == FieldType::AutoInc) {
+        FieldDef asInt = f;
+        asInt.type = FieldType::Integer;
+        return makeKey(asInt, value);
+    }
+    const QVariant v = convertIn(f, value);
+    if (!v.isValid()) {
+        k.null = true;
+        return k;
+    }
+    switch (f.type) {
+    case FieldType::Float: k.f = v.toDouble(); break;
+    case FieldType::DateTime: k.i = toNaive(v.toDateTime()); break;
+    case FieldType::Boolean: k.i = v.toBool() ? 1 : 0; break;
+    default: k.i = v.toInt(); break;
+    }
+    return k;
+}
+
+QVariant readCell(const Column &c, size_t row)
+{
+    if (c.isNull(row))
+        return {};
+    switch (c.type) {
+    case FieldType::Text: return QString::fromUtf8(c.textData(row), qsizetype(c.txt[row].len));
+    case FieldType::Float: return c.f64[row];
+    case FieldType::DateTime: return fromNaive(c.i64[row]);
+    case FieldType::Boolean: return c.i32[row] != 0;
+    case FieldType::AutoInc:
+    case FieldType::Integer: return int(c.i32[row]);
+    }
+    return {};
+}
+
+void writeCell(Column &c, size_t row, const QVariant &v)
+{
+    const bool null = !v.isValid();
+    c.setNull(row, null);
+    switch (c.type) {
+    case FieldType::Text: c.setText(row, null ? QByteArray() : v.toString().toUtf8()); break;
+    case FieldType::Float: c.f64[row] = null ? 0.0 : v.toDouble(); break;
+    case FieldType::DateTime: c.i64[row] = null ? 0 : toNaive(v.toDateTime()); break;
+    case FieldType::Boolean: c.i32[row] = null ? 0 : (v.toBool() ? 1 : 0); break;
+    case FieldType::AutoInc:
+    case FieldType::Integer: c.i32[row] = null ? 0 : v.toInt(); break;
+    }
+}
+
+QString fileError(const QString &path, const QString &verb, const QString &reason)
+{
+    return QStringLiteral("Cannot %1 table file \"%2\": %3").arg(verb, QDir::toNativeSeparators(path), reason);
+}
+
+} // namespace
 
 struct DataSet::Impl
 {
+    DataSet *q = nullptr;
     QList<FieldDef> defs;
-    QString fileName, filter, index;
+    QString fileName, filterText, indexText;
+
+    bool active = false;
+    State state = State::Inactive;
+    Store store;
+    bool modified = false;
+
+    // The view: physical rows that pass the filter, in index order (ties by
+    // physical position, which keeps the sort stable).
+    std::vector<uint32_t> view;
+    int cur = -1;
+    bool eofFlag = true, bofFlag = true;
+    std::vector<Term> terms;
+    std::vector<int> indexFields;
+
+    // The row being edited or inserted.
+    QVariantList pending;
+    bool rowModified = false;
+    size_t editRow = 0;
+    int savedCur = -1;
+    bool savedEof = true, savedBof = true;
+
+    void requireActive(const char *what) const
+    {
+        if (!active)
+            throw DataSetError(QStringLiteral("Cannot %1: the table %2 is not open")
+                                   .arg(QLatin1String(what), tableName()));
+    }
+    QString tableName() const
+    {
+        return fileName.isEmpty() ? QStringLiteral("(no file)") : QStringLiteral("\"%1\"").arg(fileName);
+    }
+    void requireField(int field) const
+    {
+        if (field < 0 || field >= defs.size())
+            throw DataSetError(QStringLiteral("Field position %1 is outside the table %2 (%3 fields)")
+                                   .arg(field)
+                                   .arg(tableName())
+                                   .arg(defs.size()));
+    }
+    int requireFieldByName(const QString &name, const QList<FieldDef> &list) const
+    {
+        for (int i = 0; i < list.size(); ++i)
+            if (list[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        throw DataSetError(QStringLiteral("Field \"%1\" not found in table %2").arg(name, tableName()));
+    }
+
+    std::vector<Term> resolveFilter(const QString &text, const QList<FieldDef> &list) const
+    {
+        std::vector<Term> out;
+        for (const FilterTerm &t : parseFilter(text)) {
+            Term term;
+            term.field = requireFieldByName(t.field, list);
+            term.op = t.op;
+            try {
+                term.key = makeKey(list[term.field], t.value);
+            } catch (const DataSetError &) {
+                throw DataSetError(QStringLiteral("Filter \"%1\": '%2' is not a valid %3 value for field %4")
+                                       .arg(text, t.value, typeName(list[term.field].type), list[term.field].name));
+            }
+            out.push_back(term);
+        }
+        return out;
+    }
+
+    std::vector<int> resolveIndex(const QString &text, const QList<FieldDef> &list) const
+    {
+        std::vector<int> out;
+        for (const QString &part : text.split(u';', Qt::SkipEmptyParts)) {
+            const QString name = part.trimmed();
+            if (!name.isEmpty())
+                out.push_back(requireFieldByName(name, list));
+        }
+        return out;
+    }
+
+    bool matches(size_t row) const
+    {
+        for (const Term &t : terms) {
+            if (t.key.null) { // an empty value for a number, date or Boolean: only "=" on nulls passes
+                if (t.op != FilterOp::Equal || !cellEqualsKey(store.cols[size_t(t.field)], row, t.key))
+                    return false;
+                continue;
+            }
+            bool comparable;
+            const int c = compareKey(store.cols[size_t(t.field)], row, t.key, comparable);
+            if (!comparable)
+                return false;
+            switch (t.op) {
+            case FilterOp::Equal:
+                if (c != 0)
+                    return false;
+                break;
+            case FilterOp::GreaterEqual:
+                if (c < 0)
+                    return false;
+                break;
+            case FilterOp::LessEqual:
+                if (c > 0)
+                    return false;
+                break;
+            }
+        }
+        return true;
+    }
+
+    bool less(uint32_t a, uint32_t b) const
+    {
+        for (int f : indexFields) {
+            const int c = compareCells(store.cols[size_t(f)], a, b);
+            if (c != 0)
+                return c < 0;
+        }
+        return a < b;
+    }
+
+    void rebuildView()
+    {
+        view.clear();
+        const bool gaps = store.deadCount > 0;
+        if (terms.empty() && !gaps) {
+            view.resize(store.rows);
+            for (size_t r = 0; r < store.rows; ++r)
+                view[r] = uint32_t(r);
+        } else {
+            for (size_t r = 0; r < store.rows; ++r)
+                if (!(gaps && store.dead[r]) && matches(r))
+                    view.push_back(uint32_t(r));
+        }
+        if (!indexFields.empty())
+            sortView();
+    }
+
+    // Sorts the view by the index, ties by physical row. The first two index
+    // fields are turned into order-preserving 64-bit keys (the first eight
+    // bytes of a text) kept next to the row, so most comparisons never touch
+    // the columns; only texts longer than eight bytes with equal keys and
+    // further index fields go back to them.
+    struct SortEntry
+    {
+        uint64_t k[2];
+        uint32_t aux[2]; // text: byte length; other types: 0 null, 1 value
+        uint32_t row;
+    };
+    static uint64_t sortKey(const Column &c, size_t row, uint32_t &aux)
+    {
+        if (c.type == FieldType::Text) {
+            aux = c.isNull(row) ? 0 : c.txt[row].len;
+            const unsigned char *p = reinterpret_cast<const unsigned char *>(c.arena.data()) + c.txt[row].off;
+            uint64_t k = 0;
+            for (uint32_t i = 0; i < std::min<uint32_t>(aux, 8); ++i)
+                k |= uint64_t(p[i]) << (56 - 8 * i);
+            return k;
+        }
+        if (c.isNull(row)) {
+            aux = 0;
+            return 0;
+        }
+        aux = 1;
+        switch (c.type) {
+        case FieldType::Float: {
+            double d = c.f64[row];
+            if (std::isnan(d))
+                d = std::numeric_limits<double>::quiet_NaN();
+            else if (d == 0)
+                d = 0.0; // -0 equals 0
+            uint64_t bits;
+            std::memcpy(&bits, &d, 8);
+            return (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
+        }
+        case FieldType::DateTime: return uint64_t(c.i64[row]) ^ (uint64_t(1) << 63);
+        default: return uint64_t(uint32_t(c.i32[row]) ^ 0x80000000u);
+        }
+    }
+    void sortView()
+    {
+        const size_t keyed = std::min<size_t>(indexFields.size(), 2);
+        const Column *kc[2] = {&store.cols[size_t(indexFields[0])],
+                               keyed > 1 ? &store.cols[size_t(indexFields[1])] : nullptr};
+        PodVector<SortEntry> entries(view.size());
+        for (size_t i = 0; i < view.size(); ++i) {
+            SortEntry &e = entries[i];
+            e.row = view[i];
+            e.k[1] = 0;
+            e.aux[1] = 0;
+            for (size_t f = 0; f < keyed; ++f)
+                e.k[f] = sortKey(*kc[f], e.row, e.aux[f]);
+        }
+        std::sort(entries.begin(), entries.end(), [&](const SortEntry &a, const SortEntry &b) {
+            for (size_t f = 0; f < keyed; ++f) {
+                if (a.k[f] != b.k[f])
+                    return kc[f]->type == FieldType::Text || a.aux[f] == b.aux[f] ? a.k[f] < b.k[f]
+                                                                                   : a.aux[f] < b.aux[f];
+                if (kc[f]->type == FieldType::Text) {
+                    if (a.aux[f] <= 8 && b.aux[f] <= 8) {
+                        if (a.aux[f] != b.aux[f])
+                            return a.aux[f] < b.aux[f];
+                    } else if (const int c = compareCells(*kc[f], a.row, b.row)) {
+                        return c < 0;
+                    }
+                } else if (a.aux[f] != b.aux[f]) {
+                    return a.aux[f] < b.aux[f];
+                }
+            }
+            for (size_t f = keyed; f < indexFields.size(); ++f)
+                if (const int c = compareCells(store.cols[size_t(indexFields[f])], a.row, b.row))
+                    return c < 0;
+            return a.row < b.row;
+        });
+        for (size_t i = 0; i < view.size(); ++i)
+            view[i] = entries[i].row;
+    }
+
+    void placeFirst()
+    {
+        cur = view.empty() ? -1 : 0;
+        bofFlag = true;
+        eofFlag = view.empty();
+    }
+
+    QVariantList rowValues(size_t row) const
+    {
+        QVariantList out;
+        out.reserve(defs.size());
+        for (size_t f = 0; f < store.cols.size(); ++f)
+            out.append(readCell(store.cols[f], row));
+        return out;
+    }
+
+    void compactIfWorthIt()
+    {
+        if (store.deadCount < 4096 || store.deadCount * 2 < store.rows)
+            return;
+        const std::vector<uint32_t> map = store.compact();
+        for (uint32_t &r : view)
+            r = map[r];
+        if (state == State::Edit)
+            editRow = map[editRow];
+    }
+
+    void compactTextIfWorthIt()
+    {
+        for (Column &c : store.cols)
+            if (c.type == FieldType::Text && c.garbage > (1u << 20) && c.garbage * 2 > c.arena.size())
+                c.compactArena(store.dead);
+    }
+
+    Store readFile(const QString &path) const
+    {
+        if (path.isEmpty())
+            throw DataSetError(QStringLiteral("Cannot open the table: it has no file name"));
+        QFile file(path);
+        if (!file.exists())
+            throw DataSetError(fileError(path, QStringLiteral("open"), QStringLiteral("the file does not exist")));
+        if (!file.open(QIODevice::ReadOnly))
+            throw DataSetError(fileError(path, QStringLiteral("open"), file.errorString()));
+        // Mapped rather than read: the columns are copied straight out of
+        // the page cache. Table files are only ever replaced by rename, never
+        // rewritten in place, so the mapping stays whole while we read it.
+        const qint64 size = file.size();
+        QByteArray bytes;
+        const char *data = nullptr;
+        uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
+        if (mapped) {
+            data = reinterpret_cast<const char *>(mapped);
+        } else {
+            bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                throw DataSetError(fileError(path, QStringLiteral("open"), file.errorString()));
+            data = bytes.constData();
+        }
+        try {
+            Store store = decodeTable(data, mapped ? size_t(size) : size_t(bytes.size()));
+            if (mapped)
+                file.unmap(mapped);
+            return store;
+        } catch (const DataSetError &e) {
+            if (mapped)
+                file.unmap(mapped);
+            throw DataSetError(fileError(path, QStringLiteral("open"), e.message()));
+        }
+    }
+
+    void writeFile(const QString &path) const
+    {
+        if (path.isEmpty())
+            throw DataSetError(QStringLiteral("Cannot save the table: it has no file name"));
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw DataSetError(fileError(path, QStringLiteral("write"), file.errorString()));
+        if (!writeTable(store, file)) {
+            const QString why = file.errorString();
+            file.cancelWriting();
+            throw DataSetError(fileError(path, QStringLiteral("write"), why));
+        }
+        if (!file.commit())
+            throw DataSetError(fileError(path, QStringLiteral("write"), file.errorString()));
+    }
+
+    // Takes over a loaded or created store: filter and index are resolved
+    // first, so a failure leaves the table as it was.
+    void adopt(Store &&loaded)
+    {
+        std::vector<Term> newTerms = resolveFilter(filterText, loaded.defs);
+        std::vector<int> newIndex = resolveIndex(indexText, loaded.defs);
+        store = std::move(loaded);
+        defs = store.defs;
+        terms = std::move(newTerms);
+        indexFields = std::move(newIndex);
+        active = true;
+        state = State::Browse;
+        pending.clear();
+        rowModified = false;
+        modified = false;
+        rebuildView();
+        placeFirst();
+    }
 };
 
-static void notYet() { throw DataSetError(QStringLiteral("table engine not built yet")); }
+DataSet::DataSet(QObject *parent) : QObject(parent), d(new Impl)
+{
+    d->q = this;
+}
 
-DataSet::DataSet(QObject *parent) : QObject(parent), d(new Impl) {}
-DataSet::~DataSet() = default;
-void DataSet::setFieldDefs(const QList<FieldDef> &defs) { d->defs = defs; }
-const QList<FieldDef> &DataSet::fieldDefs() const { return d->defs; }
-int DataSet::fieldCount() const { return d->defs.size(); }
-int DataSet::fieldIndex(const QString &) const { return -1; }
-int DataSet::recordSize() const { return 0; }
-QString DataSet::fileName() const { return d->fileName; }
-void DataSet::setFileName(const QString &path) { d->fileName = path; }
-void DataSet::createDataSet() { notYet(); }
-void DataSet::open() { notYet(); }
-void DataSet::close() {}
-bool DataSet::isActive() const { return false; }
-bool DataSet::isModified() const { return false; }
-void DataSet::saveToFile(const QString &) { notYet(); }
-void DataSet::loadFromFile(const QString &) { notYet(); }
-DataSet::State DataSet::state() const { return State::Inactive; }
-void DataSet::append() { notYet(); }
-void DataSet::edit() { notYet(); }
-void DataSet::post() { notYet(); }
-void DataSet::cancel() {}
-void DataSet::deleteRecord() { notYet(); }
-void DataSet::first() {}
-void DataSet::next() {}
-void DataSet::prior() {}
-void DataSet::last() {}
-bool DataSet::eof() const { return true; }
-bool DataSet::bof() const { return true; }
-int DataSet::recordCount() const { return 0; }
-int DataSet::recNo() const { return -1; }
-void DataSet::setRecNo(int) {}
-QVariant DataSet::value(int) const { return {}; }
-QVariant DataSet::value(const QString &) const { return {}; }
-void DataSet::setValue(int, const QVariant &) { notYet(); }
-void DataSet::setValue(const QString &, const QVariant &) { notYet(); }
-bool DataSet::isNull(int) const { return true; }
-QString DataSet::text(int) const { return {}; }
-QVariant DataSet::valueAt(int, int) const { return {}; }
-void DataSet::setFilter(const QString &filter) { d->filter = filter; }
-QString DataSet::filter() const { return d->filter; }
-void DataSet::setIndexFieldNames(const QString &fields) { d->index = fields; }
-QString DataSet::indexFieldNames() const { return d->index; }
-bool DataSet::locate(const QString &, const QVariantList &) { return false; }
+DataSet::~DataSet()
+{
+    blockSignals(true); // whoever listened may be half gone by now
+    try {
+        close();
+    } catch (const DataSetError &e) {
+        qWarning("%s", qPrintable(e.message()));
+    }
+}
+
+// --- Definition -------------------------------------------------------------
+
+void DataSet::setFieldDefs(const QList<FieldDef> &defs)
+{
+    if (d->active)
+        throw DataSetError(QStringLiteral("Cannot change the fields of the open table %1").arg(d->tableName()));
+    d->defs = defs;
+}
+
+const QList<FieldDef> &DataSet::fieldDefs() const
+{
+    return d->defs;
+}
+
+int DataSet::fieldCount() const
+{
+    return int(d->defs.size());
+}
+
+int DataSet::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < d->defs.size(); ++i)
+        if (d->defs[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int DataSet::recordSize() const
+{
+    return recordSizeOf(d->defs);
+}
+
+int DataSet::recordSizeOf(const QList<FieldDef> &defs)
+{
+    return DataSetInternal::recordSizeOf(defs);
+}
+
+QString DataSet::quoteValue(const QString &value)
+{
+    QString out = value;
+    out.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + out + u'\'';
+}
+
+QString DataSet::fileName() const
+{
+    return d->fileName;
+}
+
+void DataSet::setFileName(const QString &path)
+{
+    d->fileName = path;
+}
+
+// --- Life cycle ----------------------------------------------------------------
+
+void DataSet::createDataSet()
+{
+    if (d->active)
+        throw DataSetError(QStringLiteral("Cannot create the table %1: it is open").arg(d->tableName()));
+    checkFieldDefs(d->defs);
+    Store fresh;
+    fresh.setDefs(d->defs);
+    d->adopt(std::move(fresh));
+    emit viewReset();
+    emit currentRowChanged(d->cur);
+}
+
+void DataSet::open()
+{
+    if (d->active)
+        return;
+    d->adopt(d->readFile(d->fileName));
+    emit viewReset();
+    emit currentRowChanged(d->cur);
+}
+
+void DataSet::close()
+{
+    if (!d->active)
+        return;
+    d->state = State::Browse; // a pending row is dropped, never written
+    d->pending.clear();
+    d->rowModified = false;
+    if (!d->fileName.isEmpty() && (d->modified || !QFileInfo::exists(d->fileName)))
+        d->writeFile(d->fileName); // on failure the rows stay open, nothing lost
+    d->active = false;
+    d->state = State::Inactive;
+    d->modified = false;
+    d->store = Store{};
+    d->store.defs = d->defs;
+    d->view.clear();
+    d->view.shrink_to_fit();
+    d->cur = -1;
+    d->eofFlag = d->bofFlag = true;
+    emit viewReset();
+    emit currentRowChanged(-1);
+}
+
+bool DataSet::isActive() const
+{
+    return d->active;
+}
+
+bool DataSet::isModified() const
+{
+    return d->active && d->modified;
+}
+
+void DataSet::saveToFile(const QString &path)
+{
+    d->requireActive("save");
+    const QString target = path.isEmpty() ? d->fileName : path;
+    d->writeFile(target);
+    if (!d->fileName.isEmpty() && QFileInfo(target).absoluteFilePath() == QFileInfo(d->fileName).absoluteFilePath())
+        d->modified = false;
+}
+
+void DataSet::loadFromFile(const QString &path)
+{
+    Store loaded = d->readFile(path.isEmpty() ? d->fileName : path);
+    d->adopt(std::move(loaded));
+    emit viewReset();
+    emit currentRowChanged(d->cur);
+}
+
+// --- Editing -------------------------------------------------------------------
+
+DataSet::State DataSet::state() const
+{
+    return d->state;
+}
+
+// Leaves edit or insert mode the way moving off a row does: a changed row is
+// posted, an untouched one is dropped.
+static void checkBrowseMode(DataSet *ds, bool rowModified)
+{
+    if (ds->state() == DataSet::State::Edit || ds->state() == DataSet::State::Insert) {
+        if (rowModified)
+            ds->post();
+        else
+            ds->cancel();
+    }
+}
+
+void DataSet::append()
+{
+    d->requireActive("append a row");
+    checkBrowseMode(this, d->rowModified);
+    d->savedCur = d->cur;
+    d->savedEof = d->eofFlag;
+    d->savedBof = d->bofFlag;
+    d->pending = QVariantList(d->defs.size());
+    d->state = State::Insert;
+    d->rowModified = false;
+    d->eofFlag = d->bofFlag = false;
+    emit viewReset();
+    emit currentRowChanged(int(d->view.size()));
+    emit newRecord();
+    d->rowModified = false; // what the new-row handlers fill in is no change of the user's
+    emit currentValuesChanged();
+}
+
+void DataSet::edit()
+{
+    d->requireActive("edit");
+    if (d->state == State::Edit || d->state == State::Insert)
+        return;
+    if (d->cur < 0) { // nothing to edit: like the old engine, start a new row instead
+        append();
+        return;
+    }
+    d->editRow = d->view[size_t(d->cur)];
+    d->pending = d->rowValues(d->editRow);
+    d->state = State::Edit;
+    d->rowModified = false;
+}
+
+void DataSet::post()
+{
+    d->requireActive("post");
+    if (d->state != State::Edit && d->state != State::Insert)
+        return;
+    emit beforePost();
+    if (d->state != State::Edit && d->state != State::Insert)
+        return; // a handler cancelled the row
+
+    const bool inserting = d->state == State::Insert;
+    Store &s = d->store;
+    size_t row;
+    int oldPos;
+    if (inserting) {
+        if (s.autoIncField >= 0 && s.nextId >= std::numeric_limits<int32_t>::max())
+            throw DataSetError(QStringLiteral("The table %1 has used up its row numbers").arg(d->tableName()));
+        row = s.addRow();
+        oldPos = int(d->view.size());
+    } else {
+        row = d->editRow;
+        oldPos = d->cur;
+        if (oldPos < 0 || size_t(oldPos) >= d->view.size() || d->view[size_t(oldPos)] != row) {
+            const auto it = std::find(d->view.begin(), d->view.end(), uint32_t(row));
+            oldPos = it == d->view.end() ? -1 : int(it - d->view.begin());
+        }
+    }
+    for (int f = 0; f < d->defs.size(); ++f) {
+        Column &c = s.cols[size_t(f)];
+        if (f == s.autoIncField) {
+            if (inserting) {
+                c.setNull(row, false);
+                c.i32[row] = s.nextId++;
+            }
+            continue;
+        }
+        writeCell(c, row, d->pending[f]);
+    }
+
+    if (oldPos >= 0 && !inserting)
+        d->view.erase(d->view.begin() + oldPos);
+    if (d->matches(row)) {
+        const auto it = std::lower_bound(d->view.begin(), d->view.end(), uint32_t(row),
+                                         [this](uint32_t a, uint32_t b) { return d->less(a, b); });
+        d->cur = int(it - d->view.begin());
+        d->view.insert(it, uint32_t(row));
+    } else {
+        // The row no longer passes the filter: it leaves the view.
+        d->cur = d->view.empty() ? -1 : std::min<int>(std::max(oldPos, 0), int(d->view.size()) - 1);
+    }
+    d->state = State::Browse;
+    d->pending.clear();
+    d->rowModified = false;
+    d->modified = true;
+    d->eofFlag = d->bofFlag = d->view.empty();
+    d->compactTextIfWorthIt();
+    emit viewReset();
+    emit currentRowChanged(d->cur);
+    emit afterPost();
+}
+
+void DataSet::cancel()
+{
+    if (d->state == State::Insert) {
+        d->state = State::Browse;
+        d->pending.clear();
+        d->rowModified = false;
+        d->cur = d->view.empty() ? -1 : std::clamp(d->savedCur, 0, int(d->view.size()) - 1);
+        d->eofFlag = d->view.empty() || d->savedEof;
+        d->bofFlag = d->view.empty() || d->savedBof;
+        emit viewReset();
+        emit currentRowChanged(d->cur);
+    } else if (d->state == State::Edit) {
+        d->state = State::Browse;
+        d->pending.clear();
+        d->rowModified = false;
+        emit currentValuesChanged();
+    }
+}
+
+void DataSet::deleteRecord()
+{
+    d->requireActive("delete");
+    if (d->state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (d->state == State::Edit) {
+        d->state = State::Browse;
+        d->pending.clear();
+        d->rowModified = false;
+    }
+    if (d->cur < 0)
+        throw DataSetError(QStringLiteral("Cannot delete: the table %1 shows no rows").arg(d->tableName()));
+    d->store.killRow(d->view[size_t(d->cur)]);
+    d->view.erase(d->view.begin() + d->cur);
+    if (d->cur >= int(d->view.size()))
+        d->cur = int(d->view.size()) - 1;
+    d->eofFlag = d->bofFlag = d->view.empty();
+    d->modified = true;
+    d->compactIfWorthIt();
+    emit viewReset();
+    emit currentRowChanged(d->cur);
+}
+
+// --- Navigation ----------------------------------------------------------------
+
+void DataSet::first()
+{
+    d->requireActive("move");
+    checkBrowseMode(this, d->rowModified);
+    const int before = d->cur;
+    d->placeFirst();
+    if (d->cur != before)
+        emit currentRowChanged(d->cur);
+}
+
+void DataSet::next()
+{
+    d->requireActive("move");
+    checkBrowseMode(this, d->rowModified);
+    if (d->cur + 1 < int(d->view.size())) {
+        ++d->cur;
+        d->bofFlag = d->eofFlag = false;
+        emit currentRowChanged(d->cur);
+    } else {
+        d->eofFlag = true;
+    }
+}
+
+void DataSet::prior()
+{
+    d->requireActive("move");
+    checkBrowseMode(this, d->rowModified);
+    if (d->cur > 0) {
+        --d->cur;
+        d->bofFlag = d->eofFlag = false;
+        emit currentRowChanged(d->cur);
+    } else {
+        d->bofFlag = true;
+    }
+}
+
+void DataSet::last()
+{
+    d->requireActive("move");
+    checkBrowseMode(this, d->rowModified);
+    const int before = d->cur;
+    d->cur = int(d->view.size()) - 1;
+    d->eofFlag = true;
+    d->bofFlag = d->view.empty();
+    if (d->cur != before)
+        emit currentRowChanged(d->cur);
+}
+
+bool DataSet::eof() const
+{
+    if (d->state == State::Insert)
+        return false;
+    return !d->active || d->eofFlag;
+}
+
+bool DataSet::bof() const
+{
+    if (d->state == State::Insert)
+        return false;
+    return !d->active || d->bofFlag;
+}
+
+int DataSet::recordCount() const
+{
+    return d->active ? int(d->view.size()) : 0;
+}
+
+int DataSet::recNo() const
+{
+    if (d->state == State::Insert)
+        return int(d->view.size());
+    return d->cur;
+}
+
+void DataSet::setRecNo(int row)
+{
+    d->requireActive("move");
+    checkBrowseMode(this, d->rowModified);
+    if (d->view.empty())
+        return;
+    row = std::clamp(row, 0, int(d->view.size()) - 1);
+    d->eofFlag = d->bofFlag = false;
+    if (row != d->cur) {
+        d->cur = row;
+        emit currentRowChanged(d->cur);
+    }
+}
+
+// --- Field access ----------------------------------------------------------------
+
+QVariant DataSet::value(int field) const
+{
+    d->requireActive("read a field");
+    d->requireField(field);
+    if (d->state == State::Edit || d->state == State::Insert)
+        return d->pending[field];
+    if (d->cur < 0)
+        return {};
+    return readCell(d->store.cols[size_t(field)], d->view[size_t(d->cur)]);
+}
+
+QVariant DataSet::value(const QString &name) const
+{
+    return value(d->requireFieldByName(name, d->defs));
+}
+
+void DataSet::setValue(int field, const QVariant &value)
+{
+    d->requireActive("write a field");
+    d->requireField(field);
+    if (d->state != State::Edit && d->state != State::Insert)
+        throw DataSetError(QStringLiteral("Cannot write field %1: the table %2 is not in edit or insert mode")
+                               .arg(d->defs[field].name, d->tableName()));
+    d->pending[field] = convertIn(d->defs[field], value);
+    d->rowModified = true;
+    emit currentValuesChanged();
+}
+
+void DataSet::setValue(const QString &name, const QVariant &value)
+{
+    setValue(d->requireFieldByName(name, d->defs), value);
+}
+
+bool DataSet::isNull(int field) const
+{
+    return !value(field).isValid();
+}
+
+QString DataSet::text(int field) const
+{
+    const QVariant v = value(field); // checks the position first
+    return displayText(d->defs[field].type, v);
+}
+
+QString DataSet::displayText(FieldType type, const QVariant &v)
+{
+    if (!v.isValid())
+        return {};
+    switch (type) {
+    case FieldType::Float: {
+        const double x = v.toDouble();
+        return x == 0 ? QStringLiteral("0") : QString::number(x, 'g', 15);
+    }
+    case FieldType::Boolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::DateTime: {
+        const QLocale locale;
+        const QDateTime dt = v.toDateTime();
+        QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+        timeFormat.remove(u't').replace(QStringLiteral("  "), QStringLiteral(" "));
+        return locale.toString(dt.date(), QLocale::ShortFormat) + u' ' + locale.toString(dt.time(), timeFormat.trimmed());
+    }
+    default: return v.toString();
+    }
+}
+
+QVariant DataSet::valueAt(int viewRow, int field) const
+{
+    if (!d->active || field < 0 || field >= d->defs.size())
+        return {};
+    if ((d->state == State::Insert && viewRow == int(d->view.size()))
+        || (d->state == State::Edit && viewRow == d->cur))
+        return d->pending[field];
+    if (viewRow < 0 || viewRow >= int(d->view.size()))
+        return {};
+    return readCell(d->store.cols[size_t(field)], d->view[size_t(viewRow)]);
+}
+
+// --- Filter, sort and look-up ------------------------------------------------------
+
+void DataSet::setFilter(const QString &filter)
+{
+    if (!d->active) {
+        parseFilter(filter); // the grammar is checked at once, the field names at open
+        d->filterText = filter;
+        return;
+    }
+    std::vector<Term> terms = d->resolveFilter(filter, d->defs);
+    checkBrowseMode(this, d->rowModified);
+    d->filterText = filter;
+    d->terms = std::move(terms);
+    d->rebuildView();
+    d->placeFirst();
+    emit viewReset();
+    emit currentRowChanged(d->cur);
+}
+
+QString DataSet::filter() const
+{
+    return d->filterText;
+}
+
+void DataSet::setIndexFieldNames(const QString &fields)
+{
+    if (!d->active) {
+        d->indexText = fields;
+        return;
+    }
+    std::vector<int> index = d->resolveIndex(fields, d->defs);
+    checkBrowseMode(this, d->rowModified);
+    const int row = d->cur >= 0 ? int(d->view[size_t(d->cur)]) : -1;
+    d->indexText = fields;
+    d->indexFields = std::move(index);
+    d->rebuildView();
+    // The current row stays the current row at its new place.
+    if (row >= 0) {
+        const auto it = std::find(d->view.begin(), d->view.end(), uint32_t(row));
+        d->cur = it == d->view.end() ? (d->view.empty() ? -1 : 0) : int(it - d->view.begin());
+        d->eofFlag = d->bofFlag = d->view.empty();
+    } else {
+        d->placeFirst();
+    }
+    emit viewReset();
+    emit currentRowChanged(d->cur);
+}
+
+QString DataSet::indexFieldNames() const
+{
+    return d->indexText;
+}
+
+bool DataSet::locate(const QString &fields, const QVariantList &values)
+{
+    d->requireActive("locate");
+    const std::vector<int> list = d->resolveIndex(fields, d->defs);
+    if (list.empty() || list.size() != size_t(values.size()))
+        throw DataSetError(QStringLiteral("Locate on \"%1\" needs one value per field, got %2")
+                               .arg(fields)
+                               .arg(values.size()));
+    std::vector<Key> keys;
+    for (size_t i = 0; i < list.size(); ++i)
+        keys.push_back(makeKey(d->defs[list[i]], values[int(i)]));
+    checkBrowseMode(this, d->rowModified);
+
+    for (size_t pos = 0; pos < d->view.size(); ++pos) {
+        const size_t row = d->view[pos];
+        bool all = true;
+        for (size_t i = 0; i < list.size() && all; ++i)
+            all = cellEqualsKey(d->store.cols[size_t(list[i])], row, keys[i]);
+        if (all) {
+            d->eofFlag = d->bofFlag = false;
+            if (d->cur != int(pos)) {
+                d->cur = int(pos);
+                emit currentRowChanged(d->cur);
+            }
+            return true;
+        }
+    }
+    return false;
+}

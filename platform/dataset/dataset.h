@@ -11,6 +11,31 @@
 // An in-memory table stored as one file: field definitions, rows with nulls,
 // browse/edit/insert states, a filtered and sorted view with a current row,
 // and events around posting. Every table of the program is one of these.
+//
+// Behaviour callers rely on:
+// - Moving off a row being edited or inserted (first/next/prior/last/setRecNo,
+//   locate, setFilter, setIndexFieldNames, append) posts it when a value was
+//   set since edit()/append(), and drops it otherwise. Values written by
+//   newRecord handlers do not count as a change. close() always drops it.
+// - After post() the current row is the posted row at its sorted place; a row
+//   that no longer passes the filter leaves the view and the current row is
+//   the one that took its place (or the last).
+// - While inserting, recNo() == recordCount(), eof() and bof() are false and
+//   valueAt(recordCount(), f) gives the pending row; while editing,
+//   valueAt(recNo(), f) gives the edited values.
+// - edit() on an empty view starts a new row (append()), as the old engine did.
+// - Auto-increment values are given on post, never repeat within a file (the
+//   counter is stored in it) and cannot be written by callers.
+// - text(n) longer than n characters is cut to n characters when it is set
+//   (the value read back is the stored one); nothing fails on length.
+// - Text compares by Unicode code point, case-sensitive; a null text equals "".
+//   Numbers, dates and Booleans: null sorts first and passes no filter term
+//   except "[F] = ''".
+// - saveToFile() writes the posted rows and leaves a pending row pending; it
+//   clears isModified() only when it writes the table's own file.
+// - A file that cannot be read (missing, truncated, damaged, foreign, newer
+//   format) throws DataSetError naming the file and the reason; the table is
+//   left exactly as it was and the file is not touched.
 
 enum class FieldType { AutoInc, Text, Float, DateTime, Boolean, Integer };
 
@@ -51,8 +76,14 @@ public:
     const QList<FieldDef> &fieldDefs() const;
     int fieldCount() const;
     int fieldIndex(const QString &name) const; // -1 when there is no such field
-    // Bytes one row of the active field list occupies in the engine's layout.
+    // Bytes one row of the active field list occupies in the engine's fixed
+    // record layout: per field one null byte plus 4 (auto-increment, integer),
+    // 2 (Boolean), 8 (float, date-time) or n + 1 (text(n)). The options list of
+    // 18 fields gives 269; the earlier options layout, the same list without
+    // its last Boolean (CalcCstAveQte), gives 266, which is how that layout is
+    // recognised by recordSize() == 266.
     int recordSize() const;
+    static int recordSizeOf(const QList<FieldDef> &defs);
 
     QString fileName() const;
     void setFileName(const QString &path);
@@ -94,18 +125,29 @@ public:
     void setValue(const QString &name, const QVariant &value);
     bool isNull(int field) const;
     QString text(int field) const; // the value as text; null gives ""
+    // The text form used by text(): floats with up to 15 significant digits,
+    // Booleans "True"/"False", date-times in the locale's short date and time.
+    static QString displayText(FieldType type, const QVariant &value);
     // Value of any row of the view without moving the current row (for models).
     QVariant valueAt(int viewRow, int field) const;
 
     // --- Filter, sort and look-up ------------------------------------------------
-    // "[Field] = 'v' AND [Field] >= 'v'"; empty shows every row. Throws on a
-    // text that does not parse.
+    // "[Field] = 'v' AND [Field] >= 'v'"; empty shows every row. Terms are
+    // joined by AND; operators =, >=, <=; values always in single quotes with
+    // an inner quote doubled; comparisons exact and case-sensitive, text with
+    // text, numbers as numbers. Throws on a text that does not parse (at once)
+    // or names an unknown field (at once when open, else at open()). After a
+    // change the first row of the new view is current.
     void setFilter(const QString &filter);
+    // Puts a value in single quotes with inner quotes doubled, for filters.
+    static QString quoteValue(const QString &value);
     QString filter() const;
-    // "AccountNo;Symbol": stable ascending sort, field by field, nulls first.
+    // "AccountNo;Symbol": stable ascending sort, field by field, nulls first;
+    // "" is the order rows were added. The current row stays current.
     void setIndexFieldNames(const QString &fields);
     QString indexFieldNames() const;
-    // Moves to the first row of the view whose fields ("A;B") equal the values.
+    // Moves to the first row of the view whose fields ("A;B") equal the values;
+    // false and no move when there is none.
     bool locate(const QString &fields, const QVariantList &values);
 
 signals:

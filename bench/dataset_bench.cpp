@@ -1,0 +1,299 @@
+// Table engine benchmark: builds a History-shaped table, saves and loads it,
+// filters and sorts it, and does the same insert and read with SQLite side by
+// side. Prints rows per second and peak memory. Usage:
+//   dataset_bench [rows] [folder]      (defaults: 500000, a temporary folder)
+
+#include "platform/dataset/dataset.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <malloc.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QList<FieldDef> historyFields = {
+    {"ID", FieldType::AutoInc},          {"FrstAccountNo", FieldType::Text, 20},
+    {"AccountNo", FieldType::Text, 20},  {"Symbol", FieldType::Text, 10},
+    {"Name", FieldType::Text, 100},      {"Quantity", FieldType::Float, 0, 4},
+    {"Price", FieldType::Float, 0, 4},   {"Extension", FieldType::Float, 0, 4},
+    {"AveCost", FieldType::Float, 0, 4}, {"Difference", FieldType::Float, 0, 4},
+    {"PercentDiff", FieldType::Float, 0, 4}, {"LastUpdated", FieldType::DateTime},
+    {"TranType", FieldType::Text, 10},   {"DateCreated", FieldType::Text, 26}};
+
+// One generated History row (the same values feed both engines).
+struct Row
+{
+    std::string account, symbol, name, key;
+    double quantity, price, aveCost;
+    qint64 updatedMs;
+};
+
+Row makeRow(int i)
+{
+    Row r;
+    const int account = i % 20, symbol = (i / 20) % 50;
+    r.account = "1000-" + std::to_string(100 + account);
+    r.symbol = "SYM" + std::to_string(symbol);
+    r.name = "Example Holding Company " + std::to_string(symbol) + " Inc.";
+    const int day = i / 1000;
+    const QDateTime when = QDateTime(QDate(2010, 1, 1).addDays(day), QTime((i % 24), i % 60, i % 60));
+    r.key = QStringLiteral("%1%2%3%4")
+                .arg(when.date().year())
+                .arg(when.date().month(), 2, 10, QChar('0'))
+                .arg(when.date().day(), 2, 10, QChar('0'))
+                .arg(QString::number(when.time().hour()) + QString::number(when.time().minute())
+                     + QString::number(when.time().second()))
+                .toStdString();
+    r.quantity = 10 + i % 1000;
+    r.price = 5 + (i % 997) * 0.25;
+    r.aveCost = 4 + (i % 991) * 0.25;
+    r.updatedMs = when.toMSecsSinceEpoch();
+    return r;
+}
+
+// Appends the first `count` rows one at a time, as the program does.
+void fill(DataSet &t, const std::vector<Row> &data, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const Row &r = data[size_t(i)];
+        t.append();
+        t.setValue(1, QString::fromStdString(r.account));
+        t.setValue(2, QString::fromStdString(r.account));
+        t.setValue(3, QString::fromStdString(r.symbol));
+        t.setValue(4, QString::fromStdString(r.name));
+        t.setValue(5, r.quantity);
+        t.setValue(6, r.price);
+        t.setValue(7, r.quantity * r.price);
+        t.setValue(8, r.aveCost);
+        t.setValue(9, r.quantity * (r.price - r.aveCost));
+        t.setValue(10, (r.price - r.aveCost) / r.aveCost * 100);
+        t.setValue(11, QDateTime::fromMSecsSinceEpoch(r.updatedMs));
+        t.setValue(12, QStringLiteral("Chart"));
+        t.setValue(13, QString::fromStdString(r.key));
+        t.post();
+    }
+}
+
+double peakMiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+void report(const char *what, int rows, qint64 ns)
+{
+    const double s = double(ns) / 1e9;
+    std::printf("  %-44s %9.1f ms %12.0f rows/s\n", what, s * 1000, rows / s);
+}
+
+void sqliteCheck(int rc, sqlite3 *db, const char *what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "sqlite %s: %s\n", what, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+// Runs `work` in a child process so that its peak memory is its own.
+template <typename F> void inChild(F work)
+{
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        work();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 500000;
+    QTemporaryDir tmp;
+    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : tmp.path();
+    const QString tablePath = folder + "/History.cds";
+    const QString sqlitePath = folder + "/History.sqlite";
+    QFile::remove(sqlitePath);
+
+    std::vector<Row> data;
+    data.reserve(size_t(rows));
+    for (int i = 0; i < rows; ++i)
+        data.push_back(makeRow(i));
+    QElapsedTimer timer;
+    std::printf("History-shaped table, %d rows, 14 fields\n", rows);
+    {
+        // How dear fresh memory is on this machine, for reading the figures.
+        const size_t n = size_t(64) << 20;
+        char *p = static_cast<char *>(std::malloc(n));
+        timer.start();
+        std::memset(p, 1, n);
+        asm volatile("" : : "r"(p) : "memory"); // keep both writes
+        const double fresh = double(timer.nsecsElapsed()) / 1e6;
+        timer.start();
+        std::memset(p, 2, n);
+        asm volatile("" : : "r"(p) : "memory");
+        const double warm = double(timer.nsecsElapsed()) / 1e6;
+        std::printf("  (writing 64 MiB: %.1f ms into fresh pages, %.1f ms again)\n", fresh, warm);
+        std::free(p);
+    }
+
+    std::printf("Table engine\n");
+    inChild([&] {
+        DataSet t;
+        t.setFieldDefs(historyFields);
+        t.setFileName(tablePath);
+        t.createDataSet();
+        timer.start();
+        fill(t, data, rows);
+        report("append + post (one row at a time)", rows, timer.nsecsElapsed());
+        timer.start();
+        t.saveToFile();
+        report("save to file (QSaveFile)", rows, timer.nsecsElapsed());
+        std::printf("  file size %.1f MiB; peak memory %.1f MiB\n", QFile(tablePath).size() / 1048576.0, peakMiB());
+    });
+    inChild([&] {
+        const double before = peakMiB();
+        // Freed memory stays with the process, so that the second load shows
+        // the engine's own cost without the kernel handing out fresh pages
+        // (on a busy virtual machine the first touch of a page dominates).
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        DataSet t;
+        t.setFileName(tablePath);
+        timer.start();
+        t.open();
+        report("load from file (open), fresh memory", t.recordCount(), timer.nsecsElapsed());
+        std::printf("  peak memory %.1f MiB (%.1f MiB before the load)\n", peakMiB(), before);
+        t.close();
+        timer.start();
+        t.open();
+        report("load again (memory already paged in)", t.recordCount(), timer.nsecsElapsed());
+
+        timer.start();
+        t.setIndexFieldNames("AccountNo;Symbol");
+        report("sort by AccountNo;Symbol (all rows)", rows, timer.nsecsElapsed());
+        timer.start();
+        t.setFilter("[AccountNo] = '1000-105' AND [Symbol] = 'SYM7'");
+        report("holding filter, sorted view", rows, timer.nsecsElapsed());
+        std::printf("    -> %d rows in view\n", t.recordCount());
+        timer.start();
+        t.setFilter("[AccountNo] = '1000-105' AND [Symbol] = 'SYM7' AND [DateCreated] >= '20100301' AND "
+                    "[DateCreated] <= '20100401'");
+        report("date-range filter", rows, timer.nsecsElapsed());
+        std::printf("    -> %d rows in view\n", t.recordCount());
+        timer.start();
+        t.setFilter(QString());
+        report("filter cleared (every row, sorted)", rows, timer.nsecsElapsed());
+        t.close();
+    });
+    // The filter figure the window depends on: 100,000 rows.
+    inChild([&] {
+        DataSet s;
+        s.setFieldDefs(historyFields);
+        s.createDataSet();
+        fill(s, data, std::min(rows, 100000));
+        s.setIndexFieldNames("AccountNo;Symbol");
+        timer.start();
+        const int repeats = 20;
+        for (int i = 0; i < repeats; ++i)
+            s.setFilter(QStringLiteral("[AccountNo] = '1000-%1'").arg(100 + i % 20));
+        std::printf("  account filter over %d rows, sorted:        %9.2f ms each (%d rows in view)\n",
+                    std::min(rows, 100000), double(timer.nsecsElapsed()) / 1e6 / repeats,
+                    s.recordCount());
+        s.close();
+    });
+
+    std::printf("SQLite %s (file database, one transaction, prepared statements)\n", sqlite3_libversion());
+    inChild([&] {
+        sqlite3 *db = nullptr;
+        sqliteCheck(sqlite3_open(sqlitePath.toUtf8().constData(), &db), db, "open");
+        sqliteCheck(sqlite3_exec(db,
+                                 "CREATE TABLE History (ID INTEGER PRIMARY KEY AUTOINCREMENT, FrstAccountNo TEXT, "
+                                 "AccountNo TEXT, Symbol TEXT, Name TEXT, Quantity REAL, Price REAL, Extension REAL, "
+                                 "AveCost REAL, Difference REAL, PercentDiff REAL, LastUpdated INTEGER, "
+                                 "TranType TEXT, DateCreated TEXT)",
+                                 nullptr, nullptr, nullptr),
+                    db, "create");
+        timer.start();
+        sqliteCheck(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+        sqlite3_stmt *ins = nullptr;
+        sqliteCheck(sqlite3_prepare_v2(db,
+                                       "INSERT INTO History (FrstAccountNo, AccountNo, Symbol, Name, Quantity, Price, "
+                                       "Extension, AveCost, Difference, PercentDiff, LastUpdated, TranType, "
+                                       "DateCreated) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                                       -1, &ins, nullptr),
+                    db, "prepare");
+        for (const Row &r : data) {
+            sqlite3_bind_text(ins, 1, r.account.c_str(), int(r.account.size()), SQLITE_STATIC);
+            sqlite3_bind_text(ins, 2, r.account.c_str(), int(r.account.size()), SQLITE_STATIC);
+            sqlite3_bind_text(ins, 3, r.symbol.c_str(), int(r.symbol.size()), SQLITE_STATIC);
+            sqlite3_bind_text(ins, 4, r.name.c_str(), int(r.name.size()), SQLITE_STATIC);
+            sqlite3_bind_double(ins, 5, r.quantity);
+            sqlite3_bind_double(ins, 6, r.price);
+            sqlite3_bind_double(ins, 7, r.quantity * r.price);
+            sqlite3_bind_double(ins, 8, r.aveCost);
+            sqlite3_bind_double(ins, 9, r.quantity * (r.price - r.aveCost));
+            sqlite3_bind_double(ins, 10, (r.price - r.aveCost) / r.aveCost * 100);
+            sqlite3_bind_int64(ins, 11, r.updatedMs);
+            sqlite3_bind_text(ins, 12, "Chart", 5, SQLITE_STATIC);
+            sqlite3_bind_text(ins, 13, r.key.c_str(), int(r.key.size()), SQLITE_STATIC);
+            sqliteCheck(sqlite3_step(ins), db, "insert");
+            sqlite3_reset(ins);
+        }
+        sqlite3_finalize(ins);
+        sqliteCheck(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+        report("insert + commit", rows, timer.nsecsElapsed());
+        sqlite3_close(db);
+        std::printf("  file size %.1f MiB; peak memory %.1f MiB\n", QFile(sqlitePath).size() / 1048576.0, peakMiB());
+    });
+    inChild([&] {
+        const double before = peakMiB();
+        sqlite3 *db = nullptr;
+        timer.start();
+        sqliteCheck(sqlite3_open(sqlitePath.toUtf8().constData(), &db), db, "open");
+        sqlite3_stmt *sel = nullptr;
+        sqliteCheck(sqlite3_prepare_v2(db, "SELECT * FROM History ORDER BY ID", -1, &sel, nullptr), db, "prepare");
+        // Read into columns in memory, the way the engine holds them.
+        std::vector<int> ids;
+        std::vector<std::string> texts[6];
+        std::vector<double> numbers[6];
+        std::vector<qint64> stamps;
+        int n = 0;
+        while (sqlite3_step(sel) == SQLITE_ROW) {
+            ids.push_back(sqlite3_column_int(sel, 0));
+            const int textCols[6] = {1, 2, 3, 4, 12, 13};
+            for (int k = 0; k < 6; ++k)
+                texts[k].emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(sel, textCols[k])),
+                                      size_t(sqlite3_column_bytes(sel, textCols[k])));
+            for (int k = 0; k < 6; ++k)
+                numbers[k].push_back(sqlite3_column_double(sel, 5 + k));
+            stamps.push_back(sqlite3_column_int64(sel, 11));
+            ++n;
+        }
+        sqlite3_finalize(sel);
+        sqlite3_close(db);
+        report("read every row into memory", n, timer.nsecsElapsed());
+        std::printf("  peak memory %.1f MiB (%.1f MiB before the read)\n", peakMiB(), before);
+    });
+    return 0;
+}

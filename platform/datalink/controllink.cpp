@@ -1,0 +1,166 @@
+#include "platform/datalink/controllink.h"
+
+#include "platform/datalink/gridlink.h"
+#include "platform/dataset/dataset.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QLocale>
+
+#include <cmath>
+
+BindSource::BindSource(DataSet *dataSet, QObject *parent)
+    : QObject(parent)
+    , m_dataSet(dataSet)
+{
+}
+
+DataControlLink::DataControlLink(BindSource *source, QLineEdit *edit, const QString &fieldName,
+                                 QObject *parent)
+    : QObject(parent)
+    , m_source(source)
+    , m_edit(edit)
+    , m_fieldName(fieldName)
+{
+    // Written back when the user leaves the edit, not on every keystroke.
+    connect(edit, &QLineEdit::editingFinished, this, &DataControlLink::writeBack);
+    connectDataSet();
+}
+
+DataControlLink::DataControlLink(BindSource *source, QComboBox *combo, const QString &fieldName,
+                                 QObject *parent)
+    : QObject(parent)
+    , m_source(source)
+    , m_combo(combo)
+    , m_fieldName(fieldName)
+{
+    // A changed selection reaches the field at once.
+    connect(combo, &QComboBox::currentIndexChanged, this, &DataControlLink::writeBack);
+    connectDataSet();
+}
+
+void DataControlLink::connectDataSet()
+{
+    DataSet *table = m_source ? m_source->dataSet() : nullptr;
+    if (!table)
+        return;
+    connect(table, &DataSet::viewReset, this, &DataControlLink::refresh);
+    connect(table, &DataSet::currentRowChanged, this, &DataControlLink::refresh);
+    connect(table, &DataSet::currentValuesChanged, this, &DataControlLink::refresh);
+}
+
+void DataControlLink::setDisplayFormat(const QString &format)
+{
+    m_format = format;
+    refresh();
+}
+
+void DataControlLink::setActive(bool active)
+{
+    m_active = active;
+    refresh();
+}
+
+int DataControlLink::fieldIndex() const
+{
+    DataSet *table = m_source ? m_source->dataSet() : nullptr;
+    return table ? table->fieldIndex(m_fieldName) : -1;
+}
+
+QString DataControlLink::fieldText() const
+{
+    DataSet *table = m_source ? m_source->dataSet() : nullptr;
+    const int field = fieldIndex();
+    if (!table || field < 0 || !table->isActive() || table->recNo() < 0)
+        return {};
+    QVariant value;
+    try {
+        value = table->value(field);
+    } catch (const DataSetError &) {
+        return {};
+    }
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (table->fieldDefs().at(field).type) {
+    case FieldType::Float:
+        return formatDisplayFloat(value.toDouble(), m_format);
+    case FieldType::DateTime: {
+        const QDateTime moment = value.toDateTime();
+        if (moment.time() == QTime(0, 0))
+            return QLocale().toString(moment.date(), QLocale::ShortFormat);
+        return QLocale().toString(moment, QLocale::ShortFormat);
+    }
+    default:
+        return value.toString();
+    }
+}
+
+void DataControlLink::refresh()
+{
+    if (!m_active || m_updating)
+        return;
+    m_updating = true;
+    const QString text = fieldText();
+    if (m_edit && m_edit->text() != text)
+        m_edit->setText(text);
+    if (m_combo) {
+        const int at = m_combo->findText(text);
+        if (at >= 0)
+            m_combo->setCurrentIndex(at);
+        else if (m_combo->isEditable())
+            m_combo->setEditText(text);
+    }
+    m_updating = false;
+}
+
+void DataControlLink::writeBack()
+{
+    if (!m_active || m_updating)
+        return;
+    DataSet *table = m_source ? m_source->dataSet() : nullptr;
+    const int field = fieldIndex();
+    if (!table || field < 0 || !table->isActive())
+        return;
+    const QString text = m_edit ? m_edit->text() : m_combo->currentText();
+    if (text == fieldText())
+        return;
+    if (table->state() == DataSet::State::Browse && table->recordCount() == 0)
+        return; // nothing to write into
+    QVariant stored;
+    const FieldType type = table->fieldDefs().at(field).type;
+    if (text.trimmed().isEmpty()) {
+        stored = QVariant();
+    } else if (type == FieldType::Float || type == FieldType::Integer) {
+        bool ok = false;
+        const double number = parseDisplayFloat(text, &ok);
+        if (!ok) {
+            refresh(); // not a number: show the field again
+            return;
+        }
+        stored = type == FieldType::Float ? QVariant(number) : QVariant(int(std::llround(number)));
+    } else if (type == FieldType::DateTime) {
+        const QLocale locale;
+        QDateTime moment = locale.toDateTime(text, QLocale::ShortFormat);
+        if (!moment.isValid())
+            moment = QDateTime(locale.toDate(text, QLocale::ShortFormat), QTime(0, 0));
+        if (!moment.isValid())
+            moment = QDateTime::fromString(text, Qt::ISODate);
+        if (!moment.isValid()) {
+            refresh();
+            return;
+        }
+        stored = moment;
+    } else {
+        stored = text;
+    }
+    m_updating = true;
+    try {
+        if (table->state() == DataSet::State::Browse)
+            table->edit();
+        table->setValue(field, stored);
+    } catch (const DataSetError &) {
+    }
+    m_updating = false;
+    refresh();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "platform/dataset/dataset.h"
+class QComboBox;
+class QLineEdit;
+
+// The table a set of links reads from (a data-link source).
+class BindSource : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit BindSource(DataSet *dataSet, QObject *parent = nullptr);
+    DataSet *dataSet() const { return m_dataSet; }
+
+private:
+    QPointer<DataSet> m_dataSet;
+};
+
+// One field of the table's current row shown in an edit or a combo box. An
+// edit writes its text back into the field when the user leaves it (not on
+// every keystroke); a combo box writes a changed selection at once. Writing
+// puts a browsing table into edit mode; the row is posted by whoever posts it.
+class DataControlLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    DataControlLink(BindSource *source, QLineEdit *edit, const QString &fieldName,
+                    QObject *parent = nullptr);
+    DataControlLink(BindSource *source, QComboBox *combo, const QString &fieldName,
+                    QObject *parent = nullptr);
+
+    void setDisplayFormat(const QString &format);
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+
+    // Shows the field of the current row in the control again.
+    void refresh();
+    // Writes the control's value into the field when it differs.
+    void writeBack();
+
+private:
+    void connectDataSet();
+    QString fieldText() const;
+    int fieldIndex() const;
+
+    QPointer<BindSource> m_source;
+    QPointer<QLineEdit> m_edit;
+    QPointer<QComboBox> m_combo;
+    QString m_fieldName;
+    QString m_format;
+    bool m_active = true;
+    bool m_updating = false;
+};

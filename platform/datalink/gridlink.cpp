@@ -1,0 +1,339 @@
+#include "platform/datalink/gridlink.h"
+
+#include "platform/dataset/dataset.h"
+
+#include <QDateTime>
+#include <QItemSelectionModel>
+#include <QLocale>
+
+#include <cmath>
+
+QString formatDisplayFloat(double value, const QString &format)
+{
+    if (std::isnan(value) || std::isinf(value))
+        return QLocale().toString(value);
+    if (format.isEmpty()) {
+        QLocale locale;
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        return locale.toString(value, 'g', 15);
+    }
+    const int point = format.indexOf(QLatin1Char('.'));
+    const int decimals = point < 0 ? 0 : int(format.size() - point - 1);
+    const bool grouped = format.contains(QLatin1Char(','));
+    QLocale locale;
+    locale.setNumberOptions(grouped ? QLocale::DefaultNumberOptions
+                                    : QLocale::OmitGroupSeparator);
+    QString text = locale.toString(value, 'f', decimals);
+    if (decimals > 0) {
+        // '#' places: trailing zeros of the fraction are not shown.
+        const QString sep = locale.decimalPoint();
+        const int at = text.lastIndexOf(sep);
+        if (at >= 0) {
+            int end = int(text.size());
+            while (end > at + sep.size() && text.at(end - 1) == QLatin1Char('0'))
+                --end;
+            if (end == at + sep.size())
+                end = at;
+            text.truncate(end);
+        }
+    }
+    if (text == QLatin1String("-0"))
+        text = QStringLiteral("0");
+    return text;
+}
+
+double parseDisplayFloat(const QString &text, bool *ok)
+{
+    QLocale locale;
+    QString plain = text.trimmed();
+    plain.remove(locale.groupSeparator());
+    bool good = false;
+    double value = locale.toDouble(plain, &good);
+    if (!good)
+        value = plain.toDouble(&good); // "C" form as well
+    if (ok)
+        *ok = good;
+    return good ? value : 0.0;
+}
+
+DataGridLink::DataGridLink(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void DataGridLink::setDataSet(DataSet *dataSet)
+{
+    if (m_dataSet)
+        disconnect(m_dataSet, nullptr, this, nullptr);
+    m_dataSet = dataSet;
+    if (m_dataSet) {
+        connect(m_dataSet, &DataSet::viewReset, this, &DataGridLink::reset);
+        connect(m_dataSet, &DataSet::currentRowChanged, this, &DataGridLink::onCurrentRowChanged);
+        connect(m_dataSet, &DataSet::currentValuesChanged, this, &DataGridLink::onValuesChanged);
+        connect(m_dataSet, &QObject::destroyed, this, [this] {
+            m_dataSet = nullptr;
+            reset();
+        });
+    }
+    reset();
+}
+
+DataSet *DataGridLink::dataSet() const
+{
+    return m_dataSet;
+}
+
+void DataGridLink::setSelectionModel(QItemSelectionModel *selection)
+{
+    if (m_selection)
+        disconnect(m_selection, nullptr, this, nullptr);
+    m_selection = selection;
+    if (m_selection)
+        connect(m_selection, &QItemSelectionModel::currentChanged, this,
+                &DataGridLink::onGridRowChanged);
+    syncSelection();
+}
+
+void DataGridLink::setDisplayFormat(const QString &fieldName, const QString &format)
+{
+    m_formats.insert(fieldName, format);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+QString DataGridLink::displayFormat(int field) const
+{
+    if (!m_dataSet || field < 0 || field >= m_dataSet->fieldCount())
+        return {};
+    return m_formats.value(m_dataSet->fieldDefs().at(field).name);
+}
+
+void DataGridLink::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+}
+
+void DataGridLink::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    reset();
+}
+
+bool DataGridLink::isActive() const
+{
+    return m_active;
+}
+
+void DataGridLink::setAutoActivate(bool autoActivate)
+{
+    m_autoActivate = autoActivate;
+}
+
+bool DataGridLink::autoActivate() const
+{
+    return m_autoActivate;
+}
+
+int DataGridLink::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !m_active || !m_dataSet || !m_dataSet->isActive())
+        return 0;
+    // A row being appended is shown before it is posted.
+    const int pending = m_dataSet->state() == DataSet::State::Insert ? 1 : 0;
+    return m_dataSet->recordCount() + pending;
+}
+
+int DataGridLink::columnCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !m_active || !m_dataSet)
+        return 0;
+    return m_dataSet->fieldCount();
+}
+
+bool DataGridLink::showsPendingRow(int row) const
+{
+    return m_dataSet->state() == DataSet::State::Insert && row == m_dataSet->recNo();
+}
+
+bool DataGridLink::rowIsCurrent(int row) const
+{
+    return m_dataSet->state() != DataSet::State::Browse && row == m_dataSet->recNo();
+}
+
+QString DataGridLink::cellText(int row, int field) const
+{
+    if (!m_dataSet || !m_dataSet->isActive())
+        return {};
+    QVariant value;
+    try {
+        value = rowIsCurrent(row) ? m_dataSet->value(field) : m_dataSet->valueAt(row, field);
+    } catch (const DataSetError &) {
+        return {};
+    }
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (m_dataSet->fieldDefs().at(field).type) {
+    case FieldType::Float:
+        return formatDisplayFloat(value.toDouble(), displayFormat(field));
+    case FieldType::DateTime: {
+        const QDateTime moment = value.toDateTime();
+        const QLocale locale;
+        if (moment.time() == QTime(0, 0))
+            return locale.toString(moment.date(), QLocale::ShortFormat);
+        return locale.toString(moment, QLocale::ShortFormat);
+    }
+    case FieldType::Boolean:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return value.toString();
+    }
+}
+
+QVariant DataGridLink::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !m_dataSet || index.column() >= m_dataSet->fieldCount())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return cellText(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole) {
+        const FieldType type = m_dataSet->fieldDefs().at(index.column()).type;
+        if (type == FieldType::Float || type == FieldType::Integer || type == FieldType::AutoInc)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return {};
+}
+
+QVariant DataGridLink::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || !m_dataSet)
+        return {};
+    if (orientation == Qt::Horizontal) {
+        if (section >= 0 && section < m_dataSet->fieldCount())
+            return m_dataSet->fieldDefs().at(section).name;
+        return {};
+    }
+    return section + 1;
+}
+
+Qt::ItemFlags DataGridLink::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!m_readOnly && m_dataSet
+        && m_dataSet->fieldDefs().at(index.column()).type != FieldType::AutoInc)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DataGridLink::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || !m_dataSet || m_readOnly)
+        return false;
+    const int field = index.column();
+    const FieldDef def = m_dataSet->fieldDefs().at(field);
+    if (def.type == FieldType::AutoInc)
+        return false;
+    const QString text = value.toString();
+    if (text == cellText(index.row(), field))
+        return false;
+    QVariant stored;
+    if (text.trimmed().isEmpty()) {
+        stored = QVariant();
+    } else if (def.type == FieldType::Float) {
+        bool ok = false;
+        const double number = parseDisplayFloat(text, &ok);
+        if (!ok)
+            return false;
+        stored = number;
+    } else if (def.type == FieldType::Integer) {
+        bool ok = false;
+        const double number = parseDisplayFloat(text, &ok);
+        if (!ok)
+            return false;
+        stored = int(std::llround(number));
+    } else if (def.type == FieldType::DateTime) {
+        const QLocale locale;
+        QDateTime moment = locale.toDateTime(text, QLocale::ShortFormat);
+        if (!moment.isValid())
+            moment = QDateTime(locale.toDate(text, QLocale::ShortFormat), QTime(0, 0));
+        if (!moment.isValid())
+            moment = QDateTime::fromString(text, Qt::ISODate);
+        if (!moment.isValid())
+            return false;
+        stored = moment;
+    } else if (def.type == FieldType::Boolean) {
+        stored = text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == "1";
+    } else {
+        stored = text;
+    }
+    try {
+        if (m_dataSet->recNo() != index.row())
+            m_dataSet->setRecNo(index.row());
+        if (m_dataSet->state() == DataSet::State::Browse)
+            m_dataSet->edit();
+        m_dataSet->setValue(field, stored);
+    } catch (const DataSetError &) {
+        return false;
+    }
+    emit dataChanged(index, index);
+    return true;
+}
+
+void DataGridLink::reset()
+{
+    beginResetModel();
+    endResetModel();
+    syncSelection();
+}
+
+void DataGridLink::syncSelection()
+{
+    if (!m_selection || !m_active || !m_dataSet || !m_dataSet->isActive())
+        return;
+    const int row = m_dataSet->recNo();
+    if (row < 0 || row >= rowCount())
+        return;
+    const QModelIndex current = m_selection->currentIndex();
+    if (current.isValid() && current.row() == row)
+        return;
+    m_syncing = true;
+    const int column = current.isValid() ? current.column() : 0;
+    QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect;
+    if (m_readOnly)
+        how |= QItemSelectionModel::Rows;
+    m_selection->setCurrentIndex(index(row, qMax(0, qMin(column, columnCount() - 1))), how);
+    m_syncing = false;
+}
+
+void DataGridLink::onCurrentRowChanged(int)
+{
+    if (!m_active)
+        return;
+    syncSelection();
+}
+
+void DataGridLink::onValuesChanged()
+{
+    if (!m_active || !m_dataSet)
+        return;
+    const int row = m_dataSet->recNo();
+    if (row >= 0 && row < rowCount())
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void DataGridLink::onGridRowChanged(const QModelIndex &current)
+{
+    if (m_syncing || !m_active || !m_dataSet || !m_dataSet->isActive() || !current.isValid())
+        return;
+    if (current.row() == m_dataSet->recNo())
+        return;
+    try {
+        // Leaving a row posts its pending changes, as the table does on a move.
+        m_dataSet->setRecNo(current.row());
+    } catch (const DataSetError &) {
+        syncSelection();
+    }
+}

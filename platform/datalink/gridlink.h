@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+
+#include "platform/dataset/dataset.h"
+class QItemSelectionModel;
+
+// Text of a float under a display format such as "#,###,###,###.####":
+// digits grouped by thousands when the format has a ',', at most as many
+// decimals as the format has after its '.', trailing zeros dropped. Zero
+// shows as "0". An empty format gives the general form of the number (up to 15
+// significant digits, no grouping).
+QString formatDisplayFloat(double value, const QString &format);
+// The reverse for an edited text: group separators are ignored. ok is false
+// (and 0 returned) when the text is not a number.
+double parseDisplayFloat(const QString &text, bool *ok = nullptr);
+
+// A grid's view of a table: one column per field, in field order, each float
+// field shown with its display format. The link follows the table's current
+// row into the grid's selection and moves the table when the grid's current
+// row changes. An inactive link shows nothing and follows nothing.
+class DataGridLink : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit DataGridLink(QObject *parent = nullptr);
+
+    void setDataSet(DataSet *dataSet);
+    DataSet *dataSet() const;
+    // The grid's selection model; the link keeps its current row and the
+    // table's current row together.
+    void setSelectionModel(QItemSelectionModel *selection);
+    void setDisplayFormat(const QString &fieldName, const QString &format);
+    QString displayFormat(int field) const;
+    void setReadOnly(bool readOnly);
+
+    // Active False empties the grid; True shows the table again.
+    void setActive(bool active);
+    bool isActive() const;
+    // Kept for the start-up sequence that switches links off and on.
+    void setAutoActivate(bool autoActivate);
+    bool autoActivate() const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    // The field value of one cell as the grid shows it.
+    QString cellText(int row, int field) const;
+
+    // True while the link moves the grid's current cell to follow the table
+    // (a reload, or the table moved by code or by another grid): the grid's
+    // selection handlers tell that from a selection the user made.
+    bool isFollowingTable() const { return m_syncing; }
+
+private:
+    void reset();
+    void syncSelection();
+    void onCurrentRowChanged(int viewRow);
+    void onValuesChanged();
+    void onGridRowChanged(const QModelIndex &current);
+    bool showsPendingRow(int row) const;
+    bool rowIsCurrent(int row) const;
+
+    QPointer<DataSet> m_dataSet;
+    QPointer<QItemSelectionModel> m_selection;
+    QHash<QString, QString> m_formats;
+    bool m_active = true;
+    bool m_autoActivate = true;
+    bool m_readOnly = false;
+    bool m_syncing = false;
+};

@@ -1,0 +1,135 @@
+#pragma once
+
+// Internals of the table engine shared by its sources: the column store, the
+// file codec and the filter parser. Not for use outside platform/dataset.
+
+#include "platform/dataset/dataset.h"
+
+#include <QByteArray>
+#include <QDateTime>
+
+#include <QIODevice>
+
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace DataSetInternal {
+
+// An allocator whose resize() leaves new elements uninitialised, so that bulk
+// loads write each byte once instead of zeroing it first.
+template <typename T> struct DefaultInitAllocator : std::allocator<T>
+{
+    template <typename U> struct rebind
+    {
+        using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() noexcept = default;
+    template <typename U> DefaultInitAllocator(const DefaultInitAllocator<U> &) noexcept {}
+    template <typename U> void construct(U *p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <typename U, typename... Args> void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <typename T> using PodVector = std::vector<T, DefaultInitAllocator<T>>;
+
+// A text cell points into its column's byte arena (UTF-8).
+struct TextCell
+{
+    uint32_t off;
+    uint32_t len;
+};
+
+// One field's values for every physical row. Only the vector that fits the
+// type is used. `null` stays empty while the column holds no null at all.
+struct Column
+{
+    FieldType type = FieldType::Text;
+    std::vector<uint8_t> null;
+    PodVector<int32_t> i32;   // AutoInc, Integer, Boolean (0/1)
+    PodVector<double> f64;    // Float
+    PodVector<int64_t> i64;   // DateTime as naive local milliseconds
+    PodVector<TextCell> txt;  // Text
+    PodVector<char> arena;    // bytes of the text cells
+    size_t garbage = 0;         // arena bytes no cell points at any more
+
+    bool isNull(size_t row) const { return !null.empty() && null[row]; }
+    void setNull(size_t row, bool value);
+    void resize(size_t rows);
+    void reserve(size_t rows);
+    const char *textData(size_t row) const { return arena.data() + txt[row].off; }
+    void setText(size_t row, const QByteArray &utf8); // throws when the arena is full
+    void compactArena(const std::vector<uint8_t> &dead);
+};
+
+// All rows of a table: physical rows in insertion order; deleted rows are
+// marked dead until the next compaction so that positions stay put.
+struct Store
+{
+    QList<FieldDef> defs;
+    std::vector<Column> cols;
+    std::vector<uint8_t> dead; // empty while nothing is dead
+    size_t rows = 0;           // physical rows, dead ones included
+    size_t deadCount = 0;
+    int32_t nextId = 1;        // next auto-increment value; never reused in a file
+    int autoIncField = -1;
+
+    void setDefs(const QList<FieldDef> &fieldDefs);
+    bool isDead(size_t row) const { return !dead.empty() && dead[row]; }
+    size_t liveRows() const { return rows - deadCount; }
+    size_t addRow(); // a new physical row; the caller writes every field
+    void killRow(size_t row);
+    // Drops dead rows; returns old → new positions (UINT32_MAX for dropped).
+    std::vector<uint32_t> compact();
+};
+
+// Naive local date-time <-> milliseconds since the Julian day epoch.
+int64_t toNaive(const QDateTime &moment);
+QDateTime fromNaive(int64_t value);
+
+// Bytes one stored row takes in the fixed record layout (see recordSize()).
+int recordSizeOf(const QList<FieldDef> &defs);
+
+// Validates a field list; throws DataSetError naming the fault.
+void checkFieldDefs(const QList<FieldDef> &defs);
+
+// --- File codec ----------------------------------------------------------------
+// Writes the table file to `out` in one pass; false when a write failed.
+bool writeTable(const Store &store, QIODevice &out);
+// Throws DataSetError with the reason only (the caller adds the file name).
+Store decodeTable(const char *data, size_t size);
+
+// xxHash64-style checksum, one-shot or streamed (both give the same value).
+class Checksum64
+{
+public:
+    void update(const char *data, size_t size);
+    uint64_t digest() const;
+
+private:
+    void stripe(const char *p);
+    uint64_t m_v[4] = {0x9E3779B185EBCA87ULL + 0xC2B2AE3D27D4EB4FULL, 0xC2B2AE3D27D4EB4FULL, 0,
+                       0 - 0x9E3779B185EBCA87ULL};
+    uint64_t m_total = 0;
+    char m_buf[32];
+    size_t m_bufLen = 0;
+};
+uint64_t checksum64(const char *data, size_t size);
+
+// --- Filter parsing -------------------------------------------------------------
+enum class FilterOp { Equal, GreaterEqual, LessEqual };
+struct FilterTerm
+{
+    QString field;
+    FilterOp op = FilterOp::Equal;
+    QString value;
+};
+// Throws DataSetError when the text does not parse.
+QList<FilterTerm> parseFilter(const QString &text);
+
+} // namespace DataSetInternal

@@ -1,0 +1,499 @@
+#include "platform/dataset/dataset_p.h"
+
+#include <QSet>
+
+#include <bit>
+#include <cstring>
+#include <limits>
+
+// The table file, little-endian throughout:
+//
+//   header   8 bytes magic "LWTABLE\x1a", u32 format version, u32 flags (0),
+//            u64 payload length
+//   payload  u32 field count; per field u8 type, u32 size, u32 precision,
+//            u16 name length, UTF-8 name; i32 next auto-increment value;
+//            u32 row count; then column after column:
+//              u8 has-nulls, and when 1 one byte (0/1) per row;
+//              the values: i32 per row (auto-increment, integer), u8 per row
+//              (Boolean), f64 per row (float), i64 per row (date-time as
+//              naive local milliseconds since the Julian day epoch), or for
+//              text the byte length of every row (u8, u16 or u32 as the
+//              field size needs), a u64 total and the UTF-8 bytes
+//   trailer  u64 checksum (xxHash64-style) of everything before it
+//
+// Columns keep loading to a few bulk copies. The checksum and the exact
+// length are checked before anything is parsed, and the parse itself checks
+// every count against the bytes that are there.
+
+static_assert(std::endian::native == std::endian::little, "the file codec assumes a little-endian host");
+
+namespace DataSetInternal {
+
+namespace {
+
+constexpr char magic[8] = {'L', 'W', 'T', 'A', 'B', 'L', 'E', '\x1a'};
+constexpr uint32_t formatVersion = 1;
+constexpr size_t headerSize = 24;
+constexpr size_t trailerSize = 8;
+
+// How many bytes a text length takes for a field of `size` characters: a
+// UTF-16 unit needs at most three UTF-8 bytes.
+int lengthWidth(int size)
+{
+    const int64_t most = int64_t(size) * 3;
+    return most <= 0xff ? 1 : most <= 0xffff ? 2 : 4;
+}
+
+// Buffers the file in modest chunks, hashing each before it goes out, so a
+// save never holds a second copy of the table in memory.
+class StreamWriter
+{
+public:
+    StreamWriter(QIODevice &out, Checksum64 &sum) : m_out(out), m_sum(sum), m_buf(size_t(1) << 20) {}
+    void put(const void *data, size_t n)
+    {
+        if (n > m_buf.size() - m_used) {
+            flush();
+            if (n >= m_buf.size()) {
+                emitBytes(static_cast<const char *>(data), n);
+                return;
+            }
+        }
+        std::memcpy(m_buf.data() + m_used, data, n);
+        m_used += n;
+    }
+    template <typename T> void put(T v) { put(&v, sizeof v); }
+    void flush()
+    {
+        emitBytes(m_buf.data(), m_used);
+        m_used = 0;
+    }
+    bool failed() const { return m_failed; }
+
+private:
+    void emitBytes(const char *p, size_t n)
+    {
+        if (n == 0 || m_failed)
+            return;
+        m_sum.update(p, n);
+        m_failed = m_out.write(p, qint64(n)) != qint64(n);
+    }
+    QIODevice &m_out;
+    Checksum64 &m_sum;
+    PodVector<char> m_buf;
+    size_t m_used = 0;
+    bool m_failed = false;
+};
+
+class Reader
+{
+public:
+    Reader(const char *data, size_t size) : m_p(data), m_end(data + size) {}
+    const char *take(size_t n, const char *what)
+    {
+        if (size_t(m_end - m_p) < n)
+            throw DataSetError(QStringLiteral("the file is damaged (%1 runs past the end)").arg(QLatin1String(what)));
+        const char *at = m_p;
+        m_p += n;
+        return at;
+    }
+    template <typename T> T get(const char *what)
+    {
+        T v;
+        std::memcpy(&v, take(sizeof v, what), sizeof v);
+        return v;
+    }
+    size_t left() const { return size_t(m_end - m_p); }
+
+private:
+    const char *m_p;
+    const char *m_end;
+};
+
+[[noreturn]] void damaged(const QString &why)
+{
+    throw DataSetError(QStringLiteral("the file is damaged (%1)").arg(why));
+}
+
+constexpr uint64_t P1 = 0x9E3779B185EBCA87ULL;
+constexpr uint64_t P2 = 0xC2B2AE3D27D4EB4FULL;
+constexpr uint64_t P3 = 0x165667B19E3779F9ULL;
+constexpr uint64_t P4 = 0x85EBCA77C2B2AE63ULL;
+constexpr uint64_t P5 = 0x27D4EB2F165667C5ULL;
+
+inline uint64_t read64(const char *p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+inline uint64_t mixRound(uint64_t acc, uint64_t input)
+{
+    acc += input * P2;
+    acc = std::rotl(acc, 31);
+    return acc * P1;
+}
+inline uint64_t mergeRound(uint64_t acc, uint64_t v)
+{
+    acc ^= mixRound(0, v);
+    return acc * P1 + P4;
+}
+
+} // namespace
+
+void Checksum64::stripe(const char *p)
+{
+    m_v[0] = mixRound(m_v[0], read64(p));
+    m_v[1] = mixRound(m_v[1], read64(p + 8));
+    m_v[2] = mixRound(m_v[2], read64(p + 16));
+    m_v[3] = mixRound(m_v[3], read64(p + 24));
+}
+
+void Checksum64::update(const char *p, size_t n)
+{
+    m_total += n;
+    if (m_bufLen + n < 32) {
+        if (n > 0)
+            std::memcpy(m_buf + m_bufLen, p, n);
+        m_bufLen += n;
+        return;
+    }
+    if (m_bufLen > 0) {
+        const size_t fill = 32 - m_bufLen;
+        std::memcpy(m_buf + m_bufLen, p, fill);
+        stripe(m_buf);
+        p += fill;
+        n -= fill;
+        m_bufLen = 0;
+    }
+    for (; n >= 32; p += 32, n -= 32)
+        stripe(p);
+    if (n > 0)
+        std::memcpy(m_buf, p, n);
+    m_bufLen = n;
+}
+
+uint64_t Checksum64::digest() const
+{
+    uint64_t h;
+    if (m_total >= 32) {
+        h = std::rotl(m_v[0], 1) + std::rotl(m_v[1], 7) + std::rotl(m_v[2], 12) + std::rotl(m_v[3], 18);
+        for (uint64_t v : m_v)
+            h = mergeRound(h, v);
+    } else {
+        h = P5;
+    }
+    h += m_total;
+    const char *p = m_buf;
+    const char *end = m_buf + m_bufLen;
+    for (; p + 8 <= end; p += 8)
+        h = std::rotl(h ^ mixRound(0, read64(p)), 27) * P1 + P4;
+    if (p + 4 <= end) {
+        uint32_t k;
+        std::memcpy(&k, p, 4);
+        h = std::rotl(h ^ (uint64_t(k) * P1), 23) * P2 + P3;
+        p += 4;
+    }
+    for (; p < end; ++p)
+        h = std::rotl(h ^ (uint64_t(uint8_t(*p)) * P5), 11) * P1;
+    h ^= h >> 33;
+    h *= P2;
+    h ^= h >> 29;
+    h *= P3;
+    h ^= h >> 32;
+    return h;
+}
+
+uint64_t checksum64(const char *data, size_t size)
+{
+    Checksum64 sum;
+    sum.update(data, size);
+    return sum.digest();
+}
+
+bool writeTable(const Store &store, QIODevice &out)
+{
+    const size_t live = store.liveRows();
+    const bool gaps = store.deadCount > 0;
+
+    // Live row positions, only needed when dead rows must be skipped.
+    std::vector<uint32_t> keep;
+    if (gaps) {
+        keep.reserve(live);
+        for (size_t r = 0; r < store.rows; ++r)
+            if (!store.isDead(r))
+                keep.push_back(uint32_t(r));
+    }
+    auto rowAt = [&](size_t i) { return gaps ? size_t(keep[i]) : i; };
+
+    // The exact payload size goes into the header, ahead of the payload.
+    std::vector<uint8_t> anyNull(store.cols.size(), 0);
+    std::vector<uint64_t> textTotal(store.cols.size(), 0);
+    uint64_t payload = 4 + 4 + 4;
+    for (const FieldDef &f : store.defs)
+        payload += 1 + 4 + 4 + 2 + uint64_t(f.name.toUtf8().size());
+    for (size_t c = 0; c < store.cols.size(); ++c) {
+        const Column &col = store.cols[c];
+        if (!col.null.empty())
+            for (size_t i = 0; i < live && !anyNull[c]; ++i)
+                anyNull[c] = col.null[rowAt(i)];
+        payload += 1 + (anyNull[c] ? live : 0);
+        switch (col.type) {
+        case FieldType::AutoInc:
+        case FieldType::Integer: payload += live * 4; break;
+        case FieldType::Boolean: payload += live; break;
+        case FieldType::Float:
+        case FieldType::DateTime: payload += live * 8; break;
+        case FieldType::Text:
+            for (size_t i = 0; i < live; ++i)
+                textTotal[c] += col.txt[rowAt(i)].len;
+            payload += live * uint64_t(lengthWidth(store.defs[int(c)].size)) + 8 + textTotal[c];
+            break;
+        }
+    }
+
+    Checksum64 sum;
+    StreamWriter w(out, sum);
+    w.put(magic, sizeof magic);
+    w.put(formatVersion);
+    w.put(uint32_t(0));
+    w.put(payload);
+
+    w.put(uint32_t(store.defs.size()));
+    for (const FieldDef &f : store.defs) {
+        const QByteArray name = f.name.toUtf8();
+        w.put(uint8_t(f.type));
+        w.put(uint32_t(f.size));
+        w.put(uint32_t(f.precision));
+        w.put(uint16_t(name.size()));
+        w.put(name.constData(), size_t(name.size()));
+    }
+    w.put(int32_t(store.nextId));
+    w.put(uint32_t(live));
+
+    for (size_t c = 0; c < store.cols.size(); ++c) {
+        const Column &col = store.cols[c];
+        w.put(uint8_t(anyNull[c]));
+        if (anyNull[c]) {
+            if (gaps) {
+                for (size_t i = 0; i < live; ++i)
+                    w.put(uint8_t(col.null[rowAt(i)]));
+            } else {
+                w.put(col.null.data(), live);
+            }
+        }
+        switch (col.type) {
+        case FieldType::AutoInc:
+        case FieldType::Integer:
+            if (gaps)
+                for (size_t i = 0; i < live; ++i)
+                    w.put(col.i32[rowAt(i)]);
+            else
+                w.put(col.i32.data(), live * 4);
+            break;
+        case FieldType::Boolean:
+            for (size_t i = 0; i < live; ++i)
+                w.put(uint8_t(col.i32[rowAt(i)] ? 1 : 0));
+            break;
+        case FieldType::Float:
+            if (gaps)
+                for (size_t i = 0; i < live; ++i)
+                    w.put(col.f64[rowAt(i)]);
+            else
+                w.put(col.f64.data(), live * 8);
+            break;
+        case FieldType::DateTime:
+            if (gaps)
+                for (size_t i = 0; i < live; ++i)
+                    w.put(col.i64[rowAt(i)]);
+            else
+                w.put(col.i64.data(), live * 8);
+            break;
+        case FieldType::Text: {
+            const int width = lengthWidth(store.defs[int(c)].size);
+            for (size_t i = 0; i < live; ++i) {
+                const uint32_t len = col.txt[rowAt(i)].len;
+                if (width == 1)
+                    w.put(uint8_t(len));
+                else if (width == 2)
+                    w.put(uint16_t(len));
+                else
+                    w.put(len);
+            }
+            w.put(textTotal[c]);
+            if (col.garbage == 0 && !gaps && col.arena.size() == textTotal[c]) {
+                w.put(col.arena.data(), col.arena.size());
+            } else {
+                for (size_t i = 0; i < live; ++i) {
+                    const TextCell &cell = col.txt[rowAt(i)];
+                    w.put(col.arena.data() + cell.off, cell.len);
+                }
+            }
+            break;
+        }
+        }
+    }
+    w.flush();
+    const uint64_t digest = sum.digest();
+    return !w.failed() && out.write(reinterpret_cast<const char *>(&digest), 8) == 8;
+}
+
+Store decodeTable(const char *data, size_t size)
+{
+    if (size == 0)
+        throw DataSetError(QStringLiteral("the file is empty"));
+    if (size < sizeof magic) {
+        if (std::memcmp(data, magic, size) == 0)
+            throw DataSetError(QStringLiteral("the file is truncated (%1 bytes)").arg(size));
+        throw DataSetError(QStringLiteral("it is not a Ledgerwind table file"));
+    }
+    if (std::memcmp(data, magic, sizeof magic) != 0)
+        throw DataSetError(QStringLiteral("it is not a Ledgerwind table file"));
+    if (size < headerSize)
+        throw DataSetError(QStringLiteral("the file is truncated (%1 bytes)").arg(size));
+    uint32_t version;
+    std::memcpy(&version, data + 8, 4);
+    if (version > formatVersion)
+        throw DataSetError(QStringLiteral("it was written by a newer version of Ledgerwind (file format %1; "
+                                          "this version reads format %2)")
+                               .arg(version)
+                               .arg(formatVersion));
+    if (version == 0)
+        throw DataSetError(QStringLiteral("the file is damaged (format version 0)"));
+    uint64_t payload;
+    std::memcpy(&payload, data + 16, 8);
+    if (payload > size || headerSize + payload + trailerSize > size) {
+        throw DataSetError(QStringLiteral("the file is truncated (%1 bytes, the header promises %2)")
+                               .arg(size)
+                               .arg(payload > size ? QStringLiteral("more") : QString::number(headerSize + payload + trailerSize)));
+    }
+    if (headerSize + payload + trailerSize < size)
+        throw DataSetError(QStringLiteral("the file is damaged (%1 bytes after the end of the table)")
+                               .arg(size - (headerSize + payload + trailerSize)));
+    uint64_t stored;
+    std::memcpy(&stored, data + headerSize + payload, 8);
+    if (stored != checksum64(data, headerSize + payload))
+        damaged(QStringLiteral("checksum mismatch"));
+
+    Reader r(data + headerSize, size_t(payload));
+    const uint32_t fieldCount = r.get<uint32_t>("the field count");
+    if (fieldCount > r.left() / 11)
+        damaged(QStringLiteral("field count %1").arg(fieldCount));
+    QList<FieldDef> defs;
+    for (uint32_t i = 0; i < fieldCount; ++i) {
+        FieldDef f;
+        const uint8_t type = r.get<uint8_t>("a field definition");
+        if (type > uint8_t(FieldType::Integer))
+            damaged(QStringLiteral("unknown field type %1").arg(type));
+        f.type = FieldType(type);
+        f.size = int(r.get<uint32_t>("a field definition"));
+        f.precision = int(r.get<uint32_t>("a field definition"));
+        const uint16_t nameLen = r.get<uint16_t>("a field name");
+        f.name = QString::fromUtf8(r.take(nameLen, "a field name"), nameLen);
+        defs.append(f);
+    }
+    try {
+        checkFieldDefs(defs);
+    } catch (const DataSetError &e) {
+        damaged(e.message());
+    }
+
+    Store store;
+    store.setDefs(defs);
+    store.nextId = r.get<int32_t>("the auto-increment counter");
+    const uint32_t rows = r.get<uint32_t>("the row count");
+    if ((fieldCount == 0 && rows != 0) || (fieldCount > 0 && rows > r.left() / fieldCount))
+        damaged(QStringLiteral("row count %1 does not fit the file").arg(rows));
+
+    for (uint32_t c = 0; c < fieldCount; ++c) {
+        Column &col = store.cols[c];
+        const uint8_t hasNulls = r.get<uint8_t>("a column");
+        if (hasNulls > 1)
+            damaged(QStringLiteral("null marker of field %1").arg(defs[int(c)].name));
+        if (hasNulls) {
+            const char *flags = r.take(rows, "the null flags");
+            col.null.assign(flags, flags + rows);
+            for (uint8_t v : col.null)
+                if (v > 1)
+                    damaged(QStringLiteral("null flag of field %1").arg(defs[int(c)].name));
+        }
+        switch (col.type) {
+        case FieldType::AutoInc:
+        case FieldType::Integer: {
+            const char *p = r.take(size_t(rows) * 4, "the values");
+            col.i32.resize(rows);
+            if (rows > 0)
+                std::memcpy(col.i32.data(), p, size_t(rows) * 4);
+            break;
+        }
+        case FieldType::Boolean: {
+            const char *p = r.take(rows, "the values");
+            col.i32.resize(rows);
+            for (uint32_t i = 0; i < rows; ++i) {
+                if (uint8_t(p[i]) > 1)
+                    damaged(QStringLiteral("Boolean value of field %1").arg(defs[int(c)].name));
+                col.i32[i] = p[i];
+            }
+            break;
+        }
+        case FieldType::Float: {
+            const char *p = r.take(size_t(rows) * 8, "the values");
+            col.f64.resize(rows);
+            if (rows > 0)
+                std::memcpy(col.f64.data(), p, size_t(rows) * 8);
+            break;
+        }
+        case FieldType::DateTime: {
+            const char *p = r.take(size_t(rows) * 8, "the values");
+            col.i64.resize(rows);
+            if (rows > 0)
+                std::memcpy(col.i64.data(), p, size_t(rows) * 8);
+            break;
+        }
+        case FieldType::Text: {
+            const int width = lengthWidth(defs[int(c)].size);
+            const char *p = r.take(size_t(rows) * size_t(width), "the text lengths");
+            col.txt.resize(rows);
+            uint64_t off = 0;
+            for (uint32_t i = 0; i < rows; ++i) {
+                uint32_t len;
+                if (width == 1) {
+                    len = uint8_t(p[i]);
+                } else if (width == 2) {
+                    uint16_t v;
+                    std::memcpy(&v, p + size_t(i) * 2, 2);
+                    len = v;
+                } else {
+                    std::memcpy(&len, p + size_t(i) * 4, 4);
+                }
+                col.txt[i] = TextCell{uint32_t(off), len};
+                off += len;
+                if (off > std::numeric_limits<uint32_t>::max())
+                    damaged(QStringLiteral("text of field %1 too long").arg(defs[int(c)].name));
+            }
+            const uint64_t total = r.get<uint64_t>("the text length");
+            if (total != off || total > r.left())
+                damaged(QStringLiteral("text lengths of field %1").arg(defs[int(c)].name));
+            const char *text = r.take(size_t(total), "the text");
+            col.arena.assign(text, text + total);
+            break;
+        }
+        }
+    }
+    if (r.left() != 0)
+        damaged(QStringLiteral("%1 stray bytes after the rows").arg(r.left()));
+    store.rows = rows;
+
+    // The counter must stay ahead of every stored ID, whatever the file says.
+    if (store.autoIncField >= 0) {
+        const Column &ids = store.cols[size_t(store.autoIncField)];
+        for (uint32_t i = 0; i < rows; ++i)
+            if (!ids.isNull(i) && ids.i32[i] >= store.nextId)
+                store.nextId = ids.i32[i] == std::numeric_limits<int32_t>::max() ? ids.i32[i] : ids.i32[i] + 1;
+    }
+    if (store.nextId < 1)
+        store.nextId = 1;
+    return store;
+}
+
+} // namespace DataSetInternal

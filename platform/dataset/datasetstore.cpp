@@ -1,0 +1,224 @@
+#include "platform/dataset/dataset_p.h"
+
+#include <QSet>
+
+#include <cstring>
+#include <limits>
+
+namespace DataSetInternal {
+
+namespace {
+constexpr int64_t msPerDay = 86400000;
+constexpr int maxTextSize = 1000000;
+} // namespace
+
+void Column::setNull(size_t row, bool value)
+{
+    if (null.empty()) {
+        if (!value)
+            return;
+        null.assign(type == FieldType::Text ? txt.size() : std::max({i32.size(), f64.size(), i64.size()}), 0);
+    }
+    null[row] = value ? 1 : 0;
+}
+
+void Column::resize(size_t rows)
+{
+    if (!null.empty())
+        null.resize(rows, 0);
+    switch (type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+    case FieldType::Boolean: i32.resize(rows); break; // new values are written by the caller
+    case FieldType::Float: f64.resize(rows); break;
+    case FieldType::DateTime: i64.resize(rows); break;
+    case FieldType::Text: txt.resize(rows, TextCell{0, 0}); break; // setText reads the old cell
+    }
+}
+
+void Column::reserve(size_t rows)
+{
+    switch (type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+    case FieldType::Boolean: i32.reserve(rows); break;
+    case FieldType::Float: f64.reserve(rows); break;
+    case FieldType::DateTime: i64.reserve(rows); break;
+    case FieldType::Text: txt.reserve(rows); break;
+    }
+}
+
+void Column::setText(size_t row, const QByteArray &utf8)
+{
+    TextCell &cell = txt[row];
+    garbage += cell.len;
+    const size_t len = size_t(utf8.size());
+    if (len <= cell.len) { // rewrite in place: keeps the arena from growing on edits
+        if (len > 0)
+            std::memcpy(arena.data() + cell.off, utf8.constData(), len);
+        garbage -= len;
+        cell.len = uint32_t(len);
+        return;
+    }
+    if (arena.size() + len > std::numeric_limits<uint32_t>::max())
+        throw DataSetError(QStringLiteral("The table holds more text than it can keep (4 GB per field)"));
+    cell.off = uint32_t(arena.size());
+    cell.len = uint32_t(len);
+    arena.insert(arena.end(), utf8.constData(), utf8.constData() + len);
+}
+
+void Column::compactArena(const std::vector<uint8_t> &dead)
+{
+    PodVector<char> packed;
+    packed.reserve(arena.size() - garbage);
+    for (size_t row = 0; row < txt.size(); ++row) {
+        TextCell &cell = txt[row];
+        if (!dead.empty() && dead[row]) {
+            cell = {};
+            continue;
+        }
+        const uint32_t off = uint32_t(packed.size());
+        packed.insert(packed.end(), arena.data() + cell.off, arena.data() + cell.off + cell.len);
+        cell.off = off;
+    }
+    arena.swap(packed);
+    garbage = 0;
+}
+
+void Store::setDefs(const QList<FieldDef> &fieldDefs)
+{
+    defs = fieldDefs;
+    cols.assign(size_t(defs.size()), Column{});
+    autoIncField = -1;
+    for (int i = 0; i < defs.size(); ++i) {
+        cols[size_t(i)].type = defs[i].type;
+        if (defs[i].type == FieldType::AutoInc)
+            autoIncField = i;
+    }
+    dead.clear();
+    rows = deadCount = 0;
+    nextId = 1;
+}
+
+size_t Store::addRow()
+{
+    const size_t row = rows++;
+    for (Column &c : cols)
+        c.resize(rows);
+    if (!dead.empty())
+        dead.push_back(0);
+    return row;
+}
+
+void Store::killRow(size_t row)
+{
+    if (dead.empty())
+        dead.assign(rows, 0);
+    if (dead[row])
+        return;
+    dead[row] = 1;
+    ++deadCount;
+    for (Column &c : cols)
+        if (c.type == FieldType::Text)
+            c.garbage += c.txt[row].len;
+}
+
+std::vector<uint32_t> Store::compact()
+{
+    std::vector<uint32_t> map(rows, std::numeric_limits<uint32_t>::max());
+    if (deadCount == 0) {
+        for (size_t i = 0; i < rows; ++i)
+            map[i] = uint32_t(i);
+        return map;
+    }
+    for (Column &c : cols)
+        if (c.type == FieldType::Text)
+            c.compactArena(dead);
+    size_t to = 0;
+    for (size_t from = 0; from < rows; ++from) {
+        if (dead[from])
+            continue;
+        map[from] = uint32_t(to);
+        if (to != from) {
+            for (Column &c : cols) {
+                if (!c.null.empty())
+                    c.null[to] = c.null[from];
+                switch (c.type) {
+                case FieldType::AutoInc:
+                case FieldType::Integer:
+                case FieldType::Boolean: c.i32[to] = c.i32[from]; break;
+                case FieldType::Float: c.f64[to] = c.f64[from]; break;
+                case FieldType::DateTime: c.i64[to] = c.i64[from]; break;
+                case FieldType::Text: c.txt[to] = c.txt[from]; break;
+                }
+            }
+        }
+        ++to;
+    }
+    rows = to;
+    for (Column &c : cols)
+        c.resize(rows);
+    dead.clear();
+    deadCount = 0;
+    return map;
+}
+
+int64_t toNaive(const QDateTime &moment)
+{
+    const QDateTime local = moment.timeSpec() == Qt::LocalTime ? moment : moment.toLocalTime();
+    return local.date().toJulianDay() * msPerDay + local.time().msecsSinceStartOfDay();
+}
+
+QDateTime fromNaive(int64_t value)
+{
+    int64_t day = value / msPerDay;
+    int64_t ms = value % msPerDay;
+    if (ms < 0) {
+        ms += msPerDay;
+        --day;
+    }
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+int recordSizeOf(const QList<FieldDef> &defs)
+{
+    int size = 0;
+    for (const FieldDef &f : defs) {
+        size += 1; // null flag
+        switch (f.type) {
+        case FieldType::AutoInc:
+        case FieldType::Integer: size += 4; break;
+        case FieldType::Boolean: size += 2; break;
+        case FieldType::Float:
+        case FieldType::DateTime: size += 8; break;
+        case FieldType::Text: size += f.size + 1; break;
+        }
+    }
+    return size;
+}
+
+void checkFieldDefs(const QList<FieldDef> &defs)
+{
+    QSet<QString> names;
+    int autoIncs = 0;
+    for (const FieldDef &f : defs) {
+        if (f.name.trimmed().isEmpty())
+            throw DataSetError(QStringLiteral("A field has no name"));
+        if (f.name.contains(u'[') || f.name.contains(u']') || f.name.contains(u';'))
+            throw DataSetError(QStringLiteral("Field name \"%1\" may not hold [ ] or ;").arg(f.name));
+        if (f.name.toUtf8().size() > 255)
+            throw DataSetError(QStringLiteral("Field name \"%1\" is too long").arg(f.name));
+        if (names.contains(f.name.toLower()))
+            throw DataSetError(QStringLiteral("Field \"%1\" is defined twice").arg(f.name));
+        names.insert(f.name.toLower());
+        if (f.type == FieldType::Text && (f.size < 1 || f.size > maxTextSize))
+            throw DataSetError(QStringLiteral("Text field \"%1\" needs a size from 1 to %2, not %3")
+                                   .arg(f.name)
+                                   .arg(maxTextSize)
+                                   .arg(f.size));
+        if (f.type == FieldType::AutoInc && ++autoIncs > 1)
+            throw DataSetError(QStringLiteral("A table may have only one auto-increment field"));
+    }
+}
+
+} // namespace DataSetInternal

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+class QEventLoop;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The program's one HTTP client: a GET at a time, cookies kept between
+// requests, redirects followed (never from https down to http), the Accept and
+// User-Agent headers the quote site expects, and the server's TLS certificate
+// verified against the system's trusted authorities. A request waits in a
+// local event loop, so the window keeps painting and its Quit button works
+// while a page loads.
+class HttpClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char *kAccept =
+        "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+    static constexpr const char *kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+
+    // The quote site: setting "quotes/host" of the user's QSettings, "host" or
+    // "host:port" (an IPv6 address in brackets). See README, "Quote site".
+    static constexpr const char *kHostSetting = "quotes/host";
+    static constexpr const char *kDefaultHost = "www.marketwatch.com";
+    static constexpr const char *kQuotePath = "/quote/stock/";
+
+    explicit HttpClient(QObject *parent = nullptr);
+    ~HttpClient() override;
+
+    // GET url. True with the response body as text in page; false on any
+    // failure (bad address, name look-up, connection, TLS, an HTTP status
+    // outside 2xx, a redirect that cannot be followed, abort), with a short
+    // reason in error. page is left alone on failure. A call made while
+    // another request is in flight fails at once.
+    bool get(const QUrl &url, QString &page, QString *error = nullptr);
+
+    // Ends the request in flight as a failure; nothing when idle.
+    void abort();
+    bool isBusy() const;
+
+    // Status code of the last response (0 when none arrived).
+    int lastStatus() const { return m_lastStatus; }
+
+    QNetworkAccessManager *manager() const { return m_manager; }
+
+    // The quote host setting, or kDefaultHost when unset or blank.
+    static QString quoteHost();
+    static void setQuoteHost(const QString &host);
+
+    // The host this client asks: one set on it, else the setting.
+    QString host() const { return m_host.isEmpty() ? quoteHost() : m_host; }
+    void setHost(const QString &host) { m_host = host.trimmed(); }
+
+    // https://<host>/quote/stock/<symbol>. The symbol is one encoded path
+    // segment, so no symbol can change the path, add a query or a fragment.
+    // Invalid when host is not a plain "host" or "host:port".
+    static QUrl quoteUrl(const QString &host, const QString &symbol);
+    QUrl quoteUrl(const QString &symbol) const { return quoteUrl(host(), symbol); }
+
+signals:
+    // Emitted before each request leaves (tests and benchmarks count them).
+    void requestStarted(const QUrl &url);
+
+private:
+    QNetworkAccessManager *m_manager = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    QPointer<QEventLoop> m_loop;
+    int m_lastStatus = 0;
+    QString m_host;
+};

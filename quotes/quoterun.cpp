@@ -1,0 +1,287 @@
+// The quote run over every holding of the current account, and the pieces of
+// one holding's quote that the single quote shares.
+
+#include "window/ledgerwind.h"
+
+#include "platform/datalink/gridlink.h"
+#include "platform/dataset/dataset.h"
+#include "platform/http/httpclient.h"
+#include "quotes/extract.h"
+#include "store/tables.h"
+#include "window/widgets.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QMenu>
+#include <QPushButton>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <exception>
+
+namespace {
+
+// Summary columns the run reads (field positions).
+enum SummaryColumn { Symbol = 3, Name = 4, Quantity = 5, Price = 6, Extension = 7, AveCost = 8,
+                     Difference = 9 };
+
+// Runs one end step; a failing step must not keep the window locked.
+template <typename Step>
+void guarded(Step step)
+{
+    try {
+        step();
+    } catch (const std::exception &) {
+    }
+}
+
+} // namespace
+
+void TLedgerwind1::CreateQuoteComponents()
+{
+    HTTP1 = new HttpClient(this);
+    HTTP1->setObjectName(QStringLiteral("HTTP1"));
+}
+
+int TLedgerwind1::InStr(int start, const QString &text, const QString &sought) const
+{
+    return Quotes::InStr(start, text, sought);
+}
+
+QString TLedgerwind1::RemoveCommas(const QString &text) const
+{
+    return Quotes::RemoveCommas(text);
+}
+
+Quotes::QuoteMarkers TLedgerwind1::QuoteMarkerTexts() const
+{
+    return {SRCHSTCK1, SRCHSTCK2, SRCHMUTFD1, SRCHMUTFD2};
+}
+
+bool TLedgerwind1::FetchQuotePage(const QString &symbol)
+{
+    // The IP-version choice is the transfer's: the request uses whatever
+    // address family reaches the quote host (see README, "Quote site").
+    QString page;
+    if (!HTTP1 || !HTTP1->get(HTTP1->quoteUrl(symbol), page))
+        return false;
+    if (Memo1.isEmpty())
+        Memo1.append(QString());
+    Memo1[0] = Quotes::expandTabs(page);
+    return true;
+}
+
+bool TLedgerwind1::QuoteCurrentHolding()
+{
+    DataGridLink *grid = LinkGridToDataSource1;
+    const int row = ClientDataSet1->recNo();
+    auto cell = [grid, row](int column) { return grid->cellText(row, column); };
+
+    // The request takes the symbol in lower case; the stored Symbol stays as
+    // it was typed.
+    if (!FetchQuotePage(cell(Symbol).toLower())) {
+        ClientDataSet1->cancel();
+        return false;
+    }
+    const QString page = Memo1.value(0);
+    const double price = Quotes::extractPrice(page, QuoteMarkerTexts());
+    // The quantity as the grid shows it: at most four decimals.
+    const double quantity = Quotes::toNumber(Quotes::RemoveCommas(cell(Quantity)));
+
+    try {
+        ClientDataSet1->setValue(QStringLiteral("Quantity"), quantity);
+        ClientDataSet1->setValue(QStringLiteral("Price"), price);
+        // The record rule works out Extension, Difference, PercentDiff and
+        // LastUpdated when the row is posted.
+        ClientDataSet1->post();
+    } catch (const std::exception &) {
+        if (ClientDataSet1->state() != DataSet::State::Browse)
+            ClientDataSet1->cancel();
+        throw;
+    }
+    if (RDHIST2->isChecked())
+        AddStockToHistory();
+
+    const int shown = ClientDataSet1->recNo();
+    auto text = [grid, shown](int column) { return grid->cellText(shown, column); };
+    const QString aveCost = Quotes::cutCell(text(AveCost));
+    const QString difference = Quotes::cutCell(text(Difference));
+    Label5->setText(text(Symbol) + " - " + text(Name));
+    Label10->setText(text(Quantity) + " x " + text(Price) + " = " + text(Extension));
+    Label11->setText(text(Extension) + " - " + text(Quantity) + " x " + aveCost + " = "
+                     + difference);
+    return true;
+}
+
+void TLedgerwind1::GuardSummaryWalk(bool guard)
+{
+    if (guard) {
+        m_walkGuardStates.clear();
+        auto keep = [this](QObject *object, bool enabled) {
+            m_walkGuardStates.append({object, enabled});
+        };
+        for (QPushButton *b : {TSortBtn, TSinglQtBtn}) {
+            keep(b, b->isEnabled());
+            b->setEnabled(false);
+        }
+        for (QAction *a : PopupMenu2->actions()) {
+            keep(a, a->isEnabled());
+            a->setEnabled(false);
+        }
+        return;
+    }
+    for (const auto &[object, enabled] : std::as_const(m_walkGuardStates)) {
+        if (auto *b = qobject_cast<QPushButton *>(object))
+            b->setEnabled(enabled);
+        else if (auto *a = qobject_cast<QAction *>(object))
+            a->setEnabled(enabled);
+    }
+    m_walkGuardStates.clear();
+}
+
+void TLedgerwind1::PersistQuotedSummary()
+{
+    if (!ClientDataSet1->isActive() || !ClientDataSet1->isModified())
+        return;
+    ClientDataSet1->saveToFile();
+    if (ClientDataSet6->isActive() && !ClientDataSet6->isModified()) {
+        ClientDataSet6->close();
+        ClientDataSet6->open();
+        SetGrid5();
+    }
+}
+
+void TLedgerwind1::TQuoteBtnClick()
+{
+    // A run already walking the summary (button, timer, or a names run) is
+    // never entered a second time.
+    if (QuoteWorkBusy())
+        return;
+    m_quoteRunning = true;
+
+    const QString account = CURRENT_ACCOUNT;
+    WKTRANSACTION = QStringLiteral("Chart");
+
+    // Lock the window; Help and Quit stay usable.
+    setCursor(Qt::WaitCursor);
+    StringGrid1->setCursor(Qt::WaitCursor);
+    TQuoteBtn->setCursor(Qt::WaitCursor);
+    AniIndicator1->setAnimating(true);
+    LinkGridToDataSource1->setReadOnly(true);
+    LinkGridToDataSource2->setReadOnly(true);
+    TQuoteBtn->setEnabled(false);
+    CANCEL_FLG = false;
+    const QList<QPushButton *> locked{TNewBtn, TSaveBtn,  TAddRowBtn, TDelBtn,
+                                      TUpBtn,  TDwnBtn,   TPrintBtn,  TMergeBtn,
+                                      TRenameBtn, TMenuBtn, TTotalBtn, TClcAveCst};
+    for (QPushButton *b : locked)
+        b->setEnabled(false);
+    TabControl1->setEnabled(false);
+    TreeView1->setEnabled(false);
+    GuardSummaryWalk(true);
+    QCoreApplication::processEvents();
+
+    try {
+        ClientDataSet1->setFilter(Tables::accountFilter(CURRENT_ACCOUNT));
+        ClientDataSet1->first();
+
+        if (CHKAVCST->isChecked()) {
+            try {
+                while (!ClientDataSet1->eof()) {
+                    const QString accountNo = ClientDataSet1->text(2);
+                    const QString symbol = ClientDataSet1->text(Symbol);
+                    ClientDataSet2->setFilter(Tables::holdingFilter(accountNo, symbol));
+                    ClientDataSet2->first();
+                    SKIP_FLG = true;
+                    const bool noTransactions = ClientDataSet2->recordCount() == 0;
+                    const double firstQuantity =
+                        noTransactions ? 1.0 : ClientDataSet2->value(QStringLiteral("Quantity")).toDouble();
+                    if (ClientDataSet1->value(QStringLiteral("Quantity")).toDouble() != 0.0
+                        && firstQuantity != 0.0)
+                        CalcAveCost();
+                    ClientDataSet1->next();
+                }
+            } catch (...) {
+                SKIP_FLG = false;
+                throw;
+            }
+        }
+        SKIP_FLG = false;
+
+        ClientDataSet6->close();
+        ClientDataSet1->close();
+        OpenDataFile();
+        SetGrid1();
+        SetGrid2();
+        SetGrid3();
+        SetGrid4();
+        SetGrid5();
+        ClientDataSet1->first();
+        Label5->setVisible(true);
+        Label10->setVisible(true);
+        Label11->setVisible(true);
+
+        const int rows = LinkGridToDataSource1->rowCount();
+        for (int row = 0; row < rows && !ClientDataSet1->eof(); ++row) {
+            try {
+                ClientDataSet1->edit();
+                QuoteCurrentHolding();
+            } catch (const std::exception &) {
+                // A row that cannot be written is left as it was; the run
+                // goes on with the next holding.
+            }
+            ClientDataSet1->next();
+            QCoreApplication::processEvents();
+            if (CANCEL_FLG)
+                break;
+        }
+    } catch (const std::exception &) {
+        // A failed reopen or average-cost step ends the walk; the end steps
+        // below still unlock the window.
+        SKIP_FLG = false;
+    }
+
+    // End steps.
+    guarded([&] { PersistQuotedSummary(); });
+    guarded([&] { CalcTotals(CURRENT_ACCOUNT); });
+    unsetCursor();
+    StringGrid1->unsetCursor();
+    TQuoteBtn->setEnabled(true);
+    TQuoteBtn->setText(QStringLiteral("Quote"));
+    for (QPushButton *b : locked)
+        b->setEnabled(true);
+    TQuoteBtn->unsetCursor();
+    AniIndicator1->setAnimating(false);
+    QCoreApplication::processEvents();
+    guarded([&] { GetAccounts(); });
+    guarded([&] { ClientDataSet1->setFilter(QString()); });
+    guarded([&] { LoadSummary(); });
+    CURRENT_ACCOUNT = account;
+    guarded([&] { ClientDataSet1->setFilter(Tables::accountFilter(CURRENT_ACCOUNT)); });
+    guarded([&] { StringGrid1Click(); });
+
+    if (CheckBox3->isChecked()) {
+        // Playback failures (no file, a format the platform cannot play) are
+        // ignored: QMediaPlayer reports them as signals nobody listens to.
+        // A file that is not there is not handed to the player at all.
+        MediaPlayer1->setSource(QUrl());
+        if (QFileInfo(Edit4->text()).isFile()) {
+            MediaPlayer1->setSource(QUrl::fromLocalFile(Edit4->text()));
+            MediaPlayer1->play();
+        }
+    }
+
+    LinkGridToDataSource1->setReadOnly(false);
+    LinkGridToDataSource2->setReadOnly(false);
+    TabControl1->setEnabled(true);
+    TreeView1->setEnabled(true);
+    GuardSummaryWalk(false);
+    m_quoteRunning = false;
+}

@@ -1,0 +1,39 @@
+// The quote of the one holding selected in the Quotes grid.
+
+#include "window/ledgerwind.h"
+
+#include "platform/dataset/dataset.h"
+
+#include <QCoreApplication>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+#include <exception>
+
+void TLedgerwind1::TSinglQtBtnClick()
+{
+    // While a quote or names run walks the summary view, its current row
+    // belongs to that run.
+    if (QuoteWorkBusy())
+        return;
+    const QModelIndex selected =
+        StringGrid1->selectionModel() ? StringGrid1->selectionModel()->currentIndex() : QModelIndex();
+    if (!selected.isValid() || selected.row() < 0)
+        return;
+
+    try {
+        if (ClientDataSet1->recNo() != selected.row())
+            ClientDataSet1->setRecNo(selected.row());
+        ClientDataSet1->edit();
+        if (QuoteCurrentHolding()) {
+            QCoreApplication::processEvents();
+            PersistQuotedSummary();
+        }
+    } catch (const std::exception &) {
+        // The holding is left as it was; the totals below still run.
+    }
+    try {
+        CalcTotals(CURRENT_ACCOUNT);
+    } catch (const std::exception &) {
+    }
+}

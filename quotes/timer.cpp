@@ -1,0 +1,36 @@
+// The one-second timer (clock and automatic quotes) and the choice of the
+// audio file played after a quote run.
+
+#include "window/ledgerwind.h"
+
+#include "window/dialoghook.h"
+#include "window/widgets.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+
+void TLedgerwind1::Timer1Timer()
+{
+    const QLocale locale;
+    const QDateTime now = QDateTime::currentDateTime();
+    Label1->setText(locale.toString(now.date(), QLocale::ShortFormat) + ' '
+                    + locale.toString(now.time(), QLocale::LongFormat));
+
+    // A run that comes due while a quote or names run is still going is
+    // skipped rather than started inside it; the timing starts over.
+    const auto outcome = m_autoQuoteTiming.tick(TIME1, TIME2, TIME_ACCUM, USE_TIMER_FLG,
+                                                TIMER_INTERVAL, QuoteWorkBusy());
+    if (outcome == AutoQuoteTiming::Outcome::RunDue)
+        TQuoteBtnClick();
+}
+
+void TLedgerwind1::Edit4DblClick()
+{
+    DialogRequest request{DialogRequest::OpenFile};
+    request.filter = Quotes::toQtNameFilter(Quotes::AudioFilter);
+    request.fileName = Edit4->text();
+    const DialogAnswer answer = askUser(request);
+    if (answer.accepted && !answer.path.isEmpty())
+        Edit4->setText(answer.path);
+}

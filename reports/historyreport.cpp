@@ -1,0 +1,70 @@
+// The history report: the dated snapshots of each holding of the all-accounts
+// summary view.
+#include "reports/prntprmt.h"
+#include "reports/reporttext.h"
+
+#include "platform/dataset/dataset.h"
+#include "store/tables.h"
+#include "window/ledgerwind.h"
+
+namespace {
+// Summary and history fields by position.
+enum { FrstAccountNo = 1, AccountNo = 2, Symbol = 3, Name = 4, Quantity = 5, Price = 6,
+       Extension = 7, AveCost = 8, Difference = 9, PercentDiff = 10, LastUpdated = 11 };
+} // namespace
+
+void TPrntPrmt1::PrintHistoryHeader()
+{
+    const DataSet &view = *Ledgerwind1->ClientDataSet3;
+    // A page that begins with a holding without history has no current
+    // history row: the holding's own summary row gives the account.
+    const DataSet &accountRow = view.recordCount() > 0 ? view : *Ledgerwind1->ClientDataSet6;
+    printHeader(accountRow.text(FrstAccountNo),
+                {{"Symbol", 0.2_in}, {"Investment Name", 0.95_in}, {"Quantity", 2.4_in},
+                 {"Price", 3.2_in}, {"Amount", 4.0_in}, {"Ave. Cost.", 4.8_in},
+                 {"Difference", 5.5_in}, {"Percent", 6.2_in}, {"Last Updated", 7.0_in}},
+                79);
+}
+
+void TPrntPrmt1::PrintHistoryReport()
+{
+    DataSet &summary = *Ledgerwind1->ClientDataSet6;
+    DataSet &history = *Ledgerwind1->ClientDataSet3;
+    const auto header = [this] { PrintHistoryHeader(); };
+
+    beginReport(QStringLiteral("Stock History Report"));
+    DocumentGuard guard(Printer);
+
+    summary.first();
+    while (!summary.eof()) {
+        try {
+            history.setFilter(Tables::holdingFilter(summary.text(AccountNo), summary.text(Symbol)));
+        } catch (const std::exception &) {
+            // The report goes on with the view as it stands.
+        }
+
+        if (history.recordCount() == 0) {
+            const Fixed4 y = detailLine(header);
+            printAt(0.2_in, y, summary.text(Symbol));
+            printAt(0.95_in, y, summary.text(Name));
+        } else {
+            history.first();
+            while (!history.eof()) {
+                const Fixed4 y = detailLine(header);
+                printAt(0.2_in, y, history.text(Symbol));
+                printAt(0.95_in, y, ReportText::cut(history.text(Name), 27));
+                printAt(2.4_in, y, ReportText::number(history, Quantity));
+                printAt(3.2_in, y, ReportText::number(history, Price));
+                printAt(4.0_in, y, ReportText::number(history, Extension));
+                printAt(4.8_in, y, ReportText::number(history, AveCost));
+                printAt(5.6_in, y, ReportText::number(history, Difference));
+                printAt(6.2_in, y, ReportText::number(history, PercentDiff));
+                printAt(6.9_in, y, ReportText::dateTime(history.value(LastUpdated)));
+                history.next();
+            }
+        }
+
+        printAt(0.2_in, Frame.advance(), ReportText::dashes(87) + ReportText::dashes(87));
+        summary.next();
+    }
+}

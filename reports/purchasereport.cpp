@@ -1,0 +1,75 @@
+// The purchase report: the transactions of each holding of the all-accounts
+// summary view, with the holding's amount subtotal and average cost.
+#include "reports/numberformat.h"
+#include "reports/prntprmt.h"
+#include "reports/reporttext.h"
+
+#include "platform/dataset/dataset.h"
+#include "store/tables.h"
+#include "window/ledgerwind.h"
+
+namespace {
+// Summary and purchase fields by position.
+enum { FrstAccountNo = 1, AccountNo = 2, Symbol = 3, Name = 4, Quantity = 5, Price = 6,
+       Extension = 7, AveCost = 8, TransDateDsp = 8, Transaction = 9 };
+} // namespace
+
+void TPrntPrmt1::PrintPurchaseHeader()
+{
+    const DataSet &view = *Ledgerwind1->ClientDataSet2;
+    // A page that begins with a holding without transactions has no current
+    // transaction: the holding's own summary row gives the account.
+    const DataSet &accountRow = view.recordCount() > 0 ? view : *Ledgerwind1->ClientDataSet6;
+    printHeader(accountRow.text(FrstAccountNo),
+                {{"Symbol", 0.2_in}, {"Investment Name", 0.95_in}, {"Quantity", 2.4_in},
+                 {"Price", 3.4_in}, {"Amount", 4.3_in}, {"Transaction", 5.2_in},
+                 {"Transaction Date", 6.3_in}},
+                74);
+}
+
+void TPrntPrmt1::PrintPurchaseReport()
+{
+    DataSet &summary = *Ledgerwind1->ClientDataSet6;
+    DataSet &purchases = *Ledgerwind1->ClientDataSet2;
+    const auto header = [this] { PrintPurchaseHeader(); };
+
+    beginReport(QStringLiteral("Stock Purchase Report"));
+    DocumentGuard guard(Printer);
+
+    summary.first();
+    while (!summary.eof()) {
+        try {
+            purchases.setFilter(Tables::holdingFilter(summary.text(AccountNo), summary.text(Symbol)));
+        } catch (const std::exception &) {
+            // The report goes on with the view as it stands.
+        }
+
+        double subtotal = 0;
+        if (purchases.recordCount() == 0) {
+            const Fixed4 y = detailLine(header);
+            printAt(0.2_in, y, summary.text(Symbol));
+            printAt(0.95_in, y, summary.text(Name));
+            subtotal = ReportText::amount(summary, Extension);
+        } else {
+            purchases.first();
+            while (!purchases.eof()) {
+                const Fixed4 y = detailLine(header);
+                printAt(0.2_in, y, purchases.text(Symbol));
+                printAt(0.95_in, y, ReportText::cut(purchases.text(Name), 24));
+                printAt(2.4_in, y, ReportText::number(purchases, Quantity));
+                printAt(3.4_in, y, ReportText::number(purchases, Price));
+                printAt(4.4_in, y, ReportText::number(purchases, Extension));
+                printAt(6.3_in, y, ReportText::dateTime(purchases.value(TransDateDsp)));
+                printAt(5.2_in, y, purchases.text(Transaction));
+                subtotal += ReportText::amount(purchases, Extension);
+                purchases.next();
+            }
+        }
+
+        printAt(4.2_in, Frame.advance(), ReportText::dashes(78));
+        const Fixed4 y = Frame.advance();
+        printAt(4.3_in, y, FormatNumber(subtotal));
+        printAt(6.0_in, y, QStringLiteral("Ave. Cost: ") + ReportText::number(summary, AveCost));
+        summary.next();
+    }
+}

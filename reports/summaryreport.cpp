@@ -1,0 +1,58 @@
+// The summary report: one line per holding of the all-accounts summary view,
+// then the amount and difference totals.
+#include "reports/numberformat.h"
+#include "reports/prntprmt.h"
+#include "reports/reporttext.h"
+
+#include "platform/dataset/dataset.h"
+#include "window/ledgerwind.h"
+
+namespace {
+// Summary fields by position.
+enum { FrstAccountNo = 1, Symbol = 3, Name = 4, Quantity = 5, Price = 6, Extension = 7,
+       AveCost = 8, Difference = 9, PercentDiff = 10 };
+} // namespace
+
+void TPrntPrmt1::PrintSummaryHeader()
+{
+    const DataSet &view = *Ledgerwind1->ClientDataSet6;
+    printHeader(view.text(FrstAccountNo),
+                {{"Symbol", 0.2_in}, {"Investment Name", 0.95_in}, {"Quantity", 2.4_in},
+                 {"Price", 3.4_in}, {"Amount", 4.3_in}, {"Ave. Cost Amt.", 5.2_in},
+                 {"Difference", 6.3_in}, {"Percent", 7.4_in}},
+                76);
+}
+
+void TPrntPrmt1::PrintSummaryReport()
+{
+    DataSet &view = *Ledgerwind1->ClientDataSet6;
+    double totalAmount = 0;
+    double totalDifference = 0;
+
+    beginReport(QStringLiteral("Stock Summary Report"));
+    DocumentGuard guard(Printer);
+
+    view.first();
+    while (!view.eof()) {
+        const Fixed4 y = detailLine([this] { PrintSummaryHeader(); });
+        printAt(0.25_in, y, view.text(Symbol));
+        printAt(0.95_in, y, ReportText::cut(view.text(Name), 26));
+        printAt(2.45_in, y, ReportText::number(view, Quantity));
+        printAt(3.44_in, y, ReportText::number(view, Price));
+        printAt(4.43_in, y, ReportText::number(view, Extension));
+        printAt(5.42_in, y, ReportText::number(view, AveCost));
+        printAt(6.41_in, y, ReportText::number(view, Difference));
+        printAt(7.40_in, y, ReportText::number(view, PercentDiff));
+        totalAmount += ReportText::amount(view, Extension);
+        totalDifference += ReportText::amount(view, Difference);
+        view.next();
+    }
+
+    printAt(4.2_in, Frame.advance(), ReportText::dashes(78));
+    const Fixed4 y = Frame.advance();
+    printAt(4.4_in, y, FormatNumber(totalAmount));
+    printAt(6.4_in, y, FormatNumber(totalDifference));
+    // Without a total amount there is no percentage to show.
+    if (totalAmount != 0)
+        printAt(7.4_in, y, FormatNumber(totalDifference / totalAmount * 100));
+}

@@ -1,0 +1,81 @@
+#include "platform/dataset/dataset.h"
+#include "store/mergeacc.h"
+#include "store/tables.h"
+#include "window/ledgerwind.h"
+
+#include <QDateTime>
+
+// The copy of one account's rows into another account (the "Merge Accounts"
+// dialog's OK). Rows are appended under the target's numbers; nothing of the
+// source or of the target's existing rows changes.
+
+namespace {
+
+// Appends to `to` a copy of the current row of `from`: the target's account
+// numbers, every field from Symbol (position 3) to the last by position, and
+// LastUpdated (position 11) set to now.
+void appendCopy(DataSet *from, DataSet *to, const QString &frstAccount, const QString &account)
+{
+    to->append();
+    to->setValue(1, frstAccount);
+    to->setValue(2, account);
+    for (int f = 3; f < from->fieldCount() && f < to->fieldCount(); ++f)
+        to->setValue(f, from->value(f));
+    to->setValue(11, QDateTime::currentDateTime());
+    to->post();
+}
+
+} // namespace
+
+void TLedgerwind1::TMergeBtnClick()
+{
+    if (!MERGE_FLG)
+        MergeAcc1 = new TMergeAcc1;
+    MergeAcc1->show();
+    MergeAcc1->raise();
+}
+
+bool TMergeAcc1::CopyAccounts(const QString &source, const QString &target)
+{
+    TLedgerwind1 *w = Ledgerwind1;
+    DataSet *holdings = w->ClientDataSet1;
+    holdings->setFilter(Tables::accountFilter(source));
+    if (holdings->recordCount() == 0)
+        return true;
+    holdings->first();
+
+    DataSet *accounts = w->ClientDataSet4;
+    accounts->open();
+    const bool found = accounts->locate(QStringLiteral("AccountNo"), {target});
+    if (found) {
+        WKFRST_ACCOUNT = accounts->text(1);
+        WKACCOUNTNO = accounts->text(2);
+    }
+    accounts->close();
+    if (!found)
+        return true;
+
+    // Holdings: through the all-accounts view, written when it is closed.
+    for (holdings->first(); !holdings->eof(); holdings->next())
+        appendCopy(holdings, w->ClientDataSet6, WKFRST_ACCOUNT, WKACCOUNTNO);
+
+    // Transactions: read through the main view, written through the dialog's table.
+    DataSet *purchases = w->ClientDataSet2;
+    purchases->close();
+    purchases->setFilter(Tables::accountFilter(source));
+    purchases->open();
+    OpenDataFile();
+    for (purchases->first(); !purchases->eof(); purchases->next())
+        appendCopy(purchases, ClientDataSet1, WKFRST_ACCOUNT, WKACCOUNTNO);
+    ClientDataSet1->close();
+
+    DataSet *history = w->ClientDataSet3;
+    history->close();
+    history->setFilter(Tables::accountFilter(source));
+    history->open();
+    OpenDataFile2();
+    for (history->first(); !history->eof(); history->next())
+        appendCopy(history, ClientDataSet2, WKFRST_ACCOUNT, WKACCOUNTNO);
+    ClientDataSet2->close();
+    return true;
+}

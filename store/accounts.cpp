@@ -1,0 +1,208 @@
+// Accounts: the account nodes and the start-account list, the current
+// account, the account panel's save, and the two delete commands.
+
+#include "platform/dataset/dataset.h"
+#include "store/tables.h"
+#include "window/accounttree.h"
+#include "window/ledgerwind.h"
+#include "window/messagewin.h"
+#include "window/widgets.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTreeWidget>
+
+namespace {
+
+// Accounts.cds positions
+constexpr int kAcctFrstAccountNo = 1;
+constexpr int kAcctAccountNo = 2;
+constexpr int kAcctAccountName = 3;
+constexpr int kAcctAccountDesc = 4;
+constexpr int kAcctTotal = 5;
+constexpr int kAcctNetAmt = 6;
+constexpr int kAcctDateCreated = 7;
+constexpr int kAcctLastUpdated = 8;
+// Summary.cds positions
+constexpr int kSumFrstAccountNo = 1;
+constexpr int kSumAccountNo = 2;
+
+QString accountNodeText(const DataSet *accounts)
+{
+    return AccountTree::accountNodeText(accounts->text(kAcctAccountNo),
+                                        accounts->text(kAcctAccountName),
+                                        accounts->text(kAcctAccountDesc));
+}
+
+// Date and time of a save as the account row keeps it: short date, a blank,
+// the long time form (without a time-zone name, which the field has no room for).
+QString savedAtText(const QDateTime &moment)
+{
+    const QLocale locale;
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(QLatin1Char('t'));
+    return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+        + locale.toString(moment.time(), timeFormat.trimmed());
+}
+
+} // namespace
+
+void TLedgerwind1::GetAccounts()
+{
+    TreeView1->clear();
+    OpenDataFile4();
+    ClientDataSet4->first();
+    if (ClientDataSet4->recordCount() > 0) {
+        CURRENT_ACCOUNT = ClientDataSet4->text(kAcctAccountNo);
+        FIRST_ACCOUNT = ClientDataSet4->text(kAcctFrstAccountNo);
+    } else {
+        CreateNewAccount();
+    }
+    CMBSTRTACCNT->clear();
+    while (!ClientDataSet4->eof()) {
+        try {
+            auto *node = new QTreeWidgetItem(TreeView1);
+            node->setText(0, accountNodeText(ClientDataSet4));
+            CMBSTRTACCNT->addItem(ClientDataSet4->text(kAcctAccountName));
+        } catch (...) {
+            // A row that cannot be shown is left out; the others still are.
+        }
+        ClientDataSet4->next();
+    }
+    ClientDataSet4->first();
+    ClientDataSet4->close();
+}
+
+void TLedgerwind1::LoadSummary()
+{
+    try {
+        if (ClientDataSet1->recordCount() > 0) {
+            ClientDataSet1->first();
+            while (!ClientDataSet1->eof()) {
+                FIRST_ACCOUNT = ClientDataSet1->text(kSumFrstAccountNo);
+                CURRENT_ACCOUNT = ClientDataSet1->text(kSumAccountNo);
+                AddToTreeView();
+                ClientDataSet1->next();
+            }
+        }
+        ClientDataSet1->first();
+        if (ClientDataSet1->recordCount() == 0)
+            return; // no first row to take the account from
+        FIRST_ACCOUNT = ClientDataSet1->text(kSumFrstAccountNo);
+        CURRENT_ACCOUNT = ClientDataSet1->text(kSumAccountNo);
+        SetGrid1();
+    } catch (...) {
+        // Holding nodes are a convenience: a failure leaves the tree as it is.
+    }
+}
+
+void TLedgerwind1::CreateNewAccount()
+{
+    try {
+        Panel1->show();
+        Panel1->raise();
+        auto *node = new QTreeWidgetItem(TreeView1);
+        node->setText(0, AccountTree::NewAccountText);
+        Edit1->setFocus();
+    } catch (...) {
+    }
+}
+
+void TLedgerwind1::TNewBtnClick()
+{
+    CreateNewAccount();
+}
+
+void TLedgerwind1::PSaveBtnClick()
+{
+    OpenDataFile4();
+    ClientDataSet4->setIndexFieldNames(QStringLiteral("AccountNo"));
+    const QString number = Edit1->text();
+    if (ClientDataSet4->locate(QStringLiteral("AccountNo"), {number}))
+        ClientDataSet4->edit();
+    else
+        ClientDataSet4->append();
+    const QDateTime now = QDateTime::currentDateTime();
+    ClientDataSet4->setValue(kAcctFrstAccountNo, number);
+    ClientDataSet4->setValue(kAcctAccountNo, number);
+    ClientDataSet4->setValue(kAcctAccountName, Edit2->text());
+    ClientDataSet4->setValue(kAcctAccountDesc, Edit3->text());
+    ClientDataSet4->setValue(kAcctTotal, 0.0);
+    ClientDataSet4->setValue(kAcctNetAmt, 0.0);
+    ClientDataSet4->setValue(kAcctDateCreated, savedAtText(now));
+    ClientDataSet4->setValue(kAcctLastUpdated, now);
+    ClientDataSet4->post();
+
+    const QString nodeText = accountNodeText(ClientDataSet4);
+    int index = FindAccountinTree(number);
+    if (index >= 0) {
+        TreeView1->topLevelItem(index)->setText(0, nodeText);
+    } else {
+        index = FindAccountinTree(AccountTree::NewAccountText);
+        if (index >= 0) {
+            QTreeWidgetItem *node = TreeView1->topLevelItem(index);
+            node->setText(0, nodeText);
+            TreeView1->clearSelection();
+            TreeView1->setCurrentItem(node);
+            node->setSelected(true);
+        }
+    }
+    if (CURRENT_ACCOUNT.isEmpty()) {
+        CURRENT_ACCOUNT = number;
+        if (FIRST_ACCOUNT.isEmpty())
+            FIRST_ACCOUNT = number;
+    }
+    ClientDataSet4->close();
+    SetOnButns();
+    TreeView1Click();
+}
+
+void TLedgerwind1::pmnuDeleteClick()
+{
+    if (ClientDataSet1->recordCount() > 0) {
+        MESSAGEWIN_MSG = QStringLiteral("You cannot Delete an Account with Summary Records.");
+        MessageWin1->ShowModal();
+        return;
+    }
+    MESSAGEWIN_MSG = QStringLiteral("Do You want to Delete: ") + CURRENT_ACCOUNT + QStringLiteral(" ? ");
+    MessageWin1->ShowModal();
+    if (CANCEL_FLG)
+        return;
+
+    OpenDataFile4();
+    if (ClientDataSet4->locate(QStringLiteral("AccountNo"), {CURRENT_ACCOUNT}))
+        ClientDataSet4->deleteRecord();
+    ClientDataSet4->close();
+
+    GetAccounts();
+    ClientDataSet1->setFilter(QString());
+    ClientDataSet1->first();
+    while (!ClientDataSet1->eof()) {
+        FIRST_ACCOUNT = ClientDataSet1->text(kSumFrstAccountNo);
+        CURRENT_ACCOUNT = ClientDataSet1->text(kSumAccountNo);
+        AddToTreeView();
+        ClientDataSet1->next();
+    }
+    if (ClientDataSet1->recordCount() > 0) {
+        ClientDataSet1->first();
+        FIRST_ACCOUNT = ClientDataSet1->text(kSumFrstAccountNo);
+        CURRENT_ACCOUNT = ClientDataSet1->text(kSumAccountNo);
+    }
+    ClientDataSet1->setFilter(Tables::accountFilter(CURRENT_ACCOUNT));
+}
+
+void TLedgerwind1::pmnuDeleteAll1Click()
+{
+    const QString first =
+        ClientDataSet1->recordCount() > 0 ? ClientDataSet1->text(kSumFrstAccountNo) : QString();
+    MESSAGEWIN_MSG = QStringLiteral("Do You want to Delete All Stocks from: ") + first
+        + QStringLiteral(" in the Account ?");
+    MessageWin1->ShowModal();
+    if (CANCEL_FLG)
+        return;
+    ClientDataSet1->first();
+    while (ClientDataSet1->recordCount() > 0)
+        ClientDataSet1->deleteRecord();
+}

@@ -1,0 +1,173 @@
+// Average cost of a holding (first in, first out), the Ave Cost batch, and
+// the account totals shown in the status bar.
+
+#include "platform/dataset/dataset.h"
+#include "store/fifo.h"
+#include "store/rules.h"
+#include "store/tables.h"
+#include "window/ledgerwind.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+using namespace RulePos;
+
+namespace {
+
+// Accounts.cds positions.
+enum AccountPos { AccAccountNo = 2, AccTotal = 5, AccNetAmt = 6 };
+
+// Closes a table on every way out of a scope.
+struct CloseOnExit
+{
+    DataSet *table;
+    ~CloseOnExit()
+    {
+        try {
+            table->close();
+        } catch (...) {
+        }
+    }
+};
+
+} // namespace
+
+void TLedgerwind1::CalcAveCost()
+{
+    DataSet &purchases = *ClientDataSet2;
+    purchases.first();
+    if (purchases.eof())
+        return; // no transactions: nothing written, nothing reloaded
+
+    QList<CostTransaction> rows;
+    rows.reserve(purchases.recordCount());
+    for (; !purchases.eof(); purchases.next())
+        rows.append({purchases.text(PurTransaction), purchases.value(PurQuantity).toDouble(),
+                     purchases.value(PurPrice).toDouble()});
+    const AverageCost result = FifoAverageCost(rows);
+    purchases.first();
+
+    // Both summary views keep their own copy of Summary.cds. A change made
+    // through the per-account view and not saved yet (a deleted holding, a
+    // cell edited in the Quotes grid) goes to the file first, so the reload
+    // below sees it and closing that view later cannot overwrite this result.
+    if (ClientDataSet1->isModified())
+        ClientDataSet1->saveToFile();
+    DataSet &all = *ClientDataSet6;
+    all.close(); // writes a change left pending by the batch
+    all.open();
+    SetGrid2();
+    if (all.recordCount() == 0)
+        return;
+
+    const QVariantList holding{ClientDataSet1->value(SumAccountNo), ClientDataSet1->value(SumSymbol)};
+    if (all.locate(QStringLiteral("AccountNo;Symbol"), holding)) {
+        all.edit();
+        all.setValue(SumQuantity, result.held);
+        const double quantity = all.value(SumQuantity).toDouble();
+        all.setValue(SumExtension, quantity * all.value(SumPrice).toDouble());
+        all.setValue(SumAveCost, result.average);
+        const double extension = all.value(SumExtension).toDouble();
+        const double aveCost = all.value(SumAveCost).toDouble();
+        const double difference = extension - quantity * aveCost;
+        all.setValue(SumDifference, difference);
+        if (extension != 0 && difference != 0 && aveCost * quantity != 0)
+            all.setValue(SumPercentDiff, difference / (aveCost * quantity) * 100);
+        all.post();
+    }
+
+    if (SKIP_FLG)
+        return; // the batch writes and reloads once at its end
+    all.saveToFile();
+    all.close();
+    ClientDataSet1->close();
+    OpenDataFile();
+}
+
+void TLedgerwind1::TClcAveCstClick()
+{
+    const QList<QWidget *> busy{this, StringGrid1, TClcAveCst};
+    for (QWidget *w : busy)
+        w->setCursor(Qt::WaitCursor);
+    // An error ends the batch early; batch mode and the cursors end with it.
+    struct Restore
+    {
+        TLedgerwind1 *window;
+        QList<QWidget *> widgets;
+        ~Restore()
+        {
+            window->SKIP_FLG = false;
+            for (QWidget *w : widgets)
+                w->unsetCursor();
+        }
+    } restore{this, busy};
+
+    DataSet &summary = *ClientDataSet1;
+    summary.setFilter(Tables::accountFilter(CURRENT_ACCOUNT));
+    for (summary.first(); !summary.eof(); summary.next()) {
+        ClientDataSet2->setFilter(Tables::holdingFilter(summary.text(SumAccountNo), summary.text(SumSymbol)));
+        SKIP_FLG = true;
+        ClientDataSet2->first();
+        const double firstQuantity = ClientDataSet2->eof() ? 0 : ClientDataSet2->value(PurQuantity).toDouble();
+        if (summary.value(SumQuantity).toDouble() != 0 && firstQuantity != 0)
+            CalcAveCost();
+    }
+    ClientDataSet6->close(); // writes the last holding's change
+    ClientDataSet1->close();
+    OpenDataFile();
+}
+
+void TLedgerwind1::CalcTotals(const QString &accountNo)
+{
+    DataSet &summary = *ClientDataSet1;
+    if (summary.recordCount() == 0)
+        return; // labels and stored totals stay as they were
+
+    OpenDataFile4();
+    DataSet &accounts = *ClientDataSet4;
+    CloseOnExit closeAccounts{&accounts};
+    const bool found = accounts.locate(QStringLiteral("AccountNo"), {accountNo});
+    if (found)
+        accounts.edit();
+
+    QList<HoldingAmount> holdings;
+    for (summary.first(); !summary.eof(); summary.next())
+        holdings.append({summary.value(SumQuantity).toDouble(), summary.value(SumExtension).toDouble(),
+                         summary.value(SumAveCost).toDouble()});
+    summary.last();
+    const AccountSums sums = SumHoldings(holdings);
+
+    Label5->setText(QStringLiteral("Total: ") + FormatSum(sums.total));
+    Label10->setText(QStringLiteral("Cost Difference: ") + FormatSum(sums.difference));
+    Label11->setText(QStringLiteral("Percent: ") + FormatSum(sums.percent));
+    Label5->setVisible(true);
+    Label10->setVisible(true);
+    Label11->setVisible(true);
+
+    if (found) {
+        accounts.setValue(AccTotal, sums.total);
+        accounts.setValue(AccNetAmt, sums.difference);
+        accounts.post();
+        accounts.saveToFile();
+    }
+}
+
+void TLedgerwind1::TTotalBtnClick()
+{
+    Label5->setVisible(true);
+    Label10->setVisible(true);
+    Label11->setVisible(true);
+    double total = 0;
+    double net = 0;
+    OpenDataFile4();
+    DataSet &accounts = *ClientDataSet4;
+    CloseOnExit closeAccounts{&accounts};
+    for (accounts.first(); !accounts.eof(); accounts.next()) {
+        total += accounts.value(AccTotal).toDouble();
+        net += accounts.value(AccNetAmt).toDouble();
+    }
+    Label5->setText(QStringLiteral("Total and Net Total:"));
+    Label10->setText(QStringLiteral("Total: ") + FormatSum(total));
+    Label11->setText(QStringLiteral("Difference: ") + FormatSum(net));
+}

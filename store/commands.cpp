@@ -1,0 +1,294 @@
+// Save, Delete and Add Row of the toolbar by tab, the history snapshot, the
+// transaction-type items, the calendar date and the stop buttons of the
+// holding and transaction panels.
+
+#include "platform/dataset/dataset.h"
+#include "store/rules.h"
+#include "store/tables.h"
+#include "window/dialoghook.h"
+#include "window/ledgerwind.h"
+#include "window/messagewin.h"
+#include "window/widgets.h"
+
+#include <QCalendarWidget>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+
+using namespace RulePos;
+
+namespace {
+
+bool isEditing(const DataSet &table)
+{
+    return table.state() == DataSet::State::Edit || table.state() == DataSet::State::Insert;
+}
+
+// Puts the current row into edit unless a row is already being edited; with
+// no rows a new row is started instead.
+void editOrAppend(DataSet &table)
+{
+    if (isEditing(table))
+        return;
+    if (table.recordCount() == 0)
+        table.append();
+    else
+        table.edit();
+}
+
+// Deletes the current row; a row still being appended is dropped instead.
+void deleteCurrent(DataSet &table)
+{
+    if (table.state() == DataSet::State::Insert) {
+        table.cancel();
+        return;
+    }
+    if (table.state() == DataSet::State::Edit)
+        table.cancel();
+    table.deleteRecord();
+}
+
+// "Symbol - Name" of the current row; empty when the row has no symbol or no
+// name (or there is no row), so no question can be formed about it.
+QString rowTitle(const DataSet &table, int symbolField, int nameField)
+{
+    if (!isEditing(table) && table.recordCount() == 0)
+        return {};
+    if (table.isNull(symbolField) || table.isNull(nameField))
+        return {};
+    return table.text(symbolField) + QStringLiteral(" - ") + table.text(nameField);
+}
+
+void reportUnnamedRow()
+{
+    askUser({DialogRequest::Message, QStringLiteral("Windledger"),
+             QStringLiteral("The selected row has no Symbol or no Name, so it cannot be deleted.")});
+}
+
+} // namespace
+
+// The confirmation window: MESSAGEWIN_MSG in, CANCEL_FLG out. True after OK.
+static bool confirm(TLedgerwind1 *window, const QString &text)
+{
+    window->MESSAGEWIN_MSG = text;
+    if (MessageWin1) {
+        MessageWin1->ShowModal();
+    } else {
+        window->CANCEL_FLG = !askUser({DialogRequest::Confirmation, QStringLiteral("Windledger"), text}).accepted;
+    }
+    return !window->CANCEL_FLG;
+}
+
+void TLedgerwind1::TSaveBtnClick()
+{
+    QWidget *tab = TabControl1->currentWidget();
+    if (tab == TabItem1) {
+        WKTRANSACTION = QStringLiteral("Chart");
+        DataSet &summary = *ClientDataSet1;
+        if (isEditing(summary)) {
+            if (summary.text(SumSymbol).isEmpty()) {
+                confirm(this, QStringLiteral("You cannot Save a Stock Entry without a Valid Symbol."));
+                return; // the row stays pending
+            }
+            summary.setValue(SumName, summary.value(SumSymbol));
+            const QVariantList holding{summary.value(SumAccountNo), summary.value(SumSymbol)};
+            summary.post();
+            summary.saveToFile();
+            summary.close();
+            summary.open();
+            summary.locate(QStringLiteral("AccountNo;Symbol"), holding);
+        }
+    } else if (tab == TabItem2) {
+        DataSet &purchases = *ClientDataSet2;
+        const bool sale = purchases.text(PurTransaction) == QLatin1String("Sell");
+        if (sale && purchases.value(PurQuantity).toDouble() > ClientDataSet1->value(SumQuantity).toDouble()) {
+            confirm(this, QStringLiteral("The Sell Quantity cannot be Greater than Total Quantities Purchase."));
+            return;
+        }
+        if (sale && purchases.text(PurTransactionDate) < WKFRSTTRANDATE) {
+            confirm(this, QStringLiteral("The Sell Date cannot be Earlier than the Purchase Date."));
+            return;
+        }
+        if (isEditing(purchases)) {
+            const QVariantList holding{purchases.value(PurAccountNo), purchases.value(PurSymbol)};
+            purchases.post(); // recomputes the holding's average cost and reloads the summary
+            purchases.saveToFile();
+            purchases.close();
+            purchases.open();
+            // The reload of the summary left both views on their first holding:
+            // select the saved one again, so the transactions follow it too.
+            if (ClientDataSet1->locate(QStringLiteral("AccountNo;Symbol"), holding))
+                StringGrid4Click();
+        }
+    }
+
+    if (RDHIST1->isChecked() || tab == TabItem2)
+        AddStockToHistory();
+    if (tab == TabItem5)
+        SaveOptions();
+}
+
+void TLedgerwind1::TDelBtnClick()
+{
+    QWidget *tab = TabControl1->currentWidget();
+    if (tab == TabItem1) {
+        DataSet &summary = *ClientDataSet1;
+        if (summary.recordCount() == 0 && !isEditing(summary)) {
+            pmnuDeleteClick(); // no holdings: delete the account itself
+            return;
+        }
+        const QString title = rowTitle(summary, SumSymbol, SumName);
+        if (title.isEmpty()) {
+            reportUnnamedRow();
+            return;
+        }
+        if (confirm(this, QStringLiteral("Do You want to Delete: ") + title + QStringLiteral(" from the Stock List ?")))
+            deleteCurrent(summary);
+    } else if (tab == TabItem2) {
+        DataSet &purchases = *ClientDataSet2;
+        const QString title = rowTitle(purchases, PurSymbol, PurName);
+        if (title.isEmpty()) {
+            reportUnnamedRow();
+            return;
+        }
+        if (confirm(this, QStringLiteral("Do You want to Delete: ") + title
+                              + QStringLiteral(" from the Stock Purchase List ?"))) {
+            deleteCurrent(purchases);
+            CalcAveCost();
+        }
+    } else if (tab == TabItem4) {
+        DataSet &history = *ClientDataSet3;
+        const QString title = history.isActive() ? rowTitle(history, SumSymbol, SumName) : QString();
+        const bool all = askUser({DialogRequest::WarningYesNo, QStringLiteral("Windledger"),
+                                  QStringLiteral("Do You want to Delete All History from the Stock History List ?")})
+                             .accepted;
+        if (!all) {
+            if (!title.isEmpty()
+                && confirm(this, QStringLiteral("Do You want to Delete: ") + title
+                                     + QStringLiteral(" from the Stock History List ?"))
+                && (history.recordCount() > 0 || isEditing(history)))
+                deleteCurrent(history);
+            return;
+        }
+        history.close();
+        const QString path = ROOTPATH + FILE_DELIM + Tables::HistoryFile;
+        if (!QFile::exists(path))
+            return;
+        QFile::remove(path);
+        if (askUser({DialogRequest::Message, QStringLiteral("Windledger"),
+                     QStringLiteral("Program closing due to lack of demand.")})
+                .accepted)
+            close();
+    }
+}
+
+void TLedgerwind1::TAddRowBtnClick()
+{
+    QWidget *tab = TabControl1->currentWidget();
+    if (tab == TabItem1) {
+        AddStockToAccount();
+        Panel6->show();
+        Panel6->Tag = 1;
+        Edit8->setFocus();
+    } else if (tab == TabItem2) {
+        AddStockToPurchases();
+        Panel5->show();
+        Panel5->Tag = 1;
+        Edit5->setFocus();
+    }
+}
+
+void TLedgerwind1::AddStockToAccount()
+{
+    ClientDataSet1->append();
+}
+
+void TLedgerwind1::AddStockToPurchases()
+{
+    if (WKTRANSACTION == QLatin1String("Chart"))
+        WKTRANSACTION = QStringLiteral("Purchase");
+    ClientDataSet2->append();
+}
+
+void TLedgerwind1::AddStockToHistory()
+{
+    DataSet &history = *ClientDataSet3;
+    history.append();
+    for (int field = SumFrstAccountNo; field <= SumPercentDiff; ++field)
+        history.setValue(field, ClientDataSet1->value(field));
+    history.setValue(HisLastUpdated, StoreNow());
+    history.setValue(HisTranType, WKTRANSACTION);
+    history.post();
+    history.saveToFile();
+    SetGrid1();
+    SetGrid2();
+    SetGrid3();
+    SetGrid4();
+    SetGrid5();
+}
+
+// The type of the current transaction and of the rows that follow.
+static void setTransactionType(TLedgerwind1 *window, const QString &type)
+{
+    window->WKTRANSACTION = type;
+    editOrAppend(*window->ClientDataSet2);
+    window->ClientDataSet2->setValue(PurTransaction, type);
+}
+
+void TLedgerwind1::pmnuPurchaseClick()
+{
+    setTransactionType(this, QStringLiteral("Purchase"));
+}
+
+void TLedgerwind1::pmnuSellClick()
+{
+    setTransactionType(this, QStringLiteral("Sell"));
+}
+
+void TLedgerwind1::pmnuSplitClick()
+{
+    setTransactionType(this, QStringLiteral("Split"));
+}
+
+void TLedgerwind1::Calendar1DateSelected()
+{
+    CalOKBtnClick();
+}
+
+void TLedgerwind1::CalOKBtnClick()
+{
+    DataSet &purchases = *ClientDataSet2;
+    editOrAppend(purchases);
+    const QDateTime day(Calendar1->selectedDate(), QTime(0, 0));
+    purchases.setValue(PurTransDateDsp, day);
+    purchases.setValue(PurTransactionDate, FlopDate(day));
+    Panel3->hide();
+    Panel3->Tag = 0;
+}
+
+void TLedgerwind1::CanPurBtnClick()
+{
+    Panel5->hide();
+    Panel5->Tag = 0;
+    DataSet &purchases = *ClientDataSet2;
+    if (!isEditing(purchases))
+        return;
+    purchases.post();
+    purchases.saveToFile();
+    purchases.close();
+    purchases.open();
+}
+
+void TLedgerwind1::QuoteInputExitBtnClick()
+{
+    Panel6->hide();
+    Panel6->Tag = 0;
+    DataSet &summary = *ClientDataSet1;
+    if (!isEditing(summary))
+        return;
+    summary.post();
+    summary.saveToFile();
+    ClientDataSet6->close();
+    OpenDataFile();
+}

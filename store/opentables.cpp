@@ -1,0 +1,148 @@
+// Opening the six tables into the main window's table components.
+
+#include "platform/dataset/dataset.h"
+#include "store/tables.h"
+#include "window/ledgerwind.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QFile>
+
+namespace {
+
+// Sets the file name; a table that is not open is loaded from its file, or
+// made empty (in memory) when the file does not exist yet. An open table keeps
+// its rows.
+void openOrCreate(DataSet *table, const QString &path, const QList<FieldDef> &fields)
+{
+    table->setFileName(path);
+    if (table->isActive())
+        return;
+    if (QFile::exists(path)) {
+        table->open();
+    } else {
+        table->setFieldDefs(fields);
+        table->createDataSet();
+    }
+}
+
+} // namespace
+
+void TLedgerwind1::OpenDataFile()
+{
+    const QString path = ROOTPATH + FILE_DELIM + Tables::SummaryFile;
+    ClientDataSet1->setFileName(path);
+    ClientDataSet6->setFileName(path);
+    if (!QFile::exists(path)) {
+        if (!ClientDataSet1->isActive()) {
+            ClientDataSet1->setFieldDefs(Tables::summaryFields());
+            ClientDataSet1->createDataSet();
+        }
+        ClientDataSet1->saveToFile(path);
+    }
+    if (!ClientDataSet1->isActive())
+        ClientDataSet1->open();
+    ClientDataSet1->setIndexFieldNames(QStringLiteral("AccountNo;Symbol"));
+    ClientDataSet6->setIndexFieldNames(QStringLiteral("AccountNo;Symbol"));
+    if (!ClientDataSet6->isActive())
+        ClientDataSet6->open();
+    if (ClientDataSet1->recordCount() > 0) {
+        StringGrid4Click();
+        StringGrid5Click();
+        SetGrid1();
+    } else {
+        SetOffButns();
+    }
+}
+
+void TLedgerwind1::OpenDataFile2()
+{
+    openOrCreate(ClientDataSet2, ROOTPATH + FILE_DELIM + Tables::PurchasesFile,
+                 Tables::purchaseFields());
+    ClientDataSet2->setIndexFieldNames(QStringLiteral("AccountNo;Symbol;TransactionDate"));
+}
+
+void TLedgerwind1::OpenDataFile3()
+{
+    openOrCreate(ClientDataSet3, ROOTPATH + FILE_DELIM + Tables::HistoryFile,
+                 Tables::historyFields());
+    ClientDataSet3->setIndexFieldNames(QStringLiteral("AccountNo;Symbol"));
+}
+
+void TLedgerwind1::OpenDataFile4()
+{
+    openOrCreate(ClientDataSet4, ROOTPATH + FILE_DELIM + Tables::AccountsFile,
+                 Tables::accountFields());
+    ClientDataSet4->setIndexFieldNames(QStringLiteral("AccountNo"));
+}
+
+void TLedgerwind1::OpenDataFile5()
+{
+    const QString path = ROOTPATH + FILE_DELIM + Tables::OptionsFile;
+    openOrCreate(ClientDataSet5, path, Tables::optionsFields());
+    if (Tables::isEarlierOptionsLayout(ClientDataSet5->recordSize())) {
+        // An options file of the earlier layout: its options are dropped and
+        // the program starts as on a first run.
+        ClientDataSet5->close();
+        if (QFile::exists(path))
+            QFile::remove(path);
+        ClientDataSet5->setFieldDefs(Tables::optionsFields());
+        ClientDataSet5->createDataSet();
+    }
+    if (ClientDataSet5->recordCount() == 0) {
+        // Stays in insert mode until the options are saved or the window
+        // closes; the theme of book 3 shows meanwhile.
+        ClientDataSet5->append();
+        ApplyStyleBook(3);
+    } else {
+        ClientDataSet5->first();
+        GetOptions();
+        ClientDataSet5->edit();
+    }
+}
+
+void TLedgerwind1::OpenDataFile7()
+{
+    openOrCreate(ClientDataSet7, ROOTPATH + FILE_DELIM + Tables::SrchCodesFile,
+                 Tables::srchCodesFields());
+    if (ClientDataSet7->recordCount() == 0) {
+        ClientDataSet7->append();
+        ClientDataSet7->setValue(1, SRCHSTCK1);
+        ClientDataSet7->setValue(2, SRCHSTCK2);
+        ClientDataSet7->setValue(3, SRCHMUTFD1);
+        ClientDataSet7->setValue(4, SRCHMUTFD2);
+        ClientDataSet7->setValue(5, QDateTime::currentDateTime());
+        ClientDataSet7->post();
+        ClientDataSet7->saveToFile();
+    } else {
+        ClientDataSet7->first();
+        // An empty stored marker cannot bound a price: the built-in one stays.
+        auto load = [this](int field, QString &marker) {
+            const QString stored = ClientDataSet7->text(field);
+            if (!stored.isEmpty())
+                marker = stored;
+        };
+        load(1, SRCHSTCK1);
+        load(2, SRCHSTCK2);
+        load(3, SRCHMUTFD1);
+        load(4, SRCHMUTFD2);
+    }
+    ChkNewCodes();
+    ClientDataSet7->close();
+}
+
+bool TLedgerwind1::ChkNewCodes()
+{
+    // Newer markers are not offered anywhere: nothing is requested.
+    return false;
+}
+
+void TLedgerwind1::SetSummaryFilter()
+{
+    try {
+        ClientDataSet6->setFilter(CheckBox5->isChecked() ? QString()
+                                                         : Tables::accountFilter(CURRENT_ACCOUNT));
+    } catch (...) {
+        // The all-accounts view keeps its previous filter.
+    }
+}

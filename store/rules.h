@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+class DataSet;
+
+// The record rules of the summary, purchases and history views, on the rows
+// themselves, so they run without a window. Fields are addressed by position.
+// Each rule is guarded: the first failing step ends it quietly, what it
+// already wrote stays, and the post goes ahead.
+
+namespace RulePos {
+// Summary and the first eleven fields of History.
+enum Summary { SumFrstAccountNo = 1, SumAccountNo, SumSymbol, SumName, SumQuantity, SumPrice,
+               SumExtension, SumAveCost, SumDifference, SumPercentDiff, SumLastUpdated };
+enum Purchase { PurFrstAccountNo = 1, PurAccountNo, PurSymbol, PurName, PurQuantity, PurPrice,
+                PurExtension, PurTransDateDsp, PurTransaction, PurTransactionDate, PurLastUpdated };
+enum History { HisLastUpdated = 11, HisTranType, HisDateCreated };
+} // namespace RulePos
+
+// The clock the rules read; tests replace it. An empty function restores the
+// system clock.
+QDateTime StoreNow();
+void SetStoreClock(std::function<QDateTime()> clock);
+
+// New summary row: from the current account, empty texts, zero numbers.
+void SummaryNewRecordRule(DataSet &summary, const QString &firstAccount, const QString &currentAccount);
+// Summary before post: Extension, Difference, PercentDiff (relative to cost), LastUpdated.
+void SummaryBeforePostRule(DataSet &summary);
+// New purchase row: copied from the current summary row, typed as wkTransaction.
+void PurchaseNewRecordRule(DataSet &purchases, const DataSet &summary, const QString &wkTransaction);
+// Purchase before post: a sale's quantity made negative, Extension, TransactionDate, LastUpdated.
+void PurchaseBeforePostRule(DataSet &purchases);
+// History before post: Extension, LastUpdated, DateCreated (rewritten on every post).
+void HistoryBeforePostRule(DataSet &history);

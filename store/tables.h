@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/dataset/dataset.h"
+
+#include <QList>
+#include <QString>
+
+// The six tables of the program: their field lists (fields are addressed by
+// position everywhere, so the order here is binding), their file names, and
+// the filter texts built over them.
+
+namespace Tables {
+
+inline const QString SummaryFile = QStringLiteral("Summary.cds");
+inline const QString PurchasesFile = QStringLiteral("Purchases.cds");
+inline const QString HistoryFile = QStringLiteral("History.cds");
+inline const QString AccountsFile = QStringLiteral("Accounts.cds");
+inline const QString OptionsFile = QStringLiteral("Options.cds");
+inline const QString SrchCodesFile = QStringLiteral("SrchCodes.cds");
+
+QList<FieldDef> summaryFields();
+QList<FieldDef> purchaseFields();
+QList<FieldDef> historyFields();
+QList<FieldDef> accountFields();
+QList<FieldDef> optionsFields();
+QList<FieldDef> srchCodesFields();
+
+// Display format of Quantity, Extension and Difference in the summary views.
+inline const QString QuantityFormat = QStringLiteral("#,###,###,###.####");
+
+// A filter value: single quotes around it, inner single quotes doubled.
+QString quoted(const QString &value);
+// "[AccountNo] = 'n'"
+QString accountFilter(const QString &accountNo);
+// "[AccountNo] = 'n' AND [Symbol] = 's'"
+QString holdingFilter(const QString &accountNo, const QString &symbol);
+
+// The options layout check. The earlier layout of Options.cds is the current
+// field list without its last field (CalcCstAveQte); the table engine reports
+// its rows as 266 bytes (DataSet::recordSize()), the current ones as 269. A
+// file of the earlier layout is deleted and recreated empty; any other field
+// list is left alone.
+inline constexpr int EarlierOptionsRecordSize = 266;
+bool isEarlierOptionsLayout(int recordSize);
+
+} // namespace Tables

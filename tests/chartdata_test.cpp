@@ -1,0 +1,162 @@
+// What the charts draw from table rows, and the History filters of the chart
+// menu and the date-range dialog, on small History fixtures.
+#include "testsupport.h"
+
+#include "platform/dataset/dataset.h"
+#include "store/tables.h"
+#include "window/chartdata.h"
+
+using namespace ChartData;
+
+namespace {
+
+struct Snapshot
+{
+    QString account, symbol;
+    QVariant extension; // invalid: empty field
+    QString dateCreated;
+};
+
+void fill(DataSet &table, const QList<Snapshot> &rows)
+{
+    table.setFieldDefs(Tables::historyFields());
+    table.createDataSet();
+    for (const Snapshot &s : rows) {
+        table.append();
+        table.setValue(2, s.account);
+        table.setValue(3, s.symbol);
+        if (s.extension.isValid())
+            table.setValue(7, s.extension);
+        table.setValue(13, s.dateCreated);
+        table.post();
+    }
+    table.setIndexFieldNames("AccountNo;Symbol");
+}
+
+QList<double> ys(const Line &line)
+{
+    QList<double> out;
+    for (const QPointF &p : line.points)
+        out << p.y();
+    return out;
+}
+
+QList<double> xs(const Line &line)
+{
+    QList<double> out;
+    for (const QPointF &p : line.points)
+        out << p.x();
+    return out;
+}
+
+} // namespace
+
+class ChartDataTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void oneLinePerRunOfSymbols()
+    {
+        DataSet history;
+        fill(history, {{"A1", "BBB", 20.0, "20160101000"},
+                       {"A1", "AAA", 10.0, "20160101000"},
+                       {"A1", "AAA", 11.0, "20160102000"},
+                       {"A1", "BBB", 21.0, "20160102000"},
+                       {"A1", "AAA", QVariant(), "20160103000"}, // empty value counts 0
+                       {"A2", "CCC", 5.0, "20160101000"}});
+        history.setFilter(accountFilter("A1"));
+        const QList<Line> lines = valueLines(history);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].symbol, QStringLiteral("AAA"));
+        QCOMPARE(xs(lines[0]), (QList<double>{1, 2, 3}));
+        QCOMPARE(ys(lines[0]), (QList<double>{10, 11, 0}));
+        QCOMPARE(lines[1].symbol, QStringLiteral("BBB"));
+        QCOMPARE(xs(lines[1]), (QList<double>{1, 2}));
+
+        // Unfiltered: runs follow the index across accounts; a symbol seen
+        // again after another one starts a new line.
+        history.setFilter({});
+        QCOMPARE(valueLines(history).size(), 3);
+        history.setFilter(holdingFilter("A1", "BBB"));
+        QCOMPARE(valueLines(history).size(), 1);
+        history.setFilter(holdingFilter("A9", "AAA"));
+        QVERIFY(valueLines(history).isEmpty());
+    }
+
+    void slicesCarrySymbolsAndRunningNumbers()
+    {
+        DataSet summary;
+        fill(summary, {{"A1", "ZZZ", 300.0, ""}, {"A1", "MMM", QVariant(), ""}, {"A2", "XXX", 1.0, ""}});
+        summary.setFilter(accountFilter("A1"));
+        const QList<Slice> slices = holdingSlices(summary);
+        QCOMPARE(slices.size(), 2);
+        QCOMPARE(slices[0].label, QStringLiteral("MMM"));
+        QCOMPARE(slices[0].x, 1.0);
+        QCOMPARE(slices[0].value, 0.0);
+        QCOMPARE(slices[1].label, QStringLiteral("ZZZ"));
+        QCOMPARE(slices[1].x, 2.0);
+        QCOMPARE(slices[1].value, 300.0);
+    }
+
+    void filterTexts()
+    {
+        QCOMPARE(accountFilter("A1"), QStringLiteral("[AccountNo] = 'A1'"));
+        QCOMPARE(holdingFilter("O'Neil", "X"), QStringLiteral("[AccountNo] = 'O''Neil' AND [Symbol] = 'X'"));
+        QCOMPARE(dateRangeFilter("A1", "AAA", "20160305", "20160307"),
+                 QStringLiteral("[AccountNo] = 'A1' AND [Symbol] = 'AAA' AND [DateCreated] >= "
+                                "'20160305' AND [DateCreated] <= '20160307'"));
+        QCOMPARE(dayKey(QDate(2016, 3, 5)), QStringLiteral("20160305"));
+        QCOMPARE(dayKey(QDate(2016, 12, 25)), QStringLiteral("20161225"));
+        QCOMPARE(valueChartTitle("A1"), QStringLiteral("Stock Value vs. Date - A1"));
+        QCOMPARE(firstLineTitle("AAA"), QStringLiteral("Stock Value vs. Date for - AAA"));
+    }
+
+    void quotedValuesStillFilter()
+    {
+        DataSet history;
+        fill(history, {{"O'Neil", "A'B", 1.0, "20160101000"}, {"O", "A'B", 2.0, "20160101000"}});
+        history.setFilter(holdingFilter("O'Neil", "A'B"));
+        QCOMPARE(history.recordCount(), 1);
+    }
+
+    void dateRange_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QList<double>>("values");
+        QTest::newRow("From day in, To day out")
+            << QDate(2016, 3, 5) << QDate(2016, 3, 7) << QList<double>{1, 2, 4, 3};
+        QTest::newRow("same day shows nothing") << QDate(2016, 3, 5) << QDate(2016, 3, 5) << QList<double>{};
+        QTest::newRow("From after To shows nothing") << QDate(2016, 3, 7) << QDate(2016, 3, 5) << QList<double>{};
+        QTest::newRow("one day") << QDate(2016, 3, 7) << QDate(2016, 3, 8) << QList<double>{5};
+    }
+    void dateRange()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QList<double>, values);
+        DataSet history;
+        // 5 March at midnight and at 09:07:03; 6 March at 09:59:59 (3) and
+        // 10:00:00 (4), whose keys sort out of time order; 7 March; 4 March.
+        fill(history, {{"A1", "AAA", 1.0, "20160305000"},
+                       {"A1", "AAA", 2.0, "20160305973"},
+                       {"A1", "AAA", 3.0, "2016030695959"},
+                       {"A1", "AAA", 4.0, "201603061000"},
+                       {"A1", "AAA", 5.0, "20160307000"},
+                       {"A1", "AAA", 0.5, "20160304235959"},
+                       {"A1", "BBB", 9.0, "20160305000"}});
+        history.setIndexFieldNames("AccountNo;Symbol;DateCreated");
+        history.setFilter(dateRangeFilter("A1", "AAA", dayKey(from), dayKey(to)));
+        const QList<Line> lines = valueLines(history);
+        if (values.isEmpty()) {
+            QVERIFY(lines.isEmpty());
+            return;
+        }
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(ys(lines[0]), values);
+    }
+};
+
+LEDGER_TEST_MAIN(ChartDataTest)
+#include "chartdata_test.moc"

@@ -1,0 +1,240 @@
+// The Graphs tab: what the three charts draw in each mode of the value
+// chart's menu, the date-range dialog, and a rendered image of the tab.
+#include "testsupport.h"
+
+#include "platform/dataset/dataset.h"
+#include "storefixture.h"
+#include "window/appwindows.h"
+#include "window/ledgerwind.h"
+#include "window/selectdate.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCalendarWidget>
+#include <QChart>
+#include <QChartView>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QTabWidget>
+
+namespace {
+
+struct Snapshot
+{
+    QString account, symbol;
+    double extension;
+    QString dateCreated;
+};
+
+// History rows as stored, with their own DateCreated keys.
+void writeHistory(const QList<Snapshot> &rows)
+{
+    auto table = StoreFixture::emptyTable(Tables::historyFields());
+    for (const Snapshot &s : rows) {
+        table->append();
+        table->setValue(1, s.account);
+        table->setValue(2, s.account);
+        table->setValue(3, s.symbol);
+        table->setValue(7, s.extension);
+        table->setValue(12, QStringLiteral("Chart"));
+        table->setValue(13, s.dateCreated);
+        table->post();
+    }
+    StoreFixture::save(*table, Tables::HistoryFile);
+}
+
+QList<QLineSeries *> lines(const TLedgerwind1 *w)
+{
+    QList<QLineSeries *> out;
+    for (QAbstractSeries *s : w->Chart1->chart()->series())
+        out << qobject_cast<QLineSeries *>(s);
+    return out;
+}
+
+QList<double> xs(const QLineSeries *s)
+{
+    QList<double> out;
+    for (const QPointF &p : s->points())
+        out << p.x();
+    return out;
+}
+
+QList<double> ys(const QLineSeries *s)
+{
+    QList<double> out;
+    for (const QPointF &p : s->points())
+        out << p.y();
+    return out;
+}
+
+QStringList pieLabels(const TLedgerwind1 *w)
+{
+    QStringList out;
+    for (const QPieSlice *slice : w->Series2->slices())
+        out << slice->label();
+    return out;
+}
+
+QStringList barLabels(const TLedgerwind1 *w)
+{
+    QStringList out;
+    for (const QBarSet *set : w->Series3->barSets())
+        out << set->label();
+    return out;
+}
+
+} // namespace
+
+class ChartsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestSupport::ScopedWorkDir> m_dir;
+    TLedgerwind1 *w = nullptr;
+
+    void chartHolding(const QString &account, const QString &symbol)
+    {
+        w->GRPHACCNT = account;
+        w->GRPHSYMBL = symbol;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<TestSupport::ScopedWorkDir>();
+        StoreFixture::writeAccounts({"A1", "A2"});
+        StoreFixture::writeSummary({{"A1", "AAA", "Aaa Inc", 10, 30, 20},
+                                    {"A1", "BBB", "Bbb Inc", 10, 20, 10},
+                                    {"A2", "CCC", "Ccc Inc", 1, 5, 5}});
+        writeHistory({{"A1", "AAA", 100, "20160304000"},
+                      {"A1", "AAA", 110, "20160305973"},
+                      {"A1", "AAA", 120, "20160306000"},
+                      {"A1", "AAA", 130, "20160307000"},
+                      {"A1", "AAA", 140, "20160308000"},
+                      {"A1", "BBB", 50, "20160305000"},
+                      {"A1", "BBB", 60, "20160306000"},
+                      {"A2", "CCC", 5, "20160305000"}});
+        CreateProgramWindows();
+        QVERIFY(Ledgerwind1);
+        w = Ledgerwind1;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(w->CURRENT_ACCOUNT, QStringLiteral("A1"));
+    }
+
+    void cleanup()
+    {
+        DestroyProgramWindows();
+        w = nullptr;
+        m_dir.reset();
+    }
+
+    void allHoldingsOfTheAccount()
+    {
+        chartHolding("A1", "AAA");
+        w->pmnuAllClick();
+        QVERIFY(w->GRPHALL_FLG);
+        QCOMPARE(w->Chart1->chart()->title(), QStringLiteral("Stock Value vs. Date - A1"));
+        QList<QLineSeries *> s = lines(w);
+        QCOMPARE(s.size(), 2);
+        QCOMPARE(s[0]->name(), QStringLiteral("Stock Value vs. Date for - AAA"));
+        QCOMPARE(xs(s[0]), (QList<double>{1, 2, 3, 4, 5}));
+        QCOMPARE(ys(s[0]), (QList<double>{100, 110, 120, 130, 140}));
+        QCOMPARE(s[1]->name(), QStringLiteral("BBB"));
+        QCOMPARE(xs(s[1]), (QList<double>{1, 2}));
+
+        // Pie and bars: the current account's holdings, labelled by symbol.
+        QCOMPARE(pieLabels(w), (QStringList{"AAA", "BBB"}));
+        QCOMPARE(w->Series2->slices().at(0)->value(), 300.0);
+        QCOMPARE(barLabels(w), (QStringList{"AAA", "BBB"}));
+        QCOMPARE(w->Series3->barSets().at(1)->at(0), 200.0);
+        QVERIFY(w->Series3->barSets().at(0)->color() != w->Series3->barSets().at(1)->color());
+
+        // Drawing again adds no series.
+        w->pmnuAllClick();
+        QCOMPARE(lines(w).size(), 2);
+    }
+
+    void currentHoldingOnly()
+    {
+        chartHolding("A1", "AAA");
+        w->pmnuAllClick();
+        chartHolding("A1", "BBB");
+        w->pmnuCurrentClick();
+        QVERIFY(!w->GRPHALL_FLG);
+        QCOMPARE(w->Chart1->chart()->title(), QStringLiteral("Stock Value vs. Date - BBB"));
+        QList<QLineSeries *> s = lines(w);
+        QCOMPARE(s.size(), 2); // the earlier second line stays, empty
+        QCOMPARE(s[0]->name(), QStringLiteral("Stock Value vs. Date for - BBB"));
+        QCOMPARE(ys(s[0]), (QList<double>{50, 60}));
+        QVERIFY(s[1]->points().isEmpty());
+        QCOMPARE(w->ClientDataSet3->filter(), QStringLiteral("[AccountNo] = 'A1' AND [Symbol] = 'BBB'"));
+
+        // A holding without history: the chart is emptied, keeps its title,
+        // and the pie keeps what it showed.
+        chartHolding("A1", "ZZZ");
+        w->ChartSetup();
+        for (QLineSeries *line : lines(w))
+            QVERIFY(line->points().isEmpty());
+        QCOMPARE(w->Chart1->chart()->title(), QStringLiteral("Stock Value vs. Date - BBB"));
+        QCOMPARE(pieLabels(w), (QStringList{"AAA", "BBB"}));
+    }
+
+    void dateRangeIncludesFromDayExcludesToDay_data()
+    {
+        QTest::addColumn<bool>("allMode");
+        QTest::newRow("all-holdings mode") << true;
+        QTest::newRow("single-holding mode") << false;
+    }
+    void dateRangeIncludesFromDayExcludesToDay()
+    {
+        QFETCH(bool, allMode);
+        w->GRPHALL_FLG = allMode;
+        QVERIFY(w->ClientDataSet6->locate("AccountNo;Symbol", {"A1", "AAA"}));
+        SelectDate1->Calendar1->setSelectedDate(QDate(2016, 3, 5));
+        SelectDate1->Calendar2->setSelectedDate(QDate(2016, 3, 7));
+        w->pmnuHistFilterClick();
+        QVERIFY(SelectDate1->isVisible());
+        QVERIFY(QMetaObject::invokeMethod(SelectDate1->OKBtn, "click"));
+        QVERIFY(SelectDate1->isVisible()); // OK leaves it open
+        QCOMPARE(w->ClientDataSet3->indexFieldNames(), QStringLiteral("AccountNo;Symbol;DateCreated"));
+        const QList<QLineSeries *> s = lines(w);
+        QVERIFY(!s.isEmpty());
+        QCOMPARE(xs(s[0]), (QList<double>{1, 2}));
+        QCOMPARE(ys(s[0]), (QList<double>{110, 120}));
+
+        // From and To on the same day: no rows, nothing drawn.
+        SelectDate1->Calendar2->setSelectedDate(QDate(2016, 3, 5));
+        SelectDate1->OKBtnClick();
+        QCOMPARE(w->ClientDataSet3->recordCount(), 0);
+        QCOMPARE(ys(lines(w)[0]), (QList<double>{110, 120})); // left as drawn
+        SelectDate1->CloseBtnClick();
+        QVERIFY(!SelectDate1->isVisible());
+    }
+
+    void graphsTabRendersImage()
+    {
+        chartHolding("A1", "AAA");
+        w->pmnuAllClick(); // all-holdings filter of A1
+        w->resize(1161, 649);
+        w->TabControl1->setCurrentIndex(2);
+        QCOMPARE(lines(w).size(), 2); // the tab change drew the charts
+        QCoreApplication::processEvents();
+        const QImage image = w->grab().toImage();
+        QVERIFY(!image.isNull());
+        const QString path = TestSupport::outputDir() + "/graphs-tab.png";
+        QVERIFY(image.save(path));
+        // The value chart's lines are drawn: more than its background shows.
+        const QImage chart = w->Chart1->grab().toImage();
+        QSet<QRgb> colours;
+        for (int y = 0; y < chart.height(); y += 2)
+            for (int x = 0; x < chart.width(); x += 2)
+                colours.insert(chart.pixel(x, y));
+        QVERIFY(colours.size() > 20);
+    }
+};
+
+LEDGER_TEST_MAIN(ChartsTest)
+#include "charts_test.moc"

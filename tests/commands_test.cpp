@@ -1,0 +1,432 @@
+#include "storewindow.h"
+#include "testsupport.h"
+
+#include "store/rules.h"
+#include "window/widgets.h"
+
+#include <QCalendarWidget>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+
+using namespace RulePos;
+
+namespace {
+
+const QString kMsgNoSymbol = "You cannot Save a Stock Entry without a Valid Symbol.";
+const QString kMsgSellQty = "The Sell Quantity cannot be Greater than Total Quantities Purchase.";
+const QString kMsgSellDate = "The Sell Date cannot be Earlier than the Purchase Date.";
+const QString kAskAllHistory = "Do You want to Delete All History from the Stock History List ?";
+
+// Account 1001: AAA (40 held, bought on 5 March 2016), and EMPTY without
+// transactions; account 1002 without holdings.
+void writeFixture()
+{
+    StoreFixture::writeAccounts({"1001", "1002"});
+    StoreFixture::writeSummary({{"1001", "AAA", "Alpha", 40, 20, 10}, {"1001", "EMPTY", "Nothing", 5, 1, 1}});
+    StoreFixture::writePurchases({{"1001", "AAA", "Purchase", 40, 10, QDate(2016, 3, 5)}});
+}
+
+QList<QVariantList> rowsOf(const QString &file, const QString &symbol)
+{
+    QList<QVariantList> out;
+    for (const QVariantList &row : StoreFixture::readRows(file))
+        if (row.value(3).toString() == symbol)
+            out << row;
+    return out;
+}
+
+bool editing(DataSet *table)
+{
+    return table->state() == DataSet::State::Edit || table->state() == DataSet::State::Insert;
+}
+
+} // namespace
+
+class CommandsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void quotesSaveStoresHoldingWithSymbolAsName()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeFixture();
+        WindowSession w;
+        Answers answers;
+        w.showAccount("1001");
+        w->FIRST_ACCOUNT = "1001";
+        showTab(w, w->TabItem1);
+        w->RDHIST1->setChecked(true);
+
+        w->TAddRowBtnClick();
+        QVERIFY(!w->Panel6->isHidden());
+        QCOMPARE(w->Panel6->Tag, 1);
+        QCOMPARE(w->ClientDataSet1->state(), DataSet::State::Insert);
+        w->ClientDataSet1->setValue(SumSymbol, "MSFT");
+        w->ClientDataSet1->setValue(SumName, "Microsoft");
+        w->ClientDataSet1->setValue(SumQuantity, 3.0);
+        w->TSaveBtnClick();
+
+        QVERIFY(answers.asked.isEmpty());
+        QCOMPARE(w->WKTRANSACTION, QString("Chart"));
+        const QVariantList row = StoreFixture::summaryRow("1001", "MSFT");
+        QCOMPARE(row.value(SumName).toString(), QString("MSFT"));
+        QCOMPARE(row.value(SumQuantity).toDouble(), 3.0);
+        QCOMPARE(w->ClientDataSet1->text(SumSymbol), QString("MSFT")); // back on the saved holding
+        const QList<QVariantList> snapshots = rowsOf(Tables::HistoryFile, "MSFT");
+        QCOMPARE(snapshots.size(), 1);
+        QCOMPARE(snapshots[0].value(HisTranType).toString(), QString("Chart"));
+        QCOMPARE(snapshots[0].value(SumName).toString(), QString("MSFT"));
+    }
+
+    void quotesSaveWithoutSymbolKeepsRowPending()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeFixture();
+        WindowSession w;
+        Answers answers;
+        w.showAccount("1001");
+        showTab(w, w->TabItem1);
+        w->RDHIST1->setChecked(true);
+        w->TAddRowBtnClick();
+        w->ClientDataSet1->setValue(SumName, "No symbol");
+        w->TSaveBtnClick();
+        QCOMPARE(answers.texts(), QStringList{kMsgNoSymbol});
+        QCOMPARE(answers.asked[0].kind, DialogRequest::Confirmation);
+        QCOMPARE(w->ClientDataSet1->state(), DataSet::State::Insert);
+        QVERIFY(!QFile::exists(StoreFixture::dataDir() + Tables::HistoryFile)
+                || StoreFixture::readRows(Tables::HistoryFile).isEmpty());
+    }
+
+    void holdingPanelStopKeepsTypedName()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeFixture();
+        WindowSession w;
+        w.showAccount("1001");
+        w->FIRST_ACCOUNT = "1001";
+        showTab(w, w->TabItem1);
+        w->RDHIST1->setChecked(true);
+        w->TAddRowBtnClick();
+        w->ClientDataSet1->setValue(SumSymbol, "MSFT");
+        w->ClientDataSet1->setValue(SumName, "Microsoft");
+        w->QuoteInputExitBtnClick();
+        QVERIFY(w->Panel6->isHidden());
+        QCOMPARE(w->Panel6->Tag, 0);
+        QCOMPARE(StoreFixture::summaryRow("1001", "MSFT").value(SumName).toString(), QString("Microsoft"));
+        QVERIFY(w->ClientDataSet6->locate("AccountNo;Symbol", {"1001", "MSFT"})); // reloaded
+        QVERIFY(rowsOf(Tables::HistoryFile, "MSFT").isEmpty());
+    }
+
+    void purchaseSaveRecomputesAndSnapshots()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeFixture();
+        WindowSession w;
+        Answers answers;
+        showTab(w, w->TabItem2);
+        selectHolding(w, "1001", "AAA");
+        w->WKTRANSACTION = "Chart";
+        w->RDHIST2->setChecked(true); // no snapshot option: the Purchases tab takes one anyway
+
+        w->TAddRowBtnClick();
+        QCOMPARE(w->WKTRANSACTION, QString("Purchase"));
+        QVERIFY(!w->Panel5->isHidden());
+        QCOMPARE(w->Panel5->Tag, 1);
+        w->ClientDataSet2->setValue(PurQuantity, 20.0);
+        w->ClientDataSet2->setValue(PurPrice, 16.0);
+        w->Calendar1->setSelectedDate(QDate(2016, 4, 1));
+        w->CalOKBtnClick();
+        w->TSaveBtnClick();
+
+        QVERIFY2(answers.asked.isEmpty(), qPrintable(answers.texts().join('\n')));
+        const QList<QVariantList> trades = rowsOf(Tables::PurchasesFile, "AAA");
+        QCOMPARE(trades.size(), 2);
+        // 40 at 10 and 20 at 16: 60 held for 720.
+        const QVariantList holding = StoreFixture::summaryRow("1001", "AAA");
+        QCOMPARE(holding.value(SumQuantity).toDouble(), 60.0);
+        QCOMPARE(holding.value(SumAveCost).toDouble(), 12.0);
+        QCOMPARE(w->ClientDataSet1->text(SumSymbol), QString("AAA"));
+        const QList<QVariantList> snapshots = rowsOf(Tables::HistoryFile, "AAA");
+        QCOMPARE(snapshots.size(), 1);
+        QCOMPARE(snapshots[0].value(HisTranType).toString(), QString("Purchase"));
+        QCOMPARE(snapshots[0].value(SumQuantity).toDouble(), 60.0);
+        QCOMPARE(snapshots[0].value(SumAveCost).toDouble(), 12.0);
+    }
+
+    void purchaseSaveStaysOnItsHolding()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeFixture();
+        WindowSession w;
+        Answers answers;
+        showTab(w, w->TabItem2);
+        selectHolding(w, "1001", "EMPTY"); // not the first holding of the account
+        w->TAddRowBtnClick();
+        w->ClientDataSet2->setValue(PurQuantity, 5.0);
+        w->ClientDataSet2->setValue(PurPrice, 3.0);
+        w->TSaveBtnClick();
+        QVERIFY2(answers.asked.isEmpty(), qPrintable(answers.texts().join('\n')));
+        QCOMPARE(w->ClientDataSet1->text(SumSymbol), QString("EMPTY"));
+        QCOMPARE(StoreFixture::summaryRow("1001", "EMPTY").value(SumAveCost).toDouble(), 3.0);
+        QCOMPARE(rowsOf(Tables::HistoryFile, "EMPTY").size(), 1);
+        QCOMPARE(symbols(w->ClientDataSet2), QStringList{"EMPTY"});
+    }
+
+    void optionsSaveTakesSnapshotThenSavesOptions()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeFixture();
+        WindowSession w;
+        selectHolding(w, "1001", "AAA");
+        w->WKTRANSACTION = "Split";
+        showTab(w, w->TabItem5);
+        w->RDHIST1->setChecked(true);
+        w->TSaveBtnClick();
+        const QList<QVariantList> snapshots = rowsOf(Tables::HistoryFile, "AAA");
+        QCOMPARE(snapshots.size(), 1);
+        QCOMPARE(snapshots[0].value(HisTranType).toString(), QString("Split"));
+        QCOMPARE(w->ClientDataSet5->value(3).toBool(), true); // HistSaveBtn stored in the options row
+        QVERIFY(w->ClientDataSet5->value(12).toDateTime().isValid());  // LastUpdated of the save
+    }
+
+    void saleChecks_data()
+    {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<QDate>("picked"); // invalid: the date was typed, not picked
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("more than held") << 50.0 << QDate(2016, 4, 1) << kMsgSellQty;
+        QTest::newRow("all that is held") << 40.0 << QDate(2016, 4, 1) << QString();
+        QTest::newRow("same day as the purchase") << 10.0 << QDate(2016, 3, 5) << QString();
+        QTest::newRow("before the purchase") << 10.0 << QDate(2016, 3, 4) << kMsgSellDate;
+        QTest::newRow("date typed, not picked") << 10.0 << QDate() << kMsgSellDate;
+    }
+    void saleChecks()
+    {
+        QFETCH(double, quantity);
+        QFETCH(QDate, picked);
+        QFETCH(QString, notice);
+        TestSupport::ScopedWorkDir dir;
+        writeFixture();
+        WindowSession w;
+        Answers answers;
+        showTab(w, w->TabItem2);
+        selectHolding(w, "1001", "AAA");
+        QCOMPARE(w->WKFRSTTRANDATE, QString("20160305000"));
+
+        w->TAddRowBtnClick();
+        w->pmnuSellClick();
+        QCOMPARE(w->ClientDataSet2->text(PurTransaction), QString("Sell"));
+        w->ClientDataSet2->setValue(PurQuantity, quantity);
+        w->ClientDataSet2->setValue(PurPrice, 12.0);
+        if (picked.isValid()) {
+            w->Calendar1->setSelectedDate(picked);
+            w->CalOKBtnClick();
+        } else {
+            w->ClientDataSet2->setValue(PurTransDateDsp, QDateTime(QDate(2016, 4, 1), QTime(0, 0)));
+        }
+        w->TSaveBtnClick();
+
+        const QList<QVariantList> trades = rowsOf(Tables::PurchasesFile, "AAA");
+        if (notice.isEmpty()) {
+            QVERIFY2(answers.asked.isEmpty(), qPrintable(answers.texts().join('\n')));
+            QCOMPARE(trades.size(), 2);
+            QCOMPARE(StoreFixture::summaryRow("1001", "AAA").value(SumQuantity).toDouble(), 40.0 - quantity);
+            const QList<QVariantList> snapshots = rowsOf(Tables::HistoryFile, "AAA");
+            QCOMPARE(snapshots.size(), 1);
+            QCOMPARE(snapshots[0].value(HisTranType).toString(), QString("Sell"));
+        } else {
+            QCOMPARE(answers.texts(), QStringList{notice});
+            QCOMPARE(trades.size(), 1);
+            QVERIFY(editing(w->ClientDataSet2)); // left pending
+            QVERIFY(rowsOf(Tables::HistoryFile, "AAA").isEmpty());
+        }
+    }
+
+    void transactionPanelStopPostsWithoutChecks()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeFixture();
+        WindowSession w;
+        Answers answers;
+        showTab(w, w->TabItem2);
+        selectHolding(w, "1001", "AAA");
+        w->TAddRowBtnClick();
+        w->pmnuSellClick();
+        w->ClientDataSet2->setValue(PurQuantity, 50.0); // more than held, no date
+        w->CanPurBtnClick();
+        QVERIFY(answers.asked.isEmpty());
+        QVERIFY(w->Panel5->isHidden());
+        QCOMPARE(w->Panel5->Tag, 0);
+        const QList<QVariantList> trades = rowsOf(Tables::PurchasesFile, "AAA");
+        QCOMPARE(trades.size(), 2);
+        QCOMPARE(StoreFixture::summaryRow("1001", "AAA").value(SumQuantity).toDouble(), -10.0);
+        QVERIFY(rowsOf(Tables::HistoryFile, "AAA").isEmpty());
+    }
+
+    void calendarWritesDateWithoutPosting()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeFixture();
+        WindowSession w;
+        showTab(w, w->TabItem2);
+        selectHolding(w, "1001", "AAA");
+        w->Panel3->show();
+        w->Panel3->Tag = 1;
+        w->Calendar1->setSelectedDate(QDate(2016, 12, 25));
+        w->CalOKBtnClick();
+        QCOMPARE(w->ClientDataSet2->state(), DataSet::State::Edit); // the current transaction
+        QCOMPARE(w->ClientDataSet2->value(PurTransDateDsp).toDateTime(), QDateTime(QDate(2016, 12, 25), QTime(0, 0)));
+        QCOMPARE(w->ClientDataSet2->text(PurTransactionDate), QString("20161225000"));
+        QVERIFY(w->Panel3->isHidden());
+        QCOMPARE(w->Panel3->Tag, 0);
+        QCOMPARE(rowsOf(Tables::PurchasesFile, "AAA")[0].value(PurTransactionDate).toString(),
+                 QString("20160305000"));
+    }
+
+    void sellFromMenuStartsRowWhenNoneShown()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeFixture();
+        WindowSession w;
+        showTab(w, w->TabItem2);
+        selectHolding(w, "1001", "EMPTY");
+        QCOMPARE(w->ClientDataSet2->recordCount(), 0);
+        w->pmnuSellClick();
+        QCOMPARE(w->ClientDataSet2->state(), DataSet::State::Insert);
+        QCOMPARE(w->ClientDataSet2->text(PurTransaction), QString("Sell"));
+        QCOMPARE(w->ClientDataSet2->text(PurSymbol), QString("EMPTY"));
+        QCOMPARE(w->WKTRANSACTION, QString("Sell"));
+    }
+
+    void addRowElsewhereDoesNothing()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeFixture();
+        WindowSession w;
+        selectHolding(w, "1001", "AAA");
+        for (QWidget *page : {w->TabItem3, w->TabItem4, w->TabItem5}) {
+            showTab(w, page);
+            w->TAddRowBtnClick();
+            QVERIFY(!editing(w->ClientDataSet1));
+            QVERIFY(!editing(w->ClientDataSet2));
+        }
+    }
+
+    void deleteHolding_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void deleteHolding()
+    {
+        QFETCH(bool, ok);
+        TestSupport::ScopedWorkDir dir;
+        writeFixture();
+        WindowSession w;
+        Answers answers{{ok}};
+        showTab(w, w->TabItem1);
+        selectHolding(w, "1001", "AAA");
+        w->TDelBtnClick();
+        QCOMPARE(answers.texts(), QStringList{"Do You want to Delete: AAA - Alpha from the Stock List ?"});
+        QCOMPARE(w->ClientDataSet1->locate("AccountNo;Symbol", {"1001", "AAA"}), !ok);
+        w->ClientDataSet1->close(); // the deletion reaches the file when the view is closed
+        QCOMPARE(StoreFixture::summaryRow("1001", "AAA").isEmpty(), ok);
+        QCOMPARE(rowsOf(Tables::PurchasesFile, "AAA").size(), 1); // its transactions stay
+    }
+
+    void deleteOnEmptyQuotesListDeletesAccount()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeFixture();
+        WindowSession w;
+        Answers answers{{true}};
+        showTab(w, w->TabItem1);
+        w.showAccount("1002");
+        w->TDelBtnClick();
+        QCOMPARE(answers.texts(), QStringList{"Do You want to Delete: 1002 ? "});
+        for (const QVariantList &row : StoreFixture::readRows(Tables::AccountsFile))
+            QVERIFY(row.value(2).toString() != "1002");
+    }
+
+    void deleteTransactionRecomputes()
+    {
+        TestSupport::ScopedWorkDir dir;
+        StoreFixture::writeAccounts({"1001"});
+        StoreFixture::writeSummary({{"1001", "AAA", "Alpha", 150, 20, 12}});
+        StoreFixture::writePurchases({{"1001", "AAA", "Purchase", 100, 10, QDate(2016, 3, 5)},
+                                      {"1001", "AAA", "Purchase", 50, 16, QDate(2016, 3, 6)}});
+        WindowSession w;
+        Answers answers{{true}};
+        showTab(w, w->TabItem2);
+        selectHolding(w, "1001", "AAA");
+        w->ClientDataSet2->last();
+        w->TDelBtnClick();
+        QCOMPARE(answers.texts(), QStringList{"Do You want to Delete: AAA - AAA Inc from the Stock Purchase List ?"});
+        const QVariantList holding = StoreFixture::summaryRow("1001", "AAA");
+        QCOMPARE(holding.value(SumQuantity).toDouble(), 100.0);
+        QCOMPARE(holding.value(SumAveCost).toDouble(), 10.0);
+        w->ClientDataSet2->close();
+        QCOMPARE(rowsOf(Tables::PurchasesFile, "AAA").size(), 1);
+    }
+
+    void deleteWithoutQuestionReportsError()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeFixture();
+        WindowSession w;
+        Answers answers{{true}};
+        showTab(w, w->TabItem2);
+        selectHolding(w, "1001", "EMPTY"); // no transactions shown
+        w->TDelBtnClick();
+        QCOMPARE(answers.asked.size(), 1);
+        QCOMPARE(answers.asked[0].kind, DialogRequest::Message);
+        QCOMPARE(StoreFixture::summaryRow("1001", "EMPTY").value(SumQuantity).toDouble(), 5.0);
+    }
+
+    void deleteOneHistoryRow()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeFixture();
+        WindowSession w;
+        selectHolding(w, "1001", "AAA");
+        w->WKTRANSACTION = "Chart";
+        w->AddStockToHistory();
+        w->AddStockToHistory();
+        QCOMPARE(rowsOf(Tables::HistoryFile, "AAA").size(), 2);
+        showTab(w, w->TabItem4);
+        w->ClientDataSet3->setFilter(Tables::holdingFilter("1001", "AAA"));
+        Answers answers{{false, true}}; // not all history; this row: OK
+        w->TDelBtnClick();
+        QCOMPARE(answers.texts(),
+                 QStringList({kAskAllHistory, "Do You want to Delete: AAA - Alpha from the Stock History List ?"}));
+        QCOMPARE(answers.asked[0].kind, DialogRequest::WarningYesNo);
+        QCOMPARE(w->ClientDataSet3->recordCount(), 1);
+        w->ClientDataSet3->close();
+        QCOMPARE(rowsOf(Tables::HistoryFile, "AAA").size(), 1);
+    }
+
+    void deleteAllHistoryEndsProgram()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeFixture();
+        WindowSession w;
+        selectHolding(w, "1001", "AAA");
+        w->AddStockToHistory();
+        const QString historyFile = StoreFixture::dataDir() + Tables::HistoryFile;
+        QVERIFY(QFile::exists(historyFile));
+        w->show();
+        showTab(w, w->TabItem4);
+        Answers answers{{true, true}};
+        w->TDelBtnClick();
+        QCOMPARE(answers.texts(), QStringList({kAskAllHistory, "Program closing due to lack of demand."}));
+        QCOMPARE(answers.asked[1].kind, DialogRequest::Message);
+        QVERIFY(!QFile::exists(historyFile));
+        QVERIFY(!w->ClientDataSet3->isActive());
+        QVERIFY(!w->isVisible());
+    }
+};
+
+LEDGER_TEST_MAIN(CommandsTest)
+#include "commands_test.moc"

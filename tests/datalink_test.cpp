@@ -1,0 +1,182 @@
+#include "platform/datalink/gridlink.h"
+#include "platform/dataset/dataset.h"
+#include "testsupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
+
+#include <memory>
+
+namespace {
+
+const QString kFormat = QStringLiteral("#,###,###,###.####");
+
+std::unique_ptr<DataSet> holdings()
+{
+    auto table = std::make_unique<DataSet>();
+    table->setFieldDefs({{"ID", FieldType::AutoInc},
+                         {"Symbol", FieldType::Text, 10},
+                         {"Quantity", FieldType::Float},
+                         {"Price", FieldType::Float}});
+    table->createDataSet();
+    const QList<std::pair<QString, double>> rows = {
+        {"IBM", 1234.5}, {"AAPL", 10}, {"MSFT", 0.12345}, {"KO", 2500000}};
+    for (const auto &[symbol, quantity] : rows) {
+        table->append();
+        table->setValue(1, symbol);
+        table->setValue(2, quantity);
+        table->setValue(3, 12.5);
+        table->post();
+    }
+    table->first();
+    return table;
+}
+
+} // namespace
+
+class DataLinkTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void displayFormat_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("grouped thousands") << 1234567.891 << kFormat << "1,234,567.891";
+        QTest::newRow("four decimals at most") << 1.23456 << kFormat << "1.2346";
+        QTest::newRow("trailing zeros dropped") << 2.5 << kFormat << "2.5";
+        QTest::newRow("whole number has no point") << 2.00001 << kFormat << "2";
+        QTest::newRow("zero") << 0.0 << kFormat << "0";
+        QTest::newRow("below one keeps its zero") << 0.5 << kFormat << "0.5";
+        QTest::newRow("negative") << -2500.25 << kFormat << "-2,500.25";
+        QTest::newRow("tiny negative rounds to zero") << -0.00001 << kFormat << "0";
+        QTest::newRow("trillions") << 1e12 << kFormat << "1,000,000,000,000";
+        QTest::newRow("no format: general form") << 1234.5 << QString() << "1234.5";
+    }
+    void displayFormat()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, format);
+        QFETCH(QString, text);
+        QCOMPARE(formatDisplayFloat(value, format), text);
+    }
+
+    void parseEditedText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+        QTest::newRow("grouped") << "1,234.5" << true << 1234.5;
+        QTest::newRow("plain") << "42" << true << 42.0;
+        QTest::newRow("blanks around") << "  7.25 " << true << 7.25;
+        QTest::newRow("negative") << "-3,000" << true << -3000.0;
+        QTest::newRow("not a number") << "abc" << false << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+    }
+    void parseEditedText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        bool parsed = false;
+        QCOMPARE(parseDisplayFloat(text, &parsed), value);
+        QCOMPARE(parsed, ok);
+    }
+
+    // The model stays consistent through everything the table does to its view.
+    void modelConsistentUnderTableChanges()
+    {
+        auto table = holdings();
+        DataGridLink link;
+        link.setDataSet(table.get());
+        QAbstractItemModelTester tester(&link, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        QCOMPARE(link.columnCount(), 4);
+        QCOMPARE(link.rowCount(), 4);
+        table->setFilter("[Symbol] = 'IBM'");
+        QCOMPARE(link.rowCount(), 1);
+        table->setFilter({});
+        table->setIndexFieldNames("Symbol");
+        QCOMPARE(link.index(0, 1).data().toString(), QString("AAPL"));
+        table->append(); // the pending row shows before it is posted
+        QCOMPARE(link.rowCount(), 5);
+        table->setValue(1, "ZZ");
+        QCOMPARE(link.index(table->recNo(), 1).data().toString(), QString("ZZ"));
+        table->post();
+        QCOMPARE(link.rowCount(), 5);
+        table->deleteRecord();
+        QCOMPARE(link.rowCount(), 4);
+        table->close();
+        QCOMPARE(link.rowCount(), 0);
+    }
+
+    void cellsFollowFieldsAndFormats()
+    {
+        auto table = holdings();
+        DataGridLink link;
+        link.setDataSet(table.get());
+        link.setDisplayFormat("Quantity", kFormat);
+        QCOMPARE(link.headerData(2, Qt::Horizontal).toString(), QString("Quantity"));
+        QCOMPARE(link.index(0, 2).data().toString(), QString("1,234.5"));
+        QCOMPARE(link.index(2, 2).data().toString(), QString("0.1235"));
+        QCOMPARE(link.index(3, 2).data().toString(), QString("2,500,000"));
+        // Price has no format: the general form.
+        QCOMPARE(link.index(0, 3).data().toString(), QString("12.5"));
+    }
+
+    void editingWritesTheField()
+    {
+        auto table = holdings();
+        DataGridLink link;
+        link.setDataSet(table.get());
+        link.setDisplayFormat("Quantity", kFormat);
+        QVERIFY(link.flags(link.index(1, 2)) & Qt::ItemIsEditable);
+        QVERIFY(!(link.flags(link.index(1, 0)) & Qt::ItemIsEditable)); // the auto-number
+        QVERIFY(link.setData(link.index(1, 2), "3,000.5"));
+        QCOMPARE(table->recNo(), 1);
+        QCOMPARE(table->value(2).toDouble(), 3000.5);
+        QVERIFY(!link.setData(link.index(1, 2), "lots")); // refused, field kept
+        QCOMPARE(table->value(2).toDouble(), 3000.5);
+
+        link.setReadOnly(true);
+        QVERIFY(!(link.flags(link.index(1, 2)) & Qt::ItemIsEditable));
+        QVERIFY(!link.setData(link.index(1, 2), "1"));
+    }
+
+    void currentRowFollowedBothWays()
+    {
+        auto table = holdings();
+        DataGridLink link;
+        link.setDataSet(table.get());
+        QItemSelectionModel selection(&link);
+        link.setSelectionModel(&selection);
+
+        table->setRecNo(2);
+        QCOMPARE(selection.currentIndex().row(), 2);
+        selection.setCurrentIndex(link.index(1, 1), QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(table->recNo(), 1);
+        table->last();
+        QCOMPARE(selection.currentIndex().row(), 3);
+    }
+
+    void inactiveLinkShowsNothing()
+    {
+        auto table = holdings();
+        DataGridLink link;
+        link.setDataSet(table.get());
+        QItemSelectionModel selection(&link);
+        link.setSelectionModel(&selection);
+        link.setActive(false);
+        QCOMPARE(link.rowCount(), 0);
+        QCOMPARE(link.columnCount(), 0);
+        table->setRecNo(3); // not followed while off
+        link.setActive(true);
+        QCOMPARE(link.rowCount(), 4);
+        QCOMPARE(selection.currentIndex().row(), 3);
+    }
+};
+
+LEDGER_TEST_MAIN(DataLinkTest)
+#include "datalink_test.moc"

@@ -1,0 +1,374 @@
+#include "quotefixture.h"
+#include "testsupport.h"
+#include "windowsession.h"
+
+#include "platform/datalink/gridlink.h"
+#include "platform/http/httpclient.h"
+#include "window/widgets.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+using QuoteFixture::paths;
+using StoreFixture::summaryRow;
+
+namespace {
+
+enum { Quantity = 5, Price = 6, Extension = 7, AveCost = 8, LastUpdated = 11 };
+
+// Summary fields of the all-accounts file for one holding.
+double stored(const QString &account, const QString &symbol, int field)
+{
+    return summaryRow(account, symbol).value(field).toDouble();
+}
+
+double accountTotal(const QString &account)
+{
+    for (const QVariantList &row : StoreFixture::readRows(Tables::AccountsFile))
+        if (row.value(1).toString() == account)
+            return row.value(5).toDouble();
+    return -1;
+}
+
+QStringList historyTypes(const QString &symbol)
+{
+    QStringList out;
+    for (const QVariantList &row : StoreFixture::readRows(Tables::HistoryFile))
+        if (row.value(3).toString() == symbol)
+            out << row.value(12).toString();
+    return out;
+}
+
+} // namespace
+
+class QuoteRunTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void runOverAccount();
+    void averageCostsBeforeFirstRequest();
+    void untrustedCertificateFailsEveryRequest();
+    void quitEndsAfterHoldingInHand();
+    void runIgnoresReentryWhileWalking();
+    void singleQuote();
+    void singleQuoteWithoutSelection();
+    void timerStartsRunAfterInterval();
+    void audioFailuresAreSilent_data();
+    void audioFailuresAreSilent();
+    void audioFileDialog();
+
+private:
+    void startSession();
+    HttpsTestServer m_server;
+    std::unique_ptr<TestSupport::ScopedWorkDir> m_dir;
+    std::unique_ptr<WindowSession> m_w;
+};
+
+void QuoteRunTest::initTestCase()
+{
+    QString error;
+    QVERIFY2(HttpsTestServer::trustTestAuthority(&error), qPrintable(error));
+    QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+}
+
+void QuoteRunTest::init()
+{
+    m_dir = std::make_unique<TestSupport::ScopedWorkDir>();
+    QuoteFixture::writeAccountFiles();
+    QuoteFixture::servePages(m_server);
+    startSession();
+}
+
+void QuoteRunTest::startSession()
+{
+    m_w = std::make_unique<WindowSession>();
+    TLedgerwind1 *w = Ledgerwind1;
+    QVERIFY(w && w->HTTP1);
+    w->HTTP1->setHost(m_server.hostSetting());
+    m_w->showAccount("1001");
+    w->RDHIST2->setChecked(true);
+    w->CHKAVCST->setChecked(false);
+    w->CheckBox3->setChecked(false);
+    w->USE_TIMER_FLG = false;
+    w->Timer1->stop(); // ticks are driven by hand
+}
+
+void QuoteRunTest::cleanup()
+{
+    m_w.reset();
+    m_dir.reset();
+}
+
+void QuoteRunTest::runOverAccount()
+{
+    TLedgerwind1 *w = Ledgerwind1;
+    const bool sortEnabled = w->TSortBtn->isEnabled();
+    w->TQuoteBtnClick();
+
+    // One request per holding of the current account, symbol in lower case.
+    QCOMPARE(paths(m_server), QList<QByteArray>({"/quote/stock/aaa", "/quote/stock/bbb",
+                                                 "/quote/stock/ccc"}));
+    QCOMPARE(m_server.requests().constFirst().headers.value("user-agent"),
+             QByteArray(HttpClient::kUserAgent));
+
+    // No markers: price 0, amount 0, posted. Failed request: untouched.
+    // Normal page: the price, and the quantity as the grid showed it.
+    QCOMPARE(stored("1001", "AAA", Price), 0.0);
+    QCOMPARE(stored("1001", "AAA", Extension), 0.0);
+    QCOMPARE(stored("1001", "BBB", Price), 7.0);
+    QCOMPARE(stored("1001", "BBB", Quantity), 20.0);
+    QCOMPARE(summaryRow("1001", "BBB").value(LastUpdated).toDateTime(),
+             QDateTime(QDate(2015, 1, 1), QTime(0, 0)));
+    QCOMPARE(stored("1001", "CCC", Price), 123.45);
+    QCOMPARE(stored("1001", "CCC", Quantity), 1234.5679);
+    QVERIFY(qAbs(stored("1001", "CCC", Extension) - 1234.5679 * 123.45) < 1e-6);
+    QCOMPARE(summaryRow("1001", "CCC").value(3).toString(), QString("CCC")); // stored as typed
+    QCOMPARE(stored("1002", "ZZZ", Price), 1.0);
+
+    // One "Chart" snapshot per quoted holding, none for the failed one.
+    QCOMPARE(historyTypes("AAA"), QStringList({"Chart"}));
+    QCOMPARE(historyTypes("BBB"), QStringList());
+    QCOMPARE(historyTypes("CCC"), QStringList({"Chart"}));
+
+    // Totals stored in the account row.
+    QVERIFY(qAbs(accountTotal("1001") - (20 * 7 + 1234.5679 * 123.45)) < 1e-6);
+
+    // The window is back as it was, on the same account.
+    QCOMPARE(w->CURRENT_ACCOUNT, QString("1001"));
+    QCOMPARE(w->ClientDataSet1->filter(), Tables::accountFilter("1001"));
+    QCOMPARE(w->WKTRANSACTION, QString("Chart"));
+    QVERIFY(w->TQuoteBtn->isEnabled());
+    QCOMPARE(w->TQuoteBtn->text(), QString("Quote"));
+    QVERIFY(w->TabControl1->isEnabled());
+    QVERIFY(w->TreeView1->isEnabled());
+    QVERIFY(w->TRenameBtn->isEnabled());
+    QCOMPARE(w->TSortBtn->isEnabled(), sortEnabled);
+    QVERIFY(!w->AniIndicator1->isAnimating());
+    QVERIFY(w->LinkGridToDataSource1->flags(w->LinkGridToDataSource1->index(0, 4))
+            & Qt::ItemIsEditable);
+    QVERIFY(!w->QuoteWorkBusy());
+    QVERIFY(m_w->asked.isEmpty()); // no message anywhere in the run
+}
+
+void QuoteRunTest::averageCostsBeforeFirstRequest()
+{
+    TLedgerwind1 *w = Ledgerwind1;
+    w->CHKAVCST->setChecked(true);
+    double aveCostAtFirstRequest = -1;
+    HttpsTestServer::Route aaa;
+    aaa.body = "<html></html>";
+    aaa.onRequest = [&] {
+        aveCostAtFirstRequest = StoreFixture::summaryRow("1001", "AAA").value(AveCost).toDouble();
+    };
+    m_server.setRoute("/quote/stock/aaa", aaa);
+    w->TQuoteBtnClick();
+    QCOMPARE(aveCostAtFirstRequest, 3.0);
+    QCOMPARE(stored("1001", "AAA", AveCost), 3.0);
+    QCOMPARE(stored("1001", "CCC", Price), 123.45);
+    QVERIFY(!w->SKIP_FLG);
+}
+
+void QuoteRunTest::untrustedCertificateFailsEveryRequest()
+{
+    HttpsTestServer untrusted(HttpsTestServer::Trust::Untrusted);
+    QVERIFY2(untrusted.start(), qPrintable(untrusted.errorString()));
+    QuoteFixture::servePages(untrusted);
+    Ledgerwind1->HTTP1->setHost(untrusted.hostSetting());
+    Ledgerwind1->TQuoteBtnClick();
+    QCOMPARE(untrusted.requests().size(), 0);
+    QCOMPARE(stored("1001", "AAA", Price), 5.0);
+    QCOMPARE(stored("1001", "CCC", Price), 100.0);
+    QCOMPARE(historyTypes("CCC"), QStringList());
+    QVERIFY(Ledgerwind1->TQuoteBtn->isEnabled());
+    QVERIFY(m_w->asked.isEmpty());
+}
+
+void QuoteRunTest::quitEndsAfterHoldingInHand()
+{
+    HttpsTestServer::Route aaa;
+    aaa.body = QuoteFixture::pricePage("6.5");
+    aaa.onRequest = [] { Ledgerwind1->TCloseBtn->click(); };
+    m_server.setRoute("/quote/stock/aaa", aaa);
+    Ledgerwind1->TQuoteBtnClick();
+
+    QCOMPARE(paths(m_server), QList<QByteArray>({"/quote/stock/aaa"}));
+    QCOMPARE(stored("1001", "AAA", Price), 6.5); // the holding in hand is finished
+    QCOMPARE(stored("1001", "CCC", Price), 100.0);
+    // End steps: totals stored, window unlocked.
+    QVERIFY(qAbs(accountTotal("1001") - (10 * 6.5 + 20 * 7 + 1234.56789 * 100)) < 1e-3);
+    QVERIFY(Ledgerwind1->TQuoteBtn->isEnabled());
+    QVERIFY(Ledgerwind1->TreeView1->isEnabled());
+    QCOMPARE(Ledgerwind1->CURRENT_ACCOUNT, QString("1001"));
+}
+
+void QuoteRunTest::runIgnoresReentryWhileWalking()
+{
+    TLedgerwind1 *w = Ledgerwind1;
+    int clock = 10 * 3600;
+    w->m_autoQuoteTiming.setClock([&clock] { return clock; });
+    w->USE_TIMER_FLG = true;
+    w->TIMER_INTERVAL = 30;
+    w->TIME_ACCUM = 0;
+    w->Timer1Timer(); // timing starts
+
+    bool sortOff = false, singleOff = false, menuOff = false;
+    HttpsTestServer::Route aaa;
+    aaa.body = QuoteFixture::pricePage("6.5");
+    aaa.onRequest = [&] {
+        sortOff = !w->TSortBtn->isEnabled();
+        singleOff = !w->TSinglQtBtn->isEnabled();
+        menuOff = !w->pmnuSymbol->isEnabled() && !w->pmnuDelete1->isEnabled();
+        w->TQuoteBtnClick();   // the handler again, as a second click would
+        w->TSinglQtBtnClick(); // the single quote's handler
+        w->TSortBtn->click();  // disabled: nothing happens
+        w->pmnuSymbol->trigger();
+        clock += 31;
+        w->Timer1Timer(); // an automatic run comes due: skipped
+    };
+    m_server.setRoute("/quote/stock/aaa", aaa);
+    w->TQuoteBtnClick();
+
+    QVERIFY(sortOff);
+    QVERIFY(singleOff);
+    QVERIFY(menuOff);
+    QCOMPARE(paths(m_server), QList<QByteArray>({"/quote/stock/aaa", "/quote/stock/bbb",
+                                                 "/quote/stock/ccc"}));
+    QCOMPARE(stored("1001", "CCC", Price), 123.45);
+    QCOMPARE(historyTypes("CCC"), QStringList({"Chart"}));
+    QVERIFY(w->TSinglQtBtn->isEnabled());
+    QVERIFY(w->pmnuSymbol->isEnabled());
+    QCOMPARE(w->TIME_ACCUM, 0); // the skipped run restarted the timing
+}
+
+void QuoteRunTest::singleQuote()
+{
+    TLedgerwind1 *w = Ledgerwind1;
+    QCOMPARE(w->WKTRANSACTION, QString("Purchase"));
+    const int ccc = gridRowOf(w->StringGrid1, "CCC");
+    QVERIFY(ccc >= 0);
+    selectCell(w->StringGrid1, ccc);
+    w->TSinglQtBtnClick();
+    QCOMPARE(paths(m_server), QList<QByteArray>({"/quote/stock/ccc"}));
+    QCOMPARE(w->ClientDataSet1->value("Price").toDouble(), 123.45);
+    QCOMPARE(w->WKTRANSACTION, QString("Purchase"));
+    QCOMPARE(historyTypes("CCC"), QStringList({"Purchase"})); // the type the state holds
+    QVERIFY(w->Label5->text().startsWith("Total: ")); // the totals come last
+    QVERIFY(qAbs(accountTotal("1001") - (10 * 5 + 20 * 7 + 1234.5679 * 123.45)) < 1e-6);
+
+    // A failed request leaves the holding alone but the totals are recomputed.
+    m_server.clearRequests();
+    const int bbb = gridRowOf(w->StringGrid1, "BBB");
+    selectCell(w->StringGrid1, bbb);
+    const QString label5 = w->Label5->text();
+    w->TSinglQtBtnClick();
+    QCOMPARE(paths(m_server), QList<QByteArray>({"/quote/stock/bbb"}));
+    QCOMPARE(w->ClientDataSet1->valueAt(bbb, Price).toDouble(), 7.0);
+    QCOMPARE(w->ClientDataSet1->valueAt(bbb, LastUpdated).toDateTime(),
+             QDateTime(QDate(2015, 1, 1), QTime(0, 0)));
+    QCOMPARE(w->ClientDataSet1->state(), DataSet::State::Browse);
+    QVERIFY(w->Label5->text().startsWith("Total: "));
+    QVERIFY(w->Label5->text() != label5);
+    QVERIFY(w->TQuoteBtn->isEnabled()); // nothing locked
+}
+
+void QuoteRunTest::singleQuoteWithoutSelection()
+{
+    TLedgerwind1 *w = Ledgerwind1;
+    w->StringGrid1->selectionModel()->clearCurrentIndex();
+    const QString label5 = w->Label5->text();
+    const double total = accountTotal("1001");
+    w->TSinglQtBtnClick();
+    QCOMPARE(m_server.requests().size(), 0);
+    QCOMPARE(w->Label5->text(), label5);
+    QCOMPARE(accountTotal("1001"), total);
+}
+
+void QuoteRunTest::timerStartsRunAfterInterval()
+{
+    TLedgerwind1 *w = Ledgerwind1;
+    int clock = 23 * 3600 + 59 * 60 + 50; // the run falls after midnight
+    w->m_autoQuoteTiming.setClock([&clock] { return clock; });
+
+    // Off: the clock label changes, the timing does not.
+    w->Label1->clear();
+    w->Timer1Timer();
+    QVERIFY(!w->Label1->text().isEmpty());
+    QCOMPARE(w->TIME_ACCUM, 0);
+
+    w->USE_TIMER_FLG = true;
+    w->TIMER_INTERVAL = 30;
+    w->Timer1Timer();
+    QCOMPARE(w->TIME_ACCUM, 1000);
+    for (int i = 0; i < 30; ++i) {
+        clock = (clock + 1) % 86400;
+        w->Timer1Timer();
+    }
+    QCOMPARE(m_server.requests().size(), 0); // exactly the interval: not yet
+    clock = (clock + 1) % 86400;
+    w->Timer1Timer();
+    QCOMPARE(clock, 21);
+    QCOMPARE(m_server.requests().size(), 3);
+    QCOMPARE(w->TIME_ACCUM, 0);
+}
+
+void QuoteRunTest::audioFailuresAreSilent_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no such file
+    QTest::newRow("missing file") << QByteArray();
+    QTest::newRow("not audio") << QByteArray("this is no sound at all");
+}
+
+void QuoteRunTest::audioFailuresAreSilent()
+{
+    QFETCH(QByteArray, content);
+    TLedgerwind1 *w = Ledgerwind1;
+    const QString path = QDir::currentPath() + "/signal.mp3";
+    if (!content.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    w->CheckBox3->setChecked(true);
+    w->Edit4->setText(path);
+    w->TQuoteBtnClick();
+    QCoreApplication::processEvents(); // let the player report its failure
+    QCOMPARE(stored("1001", "CCC", Price), 123.45);
+    QVERIFY(w->TQuoteBtn->isEnabled());
+    QCOMPARE(w->Edit4->text(), path);
+    QVERIFY(m_w->asked.isEmpty());
+    for (QWidget *top : QApplication::topLevelWidgets())
+        QVERIFY2(!top->isVisible() || top == w || top->inherits("QMenu"),
+                 qPrintable(top->objectName()));
+}
+
+void QuoteRunTest::audioFileDialog()
+{
+    TLedgerwind1 *w = Ledgerwind1;
+    QList<DialogRequest> requests;
+    QString answer = "/music/done.wav";
+    ScopedDialogHandler handler([&](const DialogRequest &r) {
+        requests << r;
+        return DialogAnswer{!answer.isEmpty(), answer};
+    });
+    w->Edit4->setText("/old.mp3");
+    w->Edit4DblClick();
+    QCOMPARE(w->Edit4->text(), QString("/music/done.wav"));
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].kind, DialogRequest::OpenFile);
+    QVERIFY(requests[0].filter.startsWith("MP3 (*.mp3);;WMA (*.wma);;"));
+    answer.clear(); // cancelled
+    w->Edit4DblClick();
+    QCOMPARE(w->Edit4->text(), QString("/music/done.wav"));
+}
+
+LEDGER_TEST_MAIN(QuoteRunTest)
+#include "quoterun_test.moc"

@@ -1,0 +1,334 @@
+#include "platform/datalink/gridlink.h"
+#include "startupfixture.h"
+#include "testsupport.h"
+#include "window/messagewin.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+using namespace Startup;
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstStartWritesFilesInOrder()
+    {
+        TestSupport::ScopedWorkDir dir;
+        Session session;
+        session.start();
+        QVERIFY(!session.failed());
+        QVERIFY(QDir(dataDir()).exists());
+        // During start-up: Summary at once, Accounts when GetAccounts closes
+        // it, SrchCodes seeded. The rest only when the program ends.
+        QVERIFY(dataFileExists("Summary.cds"));
+        QVERIFY(dataFileExists("Accounts.cds"));
+        QVERIFY(dataFileExists("SrchCodes.cds"));
+        QVERIFY(!dataFileExists("Purchases.cds"));
+        QVERIFY(!dataFileExists("History.cds"));
+        QVERIFY(!dataFileExists("Options.cds"));
+        QVERIFY(session.asked.isEmpty());
+
+        const QList<QVariantList> codes = readTable("SrchCodes.cds");
+        QCOMPARE(codes.size(), 1);
+        QCOMPARE(codes[0][1].toString(), QString("range-current"));
+        QCOMPARE(codes[0][2].toString(), QString("\""));
+        QCOMPARE(codes[0][3].toString(), QString("range-current"));
+        QCOMPARE(codes[0][4].toString(), QString("\""));
+
+        // No account: the "New Account" node and the open account panel.
+        QCOMPARE(Ledgerwind1->TreeView1->topLevelItemCount(), 1);
+        QCOMPARE(Ledgerwind1->TreeView1->topLevelItem(0)->text(0), QString("New Account"));
+        QVERIFY(!Ledgerwind1->Panel1->isHidden());
+        QVERIFY(Ledgerwind1->CURRENT_ACCOUNT.isEmpty());
+        QVERIFY(!Ledgerwind1->FIRSTTIME_FLG);
+
+        Ledgerwind1->show();
+        QCOMPARE(Ledgerwind1->windowTitle(), QString("Windledger - "));
+        QCOMPARE(Ledgerwind1->ClientDataSet1->filter(), QString("[AccountNo] = ''"));
+        session.stop();
+
+        for (const char *name : {"Summary.cds", "Purchases.cds", "History.cds", "Accounts.cds",
+                                 "Options.cds", "SrchCodes.cds"})
+            QVERIFY2(dataFileExists(name), name);
+        // The appended options row was never saved: the file holds no row.
+        QCOMPARE(readTable("Options.cds").size(), 0);
+    }
+
+    void stateDefaultsAfterCreation()
+    {
+        TestSupport::ScopedWorkDir dir;
+        Session session;
+        session.start();
+        const TLedgerwind1 *w = Ledgerwind1;
+        QVERIFY(!w->FIRSTTIME_FLG); // cleared when OpenFiles ends
+        QVERIFY(!w->SKIP_FLG && !w->ADD_FLG && !w->USE_TIMER_FLG && !w->CANCEL_FLG);
+        QVERIFY(!w->FRMPRNT_FLG && !w->FRMMRGE_FLG && !w->FRMRENM_FLG);
+        // The dialogs exist after creation and set their flags.
+        QVERIFY(w->PRINT_FLG && w->RENMPRMPT_FLG && w->MERGE_FLG && w->HELPWIN_FLG);
+        QCOMPARE(w->TIMER_INTERVAL, 0);
+        QCOMPARE(w->TIME_ACCUM, 0);
+        QCOMPARE(w->WKRECV_COUNT, 0);
+        QCOMPARE(w->FONT_COLOR, QRgb(0xFFFFFFFF));
+        QCOMPARE(w->STYLE_INDEX, 0);
+        QCOMPARE(w->STYLE_NAME, QString("Air"));
+        QVERIFY(w->GRPHALL_FLG);
+        QCOMPARE(w->FILE_DELIM, QString());
+        QCOMPARE(w->FILE_DELIM2, QChar('/'));
+        QCOMPARE(w->ROOTPATH, QDir::currentPath() + "/DataFiles/");
+        QCOMPARE(w->WKTRANSACTION, QString("Purchase"));
+        QCOMPARE(w->FOCUSEDCONTROL, QString("StringGrid1"));
+        QCOMPARE(w->SRCHSTCK2, QString(QChar(34)));
+        QCOMPARE(w->ClientDataSet1->indexFieldNames(), QString("AccountNo;Symbol"));
+        QCOMPARE(w->ClientDataSet2->indexFieldNames(), QString("AccountNo;Symbol;TransactionDate"));
+        QCOMPARE(w->ClientDataSet3->indexFieldNames(), QString("AccountNo;Symbol"));
+        QVERIFY(w->ClientDataSet5->isActive());
+        QVERIFY(!w->ClientDataSet7->isActive()); // closed at the end of its open
+        QVERIFY(w->LinkGridToDataSource1->isActive() && w->LinkGridToDataSource1->autoActivate());
+    }
+
+    void layoutTabsAndCaptions()
+    {
+        TestSupport::ScopedWorkDir dir;
+        Session session;
+        session.start();
+        TLedgerwind1 *w = Ledgerwind1;
+        QCOMPARE(w->windowTitle(), QString("Windledger 4")); // until first display
+        QCOMPARE(w->size(), QSize(1161, 649));
+        QCOMPARE(w->TabControl1->tabPosition(), QTabWidget::South);
+        QStringList tabs;
+        for (int i = 0; i < w->TabControl1->count(); ++i)
+            tabs << w->TabControl1->tabText(i);
+        QCOMPARE(tabs, QStringList({"Quotes", "Purchases", "Graphs", "History", "Options"}));
+        QCOMPARE(w->TabControl1->widget(0), w->TabItem1);
+        QCOMPARE(w->TabControl1->widget(4), w->TabItem5);
+        QCOMPARE(w->ListBox1->count(), 30);
+        QCOMPARE(w->ListBox1->item(2)->text(), QString("AquaGraphite"));
+        QCOMPARE(w->PopupMenu2->actions().size(), 10);
+        QVERIFY(w->PopupMenu2->actions().at(3)->isSeparator());
+        QCOMPARE(w->MenuItem3->text(), QString(37, '-'));
+        QVERIFY(!w->pmnuChangeColor->isVisible() && !w->MenuItem5->isVisible());
+        QVERIFY(!w->SendFileBtn->isEnabled());
+
+        w->TabControl1->setCurrentIndex(2);
+        w->show();
+        QCOMPARE(w->TabControl1->currentIndex(), 0); // first display selects Quotes
+        for (int row : {27, 28, 29})
+            QVERIFY(w->ListBox1->item(row)->isHidden());
+        QVERIFY(!w->ListBox1->item(26)->isHidden());
+        QVERIFY(w->Panel3->isHidden() && w->Panel5->isHidden() && w->Panel6->isHidden());
+        QCOMPARE(w->CMBSTRTACCNT->width(), 211);
+        QCOMPARE(w->Calendar1->selectedDate(), QDate::currentDate());
+        QCOMPARE(w->Label11->width(), w->width() - 600);
+
+        QTRY_VERIFY(w->isVisible());
+        const QImage shot = w->grab().toImage();
+        QVERIFY(!shot.isNull());
+        QVERIFY(shot.save(TestSupport::outputDir() + "/mainwindow.png"));
+    }
+
+    void toolbarTextsAndHints_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("TNewBtn") << "TNewBtn" << "New Account" << "Create New Account";
+        QTest::newRow("TSaveBtn") << "TSaveBtn" << "Save" << "Save Changes to File";
+        QTest::newRow("TAddRowBtn") << "TAddRowBtn" << "Add Row" << "Add new Row to Add another Equity";
+        QTest::newRow("TDelBtn") << "TDelBtn" << "Delete" << "Remove Current Row";
+        QTest::newRow("TUpBtn") << "TUpBtn" << "Up" << "Move up one Row";
+        QTest::newRow("TDwnBtn") << "TDwnBtn" << "Down" << "Move down one Row";
+        QTest::newRow("TSortBtn") << "TSortBtn" << "Sort" << "Sort by Name or Sort by Symbol";
+        QTest::newRow("TPrintBtn") << "TPrintBtn" << "Print" << "Print Equity Summary";
+        QTest::newRow("TMergeBtn") << "TMergeBtn" << "Merge" << "Merge two Accounts";
+        QTest::newRow("TRenameBtn") << "TRenameBtn" << "Rename" << "Rename Equities in current Account";
+        QTest::newRow("TMenuBtn") << "TMenuBtn" << "Menu" << "Display Menu with more Options";
+        QTest::newRow("TClcAveCst") << "TClcAveCst" << "Ave Cost" << "Calculate Average Costs";
+        QTest::newRow("TTotalBtn") << "TTotalBtn" << "Total" << "Calculate Totals";
+        QTest::newRow("THelpBtn") << "THelpBtn" << "Help" << "";
+        QTest::newRow("TCloseBtn") << "TCloseBtn" << "Quit" << "";
+    }
+    void toolbarTextsAndHints()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QString, hint);
+        TestSupport::ScopedWorkDir dir;
+        Session session;
+        session.start();
+        auto *button = Ledgerwind1->ToolBar1->findChild<QPushButton *>(name);
+        QVERIFY(button);
+        QCOMPARE(button->text(), text);
+        QCOMPARE(button->toolTip(), hint);
+    }
+
+    void quitButtonKeepsItsPlaceOnResize()
+    {
+        TestSupport::ScopedWorkDir dir;
+        Session session;
+        session.start();
+        TLedgerwind1 *w = Ledgerwind1;
+        w->show();
+        w->resize(1400, 700);
+        QTRY_COMPARE(w->Label11->width(), 800);
+        QTRY_COMPARE(w->width() - (w->TCloseBtn->mapTo(w, QPoint(0, 0)).x() + w->TCloseBtn->width()),
+                     25);
+    }
+
+    void secondStartLoadsAccountsAndHoldings()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeTable("Accounts.cds", Tables::accountFields(),
+                   {account("100", "Cash", "Daily"), account("200", "Main", "Brokerage")});
+        writeTable("Summary.cds", Tables::summaryFields(),
+                   {holding("200", "IBM", "International Business Machines", 100.0, 12.5, 1250.0,
+                            50.0)});
+        Session session;
+        session.start();
+        QVERIFY(!session.failed());
+        QCOMPARE(Ledgerwind1->CURRENT_ACCOUNT, QString("200"));
+        QCOMPARE(Ledgerwind1->TreeView1->topLevelItemCount(), 2);
+        QCOMPARE(Ledgerwind1->TreeView1->topLevelItem(1)->childCount(), 1);
+        QVERIFY(Ledgerwind1->Panel1->isHidden());
+        Ledgerwind1->show();
+        QCOMPARE(Ledgerwind1->windowTitle(), QString("Windledger - 200"));
+        QCOMPARE(Ledgerwind1->ClientDataSet1->recordCount(), 1);
+        QCOMPARE(Ledgerwind1->StringGrid1->model()->rowCount(), 1);
+    }
+
+    void damagedTableEndsStartUntouched_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("accounts") << "Accounts.cds";
+        QTest::newRow("summary") << "Summary.cds";
+        QTest::newRow("options") << "Options.cds";
+        QTest::newRow("search codes") << "SrchCodes.cds";
+    }
+    void damagedTableEndsStartUntouched()
+    {
+        QFETCH(QString, file);
+        TestSupport::ScopedWorkDir dir;
+        const QByteArray damaged = QByteArray("not a table at all\0\x01\x02", 21).repeated(20);
+        writeBytes(file, damaged);
+        Session session;
+        session.start();
+        QVERIFY(session.failed());
+        QCOMPARE(session.kinds, QList<DialogRequest::Kind>({DialogRequest::Message}));
+        QVERIFY2(session.asked.first().contains(file), qPrintable(session.asked.first()));
+        QVERIFY(session.asked.first().contains("could not be loaded"));
+        QVERIFY(!MessageWin1); // the dialogs are never made
+        session.stop();
+        QCOMPARE(fileBytes(file), damaged);
+    }
+
+    void damagedPurchasesDoNotStopTheStart()
+    {
+        TestSupport::ScopedWorkDir dir;
+        const QByteArray damaged("garbage garbage garbage");
+        writeBytes("Purchases.cds", damaged);
+        Session session;
+        session.start();
+        QVERIFY(!session.failed());
+        QVERIFY(session.asked.isEmpty());
+        QVERIFY(!Ledgerwind1->ClientDataSet2->isActive());
+        QVERIFY(Ledgerwind1->ClientDataSet3->isActive()); // history still loads
+        session.stop();
+        QCOMPARE(fileBytes("Purchases.cds"), damaged);
+    }
+
+    void earlierOptionsLayoutStartsAfresh()
+    {
+        TestSupport::ScopedWorkDir dir;
+        QList<FieldDef> earlier = Tables::optionsFields();
+        earlier.removeLast();
+        writeTable("Options.cds", earlier, {{QVariant(), "1001", "/tmp/a.wav"}});
+        Session session;
+        session.start();
+        QVERIFY(!session.failed());
+        DataSet *options = Ledgerwind1->ClientDataSet5;
+        QCOMPARE(options->fieldDefs(), Tables::optionsFields());
+        QCOMPARE(options->state(), DataSet::State::Insert);
+        QVERIFY(!dataFileExists("Options.cds")); // deleted, written again at the end
+        QCOMPARE(Ledgerwind1->STYLE_NAME, QString("Air"));
+        session.stop();
+        QCOMPARE(readTable("Options.cds").size(), 0);
+    }
+
+    void currentOptionsLayoutIsKept()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeTable("Options.cds", Tables::optionsFields(), {{QVariant(), "1001"}});
+        Session session;
+        session.start();
+        QCOMPARE(Ledgerwind1->ClientDataSet5->recordCount(), 1);
+        QCOMPARE(Ledgerwind1->ClientDataSet5->state(), DataSet::State::Edit);
+    }
+
+    void storedMarkersReplaceBuiltInOnes()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeTable("SrchCodes.cds", Tables::srchCodesFields(),
+                   {{QVariant(), "price\">", "<", "nav\">", "</"}});
+        const QByteArray before = fileBytes("SrchCodes.cds");
+        Session session;
+        session.start();
+        QCOMPARE(Ledgerwind1->SRCHSTCK1, QString("price\">"));
+        QCOMPARE(Ledgerwind1->SRCHSTCK2, QString("<"));
+        QCOMPARE(Ledgerwind1->SRCHMUTFD1, QString("nav\">"));
+        QCOMPARE(Ledgerwind1->SRCHMUTFD2, QString("</"));
+        session.stop();
+        QCOMPARE(fileBytes("SrchCodes.cds"), before); // never rewritten
+    }
+
+    void closingStoresGeometryOnlyWhenOptionsFileExists()
+    {
+        TestSupport::ScopedWorkDir dir;
+        Session session;
+        session.start(); // first run: no Options.cds yet
+        Ledgerwind1->show();
+        Ledgerwind1->close();
+        QVERIFY(!dataFileExists("Options.cds"));
+        session.stop();
+        QCOMPARE(readTable("Options.cds").size(), 0); // written at the end, no row
+
+        session.start(); // the file exists now: closing fills the geometry
+        Ledgerwind1->show();
+        Ledgerwind1->resize(1100, 600);
+        Ledgerwind1->close();
+        QCOMPARE(Ledgerwind1->WINWIDTH, 1100);
+        QCOMPARE(Ledgerwind1->WINHEIGHT, 600);
+        session.stop();
+        const QList<QVariantList> rows = readTable("Options.cds");
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0][16].toInt(), 1100); // Width
+        QCOMPARE(rows[0][15].toInt(), 600);  // Height
+        QVERIFY(rows[0][1].isNull());        // nothing else of the row was set
+    }
+
+    void quitPaths()
+    {
+        TestSupport::ScopedWorkDir dir;
+        Session session;
+        session.start();
+        TLedgerwind1 *w = Ledgerwind1;
+        w->show();
+        w->MenuItem7Click();
+        QVERIFY(!w->isVisible());
+        QVERIFY(!w->CANCEL_FLG); // the menu's Quit leaves it alone
+        w->show();
+        w->TCloseBtn->click();
+        QVERIFY(!w->isVisible());
+        QVERIFY(w->CANCEL_FLG); // the stop request of a quote run
+    }
+};
+
+LEDGER_TEST_MAIN(StartupTest)
+#include "startup_test.moc"

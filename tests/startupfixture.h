@@ -1,0 +1,136 @@
+#pragma once
+
+// Start-up tests: data files written before the program starts, the program's
+// windows made and destroyed as the program routine does, and every modal
+// question recorded and answered by the test.
+
+#include "platform/dataset/dataset.h"
+#include "store/tables.h"
+#include "window/appwindows.h"
+#include "window/dialoghook.h"
+#include "window/ledgerwind.h"
+#include "window/widgets.h"
+
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QVariantList>
+
+#include <functional>
+
+namespace Startup {
+
+inline QString dataDir()
+{
+    return QDir::currentPath() + QStringLiteral("/DataFiles/");
+}
+
+inline bool dataFileExists(const QString &name)
+{
+    return QFile::exists(dataDir() + name);
+}
+
+inline QByteArray fileBytes(const QString &name)
+{
+    QFile file(dataDir() + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void writeBytes(const QString &name, const QByteArray &bytes)
+{
+    QDir().mkpath(dataDir());
+    QFile file(dataDir() + name);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// Writes a table file whose rows give values by field position (null where a
+// row is shorter or holds an invalid QVariant). ID is left to the engine.
+inline void writeTable(const QString &name, const QList<FieldDef> &fields,
+                       const QList<QVariantList> &rows)
+{
+    QDir().mkpath(dataDir());
+    DataSet table;
+    table.setFieldDefs(fields);
+    table.createDataSet();
+    for (const QVariantList &row : rows) {
+        table.append();
+        for (int f = 1; f < row.size() && f < fields.size(); ++f)
+            if (row.at(f).isValid())
+                table.setValue(f, row.at(f));
+        table.post();
+    }
+    table.saveToFile(dataDir() + name);
+    table.close();
+}
+
+// The rows of a data file as the engine loads them.
+inline QList<QVariantList> readTable(const QString &name)
+{
+    QList<QVariantList> rows;
+    DataSet table;
+    table.setFileName(dataDir() + name);
+    table.open();
+    for (table.first(); !table.eof(); table.next()) {
+        QVariantList row;
+        for (int f = 0; f < table.fieldCount(); ++f)
+            row << table.value(f);
+        rows << row;
+    }
+    table.close();
+    return rows;
+}
+
+// An account row: ID, FrstAccountNo, AccountNo, AccountName, AccountDesc.
+inline QVariantList account(const QString &number, const QString &name = {},
+                            const QString &desc = {})
+{
+    return {QVariant(), number, number, name, desc, 0.0, 0.0};
+}
+
+// A summary row: ID, FrstAccountNo, AccountNo, Symbol, Name, Quantity, Price,
+// Extension, AveCost, Difference.
+inline QVariantList holding(const QString &accountNo, const QString &symbol, const QString &name,
+                            const QVariant &quantity, const QVariant &price,
+                            const QVariant &extension, const QVariant &difference)
+{
+    return {QVariant(), accountNo, accountNo, symbol, name, quantity, price, extension,
+            QVariant(), difference};
+}
+
+// Answers every modal question with the test's function and records it.
+class Session
+{
+public:
+    explicit Session(bool accept = false)
+        : m_hook([this](const DialogRequest &request) {
+              asked << request.text;
+              kinds << request.kind;
+              return answer ? answer(request) : DialogAnswer{m_accept, {}};
+          })
+        , m_accept(accept)
+    {
+    }
+    ~Session() { stop(); }
+
+    void start()
+    {
+        CreateProgramWindows();
+    }
+    void stop()
+    {
+        if (Ledgerwind1)
+            DestroyProgramWindows();
+    }
+    bool failed() const { return Ledgerwind1 && Ledgerwind1->StartupFailed(); }
+
+    QStringList asked;
+    QList<DialogRequest::Kind> kinds;
+    std::function<DialogAnswer(const DialogRequest &)> answer;
+
+private:
+    ScopedDialogHandler m_hook;
+    bool m_accept;
+};
+
+} // namespace Startup

@@ -1,0 +1,156 @@
+#pragma once
+
+// Data files for the store's window tests: written into DataFiles/ of the
+// current (temporary) directory before the main window starts, and read back
+// from there after a command to prove what reached the files.
+
+#include "platform/dataset/dataset.h"
+#include "store/tables.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+
+namespace StoreFixture {
+
+struct Holding
+{
+    QString account;
+    QString symbol;
+    QString name;
+    double quantity = 0;
+    double price = 0;
+    double aveCost = 0;
+};
+
+struct Trade
+{
+    QString account;
+    QString symbol;
+    QString type; // "Purchase", "Sell", "Split"
+    double quantity = 0;
+    double price = 0;
+    QDate date;
+};
+
+inline QString dataDir()
+{
+    return QDir::currentPath() + QStringLiteral("/DataFiles/");
+}
+
+inline std::unique_ptr<DataSet> emptyTable(const QList<FieldDef> &fields)
+{
+    auto table = std::make_unique<DataSet>();
+    table->setFieldDefs(fields);
+    table->createDataSet();
+    return table;
+}
+
+inline void save(DataSet &table, const QString &file)
+{
+    QDir().mkpath(dataDir());
+    table.saveToFile(dataDir() + file);
+    table.close();
+}
+
+inline void writeAccounts(const QStringList &accounts)
+{
+    auto table = emptyTable(Tables::accountFields());
+    for (const QString &account : accounts) {
+        table->append();
+        table->setValue(1, account);
+        table->setValue(2, account);
+        table->setValue(3, QStringLiteral("Name ") + account);
+        table->setValue(4, QStringLiteral("Desc ") + account);
+        table->setValue(5, 0.0);
+        table->setValue(6, 0.0);
+        table->post();
+    }
+    save(*table, Tables::AccountsFile);
+}
+
+// Holdings as stored; Extension, Difference and PercentDiff worked out here
+// (no rules run on a plain table).
+inline void writeSummary(const QList<Holding> &holdings)
+{
+    auto table = emptyTable(Tables::summaryFields());
+    for (const Holding &h : holdings) {
+        table->append();
+        table->setValue(1, h.account);
+        table->setValue(2, h.account);
+        table->setValue(3, h.symbol);
+        table->setValue(4, h.name);
+        table->setValue(5, h.quantity);
+        table->setValue(6, h.price);
+        table->setValue(7, h.quantity * h.price);
+        table->setValue(8, h.aveCost);
+        table->setValue(9, h.quantity * h.price - h.quantity * h.aveCost);
+        table->setValue(10, -1.0);
+        table->setValue(11, QDateTime(QDate(2015, 1, 1), QTime(0, 0)));
+        table->post();
+    }
+    save(*table, Tables::SummaryFile);
+}
+
+inline QString dateKey(const QDate &date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("000") : QString();
+}
+
+inline void writePurchases(const QList<Trade> &trades)
+{
+    auto table = emptyTable(Tables::purchaseFields());
+    for (const Trade &t : trades) {
+        table->append();
+        table->setValue(1, t.account);
+        table->setValue(2, t.account);
+        table->setValue(3, t.symbol);
+        table->setValue(4, t.symbol + QStringLiteral(" Inc"));
+        table->setValue(5, t.quantity);
+        table->setValue(6, t.price);
+        table->setValue(7, t.quantity * t.price);
+        if (t.date.isValid())
+            table->setValue(8, QDateTime(t.date, QTime(0, 0)));
+        table->setValue(9, t.type);
+        table->setValue(10, dateKey(t.date));
+        table->post();
+    }
+    save(*table, Tables::PurchasesFile);
+}
+
+// Every row of a data file, read from disk, as lists of values by position.
+inline QList<QVariantList> readRows(const QString &file, const QString &index = {})
+{
+    if (!QFile::exists(dataDir() + file))
+        return {}; // not written yet
+    DataSet table;
+    table.setFileName(dataDir() + file);
+    table.open();
+    if (!index.isEmpty())
+        table.setIndexFieldNames(index);
+    QList<QVariantList> rows;
+    for (table.first(); !table.eof(); table.next()) {
+        QVariantList row;
+        for (int f = 0; f < table.fieldCount(); ++f)
+            row << table.value(f);
+        rows << row;
+    }
+    table.close();
+    return rows;
+}
+
+// The stored summary row of a holding, or an empty list.
+inline QVariantList summaryRow(const QString &account, const QString &symbol)
+{
+    for (const QVariantList &row : readRows(Tables::SummaryFile))
+        if (row.value(2).toString() == account && row.value(3).toString() == symbol)
+            return row;
+    return {};
+}
+
+} // namespace StoreFixture

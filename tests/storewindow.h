@@ -1,0 +1,53 @@
+#pragma once
+
+// Helpers of the store's window tests: scripted answers to the modal
+// questions, and putting the window on one holding.
+
+#include "storefixture.h"
+#include "windowsession.h"
+
+#include "platform/dataset/dataset.h"
+#include "store/tables.h"
+#include "window/dialoghook.h"
+#include "window/ledgerwind.h"
+
+#include <QList>
+#include <QTabWidget>
+
+// Answers the questions in order from `replies` (No / Cancel once they run
+// out) and records every request.
+struct Answers
+{
+    explicit Answers(QList<bool> replies = {}) : replies(std::move(replies)) {}
+
+    QList<bool> replies;
+    QList<DialogRequest> asked;
+    ScopedDialogHandler handler{[this](const DialogRequest &r) {
+        asked << r;
+        return DialogAnswer{replies.isEmpty() ? false : replies.takeFirst(), {}};
+    }};
+
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const DialogRequest &r : asked)
+            out << r.text;
+        return out;
+    }
+};
+
+// The current account, the holding selected in the per-account view and the
+// transactions filtered to it, as a selection in the grids leaves them.
+inline void selectHolding(WindowSession &w, const QString &account, const QString &symbol)
+{
+    w.showAccount(account);
+    QVERIFY(w->ClientDataSet1->locate(QStringLiteral("AccountNo;Symbol"), {account, symbol}));
+    w->ClientDataSet2->setFilter(Tables::holdingFilter(account, symbol));
+    w->ClientDataSet2->first();
+    w->WKFRSTTRANDATE = w->ClientDataSet2->eof() ? QString() : w->ClientDataSet2->text(10);
+}
+
+inline void showTab(WindowSession &w, QWidget *page)
+{
+    w->TabControl1->setCurrentWidget(page);
+}

@@ -1,0 +1,201 @@
+// The window-free rules of the transfer: which profiles are listed, which
+// descriptions name which staged files, and the checked swap of staged files.
+
+#include "platform/dataset/dataset.h"
+#include "store/tables.h"
+#include "testsupport.h"
+#include "transfer/transferfiles.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeRaw(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A table file of the given layout with one row whose first text field holds marker.
+void writeTable(const QString &path, const QList<FieldDef> &fields, const QString &marker)
+{
+    DataSet table;
+    table.setFieldDefs(fields);
+    table.createDataSet();
+    table.append();
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields[i].type == FieldType::Text) {
+            table.setValue(i, marker);
+            break;
+        }
+    }
+    table.post();
+    table.saveToFile(path);
+}
+
+} // namespace
+
+class TransferFilesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void profilePrefix_data();
+    void profilePrefix();
+    void profileTextNumbers();
+    void stagedNames_data();
+    void stagedNames();
+    void swapReplacesOnlyValidStagedTables();
+    void stagedFileWriteFailureKeepsNothingHalfWritten();
+};
+
+void TransferFilesTest::profilePrefix_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("copy with number") << "Voriverizod3:17" << true;
+    QTest::newRow("exactly 12 characters") << "Voriverizod3" << true;
+    QTest::newRow("12 matching, anything after") << "Voriverizod3x" << true;
+    QTest::newRow("11 characters") << "Voriverizod" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("other letter case") << "voriverizod3:1" << false;
+    QTest::newRow("other last digit") << "Voriverizod4:1" << false;
+    QTest::newRow("leading space") << " Voriverizod3:1" << false;
+    QTest::newRow("other program") << "SomeOtherApp:1" << false;
+}
+
+void TransferFilesTest::profilePrefix()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, listed);
+    QCOMPARE(Transfer::isProgramProfile(text), listed);
+}
+
+void TransferFilesTest::profileTextNumbers()
+{
+    QCOMPARE(Transfer::profileText(0), QStringLiteral("Voriverizod3:0"));
+    QCOMPARE(Transfer::profileText(7), QStringLiteral("Voriverizod3:7"));
+    QCOMPARE(Transfer::profileText(149), QStringLiteral("Voriverizod3:149"));
+    QSet<int> seen;
+    for (int i = 0; i < 3000; ++i) {
+        const int n = Transfer::randomProfileNumber();
+        QVERIFY2(n >= 0 && n <= 149, qPrintable(QString::number(n)));
+        seen.insert(n);
+    }
+    QVERIFY(seen.contains(0) && seen.contains(149)); // both ends are drawn
+}
+
+void TransferFilesTest::stagedNames_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("staged");
+    QTest::newRow("summary") << "FileSummary.cds2"
+                             << "Summary.cds2";
+    QTest::newRow("purchases") << "FilePurchases.cds2"
+                               << "Purchases.cds2";
+    QTest::newRow("history") << "FileHistory.cds2"
+                             << "History.cds2";
+    QTest::newRow("accounts") << "FileAccounts.cds2"
+                              << "Accounts.cds2";
+    QTest::newRow("options never travel") << "FileOptions.cds2"
+                                          << "";
+    QTest::newRow("search codes never travel") << "FileSrchCodes.cds2"
+                                               << "";
+    QTest::newRow("parent path") << "File../Summary.cds2"
+                                 << "";
+    QTest::newRow("absolute path") << "File/tmp/Summary.cds2"
+                                   << "";
+    QTest::newRow("nested path") << "Filex/../../Summary.cds2"
+                                 << "";
+    QTest::newRow("lower-case prefix") << "fileSummary.cds2"
+                                       << "";
+    QTest::newRow("other letter case") << "Filesummary.cds2"
+                                       << "";
+    QTest::newRow("trailing space") << "FileSummary.cds2 "
+                                    << "";
+    QTest::newRow("unknown file") << "FileNotes.txt"
+                                  << "";
+    QTest::newRow("prefix only") << "File"
+                                 << "";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TransferFilesTest::stagedNames()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, staged);
+    QCOMPARE(Transfer::stagedFileName(description), staged);
+    if (!staged.isEmpty()) {
+        const QString file = Transfer::dataFileOfStaged(staged);
+        QCOMPARE(Transfer::streamDescription(file), description);
+        QVERIFY(Transfer::transferredFiles().contains(file));
+    }
+}
+
+void TransferFilesTest::swapReplacesOnlyValidStagedTables()
+{
+    TestSupport::ScopedWorkDir dir;
+    const QString root = dir.path() + QStringLiteral("/DataFiles/");
+    QVERIFY(QDir().mkpath(root));
+    writeTable(root + "Summary.cds", Tables::summaryFields(), "old");
+    writeTable(root + "Purchases.cds", Tables::purchaseFields(), "old");
+    writeTable(root + "History.cds", Tables::historyFields(), "old");
+    writeTable(root + "Accounts.cds", Tables::accountFields(), "old");
+    writeTable(root + "Options.cds", Tables::optionsFields(), "old");
+    writeTable(root + "SrchCodes.cds", Tables::srchCodesFields(), "old");
+    QMap<QString, QByteArray> before;
+    for (const QString &name : QDir(root).entryList(QDir::Files))
+        before[name] = readAll(root + name);
+
+    writeTable(root + "Summary.cds2", Tables::summaryFields(), "new"); // valid
+    writeRaw(root + "Purchases.cds2", "not a table at all"); // garbage
+    writeTable(root + "History.cds2", Tables::accountFields(), "new"); // other layout
+    // no Accounts.cds2
+    writeTable(root + "Options.cds2", Tables::optionsFields(), "new"); // never swapped
+    const QByteArray newSummary = readAll(root + "Summary.cds2");
+    const QByteArray truncated = readAll(root + "Summary.cds2").left(20);
+
+    const Transfer::SwapOutcome outcome = Transfer::swapInStagedFiles(root);
+    QCOMPARE(outcome.replaced, QStringList({ "Summary.cds" }));
+    QCOMPARE(outcome.refused, QStringList({ "Purchases.cds2", "History.cds2" }));
+
+    QCOMPARE(readAll(root + "Summary.cds"), newSummary);
+    QVERIFY(!QFile::exists(root + "Summary.cds2"));
+    for (const char *name :
+        { "Purchases.cds", "History.cds", "Accounts.cds", "Options.cds", "SrchCodes.cds" })
+        QCOMPARE(readAll(root + name), before[name]);
+    QVERIFY(QFile::exists(root + "Purchases.cds2")); // refused ones stay for a look
+    QVERIFY(QFile::exists(root + "History.cds2"));
+    QVERIFY(QFile::exists(root + "Options.cds2"));
+
+    // A truncated table is refused as well.
+    writeRaw(root + "Accounts.cds2", truncated);
+    QCOMPARE(Transfer::swapInStagedFiles(root).replaced, QStringList());
+    QCOMPARE(readAll(root + "Accounts.cds"), before["Accounts.cds"]);
+}
+
+void TransferFilesTest::stagedFileWriteFailureKeepsNothingHalfWritten()
+{
+    TestSupport::ScopedWorkDir dir;
+    const QString root = dir.path() + QStringLiteral("/DataFiles/");
+    QString error;
+    QVERIFY(!Transfer::writeStagedFile(root, "Summary.cds2", "data", &error)); // no folder
+    QVERIFY(error.contains("Summary.cds2"));
+    QVERIFY(QDir().mkpath(root));
+    QVERIFY(Transfer::writeStagedFile(root, "Summary.cds2", "first", &error));
+    QVERIFY(Transfer::writeStagedFile(root, "Summary.cds2", "second", &error));
+    QCOMPARE(readAll(root + "Summary.cds2"), QByteArray("second"));
+    QCOMPARE(QDir(root).entryList(QDir::Files), QStringList({ "Summary.cds2" }));
+}
+
+LEDGER_TEST_MAIN(TransferFilesTest)
+#include "transferfiles_test.moc"

@@ -1,0 +1,85 @@
+#pragma once
+
+// The program's windows made and destroyed around one test, in the test's own
+// temporary folder, with every modal question answered "no" and recorded.
+
+#include "platform/dataset/dataset.h"
+#include "store/tables.h"
+#include "window/appwindows.h"
+#include "window/dialoghook.h"
+#include "window/ledgerwind.h"
+
+#include <QAbstractItemModel>
+#include <QItemSelectionModel>
+#include <QStringList>
+#include <QTableView>
+
+class WindowSession
+{
+public:
+    WindowSession()
+        : m_answers([this](const DialogRequest &r) {
+            asked << r.text;
+            return DialogAnswer {};
+        })
+    {
+        start();
+    }
+    ~WindowSession() { stop(); }
+
+    void start()
+    {
+        CreateProgramWindows();
+        QVERIFY2(Ledgerwind1 && !Ledgerwind1->StartupFailed(), qPrintable(asked.join('\n')));
+    }
+    void stop()
+    {
+        if (Ledgerwind1)
+            DestroyProgramWindows();
+    }
+    void restart()
+    {
+        stop();
+        start();
+    }
+
+    TLedgerwind1 *operator->() const { return Ledgerwind1; }
+
+    // What the first display does to the per-account view.
+    void showAccount(const QString &account) const
+    {
+        Ledgerwind1->CURRENT_ACCOUNT = account;
+        Ledgerwind1->ClientDataSet1->setFilter(Tables::accountFilter(account));
+    }
+
+    QStringList asked;
+
+private:
+    ScopedDialogHandler m_answers;
+};
+
+// The grid row whose Symbol cell reads symbol, or -1.
+inline int gridRowOf(QTableView *grid, const QString &symbol)
+{
+    QAbstractItemModel *m = grid->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->index(r, 3).data().toString() == symbol)
+            return r;
+    return -1;
+}
+
+// Selects a cell as a click would: the grid's current cell changes.
+inline void selectCell(QTableView *grid, int row, int column = 3)
+{
+    grid->selectionModel()->setCurrentIndex(
+        grid->model()->index(row, column), QItemSelectionModel::ClearAndSelect);
+}
+
+// The symbols of a view in view order.
+inline QStringList symbols(DataSet *view)
+{
+    QStringList out;
+    for (int r = 0; r < view->recordCount(); ++r)
+        out << view->valueAt(r, 3).toString();
+    return out;
+}

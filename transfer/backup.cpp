@@ -1,0 +1,165 @@
+#include "transfer/backupfiles.h"
+
+#include "platform/dataset/dataset.h"
+#include "window/dialoghook.h"
+#include "window/ledgerwind.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+// Backup and restore of the four data tables, from the Options page.
+
+namespace {
+
+const QString questionTitle = QStringLiteral("Windledger");
+
+bool askYes(const QString &text)
+{
+    return askUser({DialogRequest::WarningYesNo, questionTitle, text}).accepted;
+}
+
+void tell(const QString &text)
+{
+    askUser({DialogRequest::Message, questionTitle, text});
+}
+
+} // namespace
+
+int TLedgerwind1::InStrRev(const QString &text, QChar character) const
+{
+    return Backup::inStrRev(text, character);
+}
+
+void TLedgerwind1::RDBACKREST1Change()
+{
+    if (RDBACKREST1->isChecked())
+        BackRestBtn->setText(QStringLiteral("Backup"));
+}
+
+void TLedgerwind1::RDBACKREST2Change()
+{
+    if (RDBACKREST2->isChecked())
+        BackRestBtn->setText(QStringLiteral("Restore"));
+}
+
+void TLedgerwind1::BackRestBtnClick()
+{
+    if (RDBACKREST1->isChecked())
+        BackupFiles();
+    if (RDBACKREST2->isChecked())
+        RestoreFiles();
+}
+
+void TLedgerwind1::BackupFiles()
+{
+    DialogRequest request(DialogRequest::SaveFile, QStringLiteral("Backup"));
+    request.fileName = QStringLiteral("Backup.d");
+    const DialogAnswer answer = askUser(request);
+    if (!answer.accepted || answer.path.isEmpty())
+        return;
+    const int p = InStrRev(answer.path, FILE_DELIM2);
+    WKFOLDER = p > 0 ? answer.path.left(p - 1) : answer.path;
+    m_backRestFailed = false;
+    BackupDatabase();
+    if (!m_backRestFailed)
+        Label10->setText(QStringLiteral(" Files Copied."));
+}
+
+void TLedgerwind1::BackupDatabase()
+{
+    const QStringList files = Backup::coveredFiles();
+    DataSet *const tables[] = {ClientDataSet1, ClientDataSet2, ClientDataSet3, ClientDataSet4};
+    for (int i = 0; i < files.size(); ++i) {
+        const QString target = WKFOLDER + FILE_DELIM + files[i];
+        if (QFile::exists(target) && !askYes(Backup::backupQuestion(WKFOLDER, FILE_DELIM, files[i])))
+            continue;
+        DataSet *table = tables[i];
+        try {
+            const bool wasOpen = table->isActive();
+            if (!wasOpen) {
+                if (table == ClientDataSet4)
+                    OpenDataFile4();
+                else
+                    table->open();
+            }
+            // The whole table, every account, whatever the view shows.
+            table->saveToFile(target);
+            if (!wasOpen)
+                table->close();
+        } catch (const DataSetError &e) {
+            m_backRestFailed = true;
+            tell(QStringLiteral("Backup stopped: %1").arg(e.message()));
+            return;
+        }
+    }
+}
+
+void TLedgerwind1::RestoreFiles()
+{
+    DialogRequest request(DialogRequest::OpenFile, QStringLiteral("Restore"));
+    request.filter = QStringLiteral("CDS Files (*.CDS *.cds)");
+    request.fileName = QStringLiteral("Restore.d");
+    const DialogAnswer answer = askUser(request);
+    if (!answer.accepted || answer.path.isEmpty())
+        return;
+    const int p = InStrRev(answer.path, FILE_DELIM2);
+    WKFOLDER = p > 0 ? answer.path.left(p - 1) : answer.path;
+    m_backRestFailed = false;
+    RestoreDatabase();
+    if (!m_backRestFailed)
+        Label10->setText(QStringLiteral(" Files Restored."));
+}
+
+void TLedgerwind1::RestoreDatabase()
+{
+    const QStringList files = Backup::coveredFiles();
+    const QList<QList<DataSet *>> tablesOf = {
+        {ClientDataSet1, ClientDataSet6}, {ClientDataSet2}, {ClientDataSet3}, {ClientDataSet4}};
+
+    // The questions first, file by file; then every chosen backup must load
+    // before any data file is replaced, so a damaged backup changes nothing.
+    QList<Backup::RestoreItem> items;
+    QList<int> fileOfItem;
+    for (int i = 0; i < files.size(); ++i) {
+        const QString backup = WKFOLDER + FILE_DELIM + files[i];
+        if (!QFile::exists(backup))
+            continue;
+        const QString data = ROOTPATH + FILE_DELIM + files[i];
+        if (QFile::exists(data) && !askYes(Backup::restoreQuestion(ROOTPATH, FILE_DELIM, files[i])))
+            continue;
+        items.append({backup, data});
+        fileOfItem.append(i);
+    }
+
+    ClientDataSet10->close();
+    const Backup::RestoreOutcome outcome = Backup::restoreAll(items, [&](int item) {
+        // Closing writes pending changes to the data file, which is then replaced.
+        for (DataSet *table : tablesOf[fileOfItem[item]])
+            table->close();
+    });
+
+    QString reopenError;
+    try {
+        OpenFiles();
+    } catch (const DataSetError &e) {
+        reopenError = e.message();
+    } catch (const std::exception &e) {
+        reopenError = QString::fromLocal8Bit(e.what());
+    }
+
+    if (!outcome.error.isEmpty()) {
+        m_backRestFailed = true;
+        tell(outcome.replaced == 0
+                 ? QStringLiteral("Restore stopped: %1\nNo data file was changed.").arg(outcome.error)
+                 : QStringLiteral("Restore stopped: %1\nThe %2 file(s) restored before it are complete; the "
+                                  "others are unchanged.")
+                       .arg(outcome.error)
+                       .arg(outcome.replaced));
+    }
+    if (!reopenError.isEmpty()) {
+        m_backRestFailed = true;
+        tell(QStringLiteral("The tables could not be opened again: %1").arg(reopenError));
+    }
+}

@@ -1,0 +1,128 @@
+#include "transfer/transferfiles.h"
+
+#include "platform/dataset/dataset.h"
+#include "store/tables.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <filesystem>
+#include <system_error>
+
+namespace Transfer {
+
+QString profileText(int number)
+{
+    return ProfilePrefix + QLatin1Char(':') + QString::number(number);
+}
+
+int randomProfileNumber()
+{
+    return int(QRandomGenerator::global()->bounded(150));
+}
+
+bool isProgramProfile(const QString &profileText)
+{
+    return profileText.size() >= ProfilePrefix.size()
+        && QStringView(profileText).left(ProfilePrefix.size()) == ProfilePrefix;
+}
+
+QStringList transferredFiles()
+{
+    return { Tables::SummaryFile, Tables::PurchasesFile, Tables::HistoryFile,
+        Tables::AccountsFile };
+}
+
+QString streamDescription(const QString &fileName)
+{
+    return QStringLiteral("File") + fileName + QLatin1Char('2');
+}
+
+QString stagedFileName(const QString &description)
+{
+    for (const QString &file : transferredFiles())
+        if (description == streamDescription(file))
+            return file + QLatin1Char('2');
+    return {};
+}
+
+QString dataFileOfStaged(const QString &stagedName)
+{
+    for (const QString &file : transferredFiles())
+        if (stagedName == file + QLatin1Char('2'))
+            return file;
+    return {};
+}
+
+bool writeStagedFile(
+    const QString &rootPath, const QString &stagedName, const QByteArray &data, QString *error)
+{
+    const QString path = rootPath + stagedName;
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
+        return true;
+    if (error)
+        *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    return false;
+}
+
+QList<FieldDef> expectedFields(const QString &fileName)
+{
+    if (fileName == Tables::SummaryFile)
+        return Tables::summaryFields();
+    if (fileName == Tables::PurchasesFile)
+        return Tables::purchaseFields();
+    if (fileName == Tables::HistoryFile)
+        return Tables::historyFields();
+    if (fileName == Tables::AccountsFile)
+        return Tables::accountFields();
+    return {};
+}
+
+QString checkStagedTable(const QString &path, const QString &fileName)
+{
+    const QList<FieldDef> expected = expectedFields(fileName);
+    if (expected.isEmpty())
+        return QStringLiteral("%1 is not a transferred data file").arg(fileName);
+    DataSet table; // no file name of its own: closing it never writes
+    try {
+        table.loadFromFile(path);
+    } catch (const DataSetError &e) {
+        return e.message();
+    }
+    // Fields are addressed by position everywhere, so a table of another
+    // layout would be read wrongly: names and types must match in order.
+    const QList<FieldDef> &stored = table.fieldDefs();
+    bool same = stored.size() == expected.size();
+    for (qsizetype i = 0; same && i < stored.size(); ++i)
+        same = stored[i].name == expected[i].name && stored[i].type == expected[i].type;
+    if (!same)
+        return QStringLiteral("%1 does not hold the fields of %2").arg(path, fileName);
+    return {};
+}
+
+SwapOutcome swapInStagedFiles(const QString &rootPath)
+{
+    SwapOutcome outcome;
+    for (const QString &file : transferredFiles()) {
+        const QString staged = rootPath + file + QLatin1Char('2');
+        if (!QFileInfo::exists(staged))
+            continue;
+        if (!checkStagedTable(staged, file).isEmpty()) {
+            outcome.refused << file + QLatin1Char('2');
+            continue;
+        }
+        // rename() replaces the old data file in one step.
+        std::error_code error;
+        std::filesystem::rename(QFile::encodeName(staged).toStdString(),
+            QFile::encodeName(rootPath + file).toStdString(), error);
+        if (error)
+            outcome.refused << file + QLatin1Char('2');
+        else
+            outcome.replaced << file;
+    }
+    return outcome;
+}
+
+} // namespace Transfer

@@ -1,0 +1,136 @@
+// The account tree: holding nodes, finding account nodes, the account
+// selection and the tree's popup commands.
+
+#include "platform/dataset/dataset.h"
+#include "store/tables.h"
+#include "window/accounttree.h"
+#include "window/ledgerwind.h"
+#include "window/widgets.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+// Summary.cds positions
+constexpr int kSymbol = 3;
+constexpr int kName = 4;
+constexpr int kQuantity = 5;
+constexpr int kPrice = 6;
+constexpr int kExtension = 7;
+constexpr int kDifference = 9;
+// Accounts.cds positions
+constexpr int kAcctFrstAccountNo = 1;
+} // namespace
+
+void TLedgerwind1::AddToTreeView()
+{
+    const int index = FindAccountinTree(CURRENT_ACCOUNT);
+    if (index < 0)
+        return;
+    DataSet *summary = ClientDataSet1;
+    const QString text = AccountTree::holdingNodeText(
+        summary->text(kSymbol), summary->text(kName), summary->value(kQuantity),
+        summary->value(kPrice), summary->value(kExtension));
+    const AccountTree::Arrow arrow = AccountTree::arrowFor(summary->value(kDifference));
+
+    auto *node = new QTreeWidgetItem;
+    if (arrow == AccountTree::Arrow::Up)
+        node->setIcon(0, QIcon(Image1->pixmap()));
+    else if (arrow == AccountTree::Arrow::Down)
+        node->setIcon(0, QIcon(Image2->pixmap()));
+    node->setData(0, AccountTree::HoldingArrowRole, int(arrow));
+    node->setText(0, text);
+    TreeView1->topLevelItem(index)->addChild(node);
+}
+
+int TLedgerwind1::FindAccountinTree(const QString &accountNo)
+{
+    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
+        if (AccountTree::nodeKey(TreeView1->topLevelItem(i)->text(0)) == accountNo)
+            return i;
+    }
+    return -1;
+}
+
+int TLedgerwind1::FindIndexinTreeView()
+{
+    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
+        if (TreeView1->topLevelItem(i)->isSelected())
+            return i;
+    }
+    return -1;
+}
+
+void TLedgerwind1::TreeView1Click()
+{
+    if (TreeView1->topLevelItemCount() == 0 || !TQuoteBtn->isEnabled())
+        return;
+    FOCUSEDCONTROL = QStringLiteral("TreeView1");
+    const int index = FindIndexinTreeView();
+    if (index < 0)
+        return;
+    const QString text = TreeView1->topLevelItem(index)->text(0);
+    if (text.contains(QLatin1Char('=')))
+        return;
+
+    try {
+        CURRENT_ACCOUNT = AccountTree::accountNumberOf(text);
+        GRPHACCNT = CURRENT_ACCOUNT;
+        OpenDataFile4();
+        if (ClientDataSet4->locate(QStringLiteral("AccountNo"), {CURRENT_ACCOUNT}))
+            FIRST_ACCOUNT = ClientDataSet4->text(kAcctFrstAccountNo);
+        ClientDataSet4->close();
+
+        const int at = int(text.indexOf(QStringLiteral(" - ")));
+        if (at >= 0)
+            setWindowTitle(QStringLiteral("Windledger - ") + CURRENT_ACCOUNT + QStringLiteral(" - ")
+                           + text.mid(at + 3));
+        else
+            setWindowTitle(QStringLiteral("Windledger - ") + CURRENT_ACCOUNT);
+
+        ClientDataSet1->setFilter(Tables::accountFilter(CURRENT_ACCOUNT));
+        SetSummaryFilter();
+        StringGrid4Click();
+        StringGrid5Click();
+    } catch (...) {
+        // The rest of the selection still runs: first row and totals.
+    }
+    ClientDataSet1->first();
+    CalcTotals(CURRENT_ACCOUNT);
+}
+
+void TLedgerwind1::pmnuEditClick()
+{
+    if (TreeView1->topLevelItemCount() == 0)
+        return;
+    const int index = FindIndexinTreeView();
+    if (index < 0)
+        return;
+    const AccountTree::PanelFields fields =
+        AccountTree::panelFieldsOf(TreeView1->topLevelItem(index)->text(0));
+    if (fields.hasNumber)
+        Edit1->setText(fields.number);
+    if (fields.hasNameAndDesc) {
+        Edit2->setText(fields.name);
+        Edit3->setText(fields.desc);
+    }
+    Panel1->show();
+    Panel1->raise();
+}
+
+void TLedgerwind1::pmnuExpandClick()
+{
+    TreeView1->expandAll();
+}
+
+void TLedgerwind1::pmnuCollapseClick()
+{
+    TreeView1->collapseAll();
+}
+
+void TLedgerwind1::pmnuAddNewClick()
+{
+    TNewBtnClick();
+}

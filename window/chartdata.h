@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+class DataSet;
+
+// What the three charts of the Graphs tab draw, worked out from the table
+// views without any widget, and the History filters that go with them.
+namespace ChartData {
+
+// Field positions shared by the Summary and History tables.
+constexpr int FieldAccountNo = 2;
+constexpr int FieldSymbol = 3;
+constexpr int FieldExtension = 7;
+
+// One line of the value chart: a run of History rows with the same symbol,
+// the holding's value at each snapshot with x counting from 1.
+struct Line
+{
+    QString symbol;
+    QList<QPointF> points;
+};
+
+// One holding of the pie and bar charts: running number from 1, value, symbol.
+struct Slice
+{
+    double x = 0;
+    double value = 0;
+    QString label;
+};
+
+// Lines of the view's rows in view order; a new line starts wherever the
+// symbol changes. An empty Extension counts as 0.
+QList<Line> valueLines(const DataSet &historyView);
+
+// One slice per row of the (per-account) summary view, in view order.
+QList<Slice> holdingSlices(const DataSet &summaryView);
+
+// A filter value: enclosed in single quotes, inner single quotes doubled.
+QString quoted(const QString &value);
+
+// "[AccountNo] = 'a'"
+QString accountFilter(const QString &accountNo);
+// "[AccountNo] = 'a' AND [Symbol] = 's'"
+QString holdingFilter(const QString &accountNo, const QString &symbol);
+// The holding filter and "[DateCreated] >= 'from' AND [DateCreated] <= 'to'",
+// from and to being day keys. Because a snapshot's key is longer than the
+// eight-character day key it begins with, the From day is included and the
+// To day is not.
+QString dateRangeFilter(const QString &accountNo, const QString &symbol, const QString &fromKey,
+                        const QString &toKey);
+
+// The first eight characters of a date's key: year, month, day ("20160305").
+QString dayKey(const QDate &date);
+
+// Title texts of the value chart and of its first line.
+QString valueChartTitle(const QString &accountOrSymbol); // "Stock Value vs. Date - x"
+QString firstLineTitle(const QString &symbol);           // "Stock Value vs. Date for - x"
+
+} // namespace ChartData

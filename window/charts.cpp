@@ -1,0 +1,200 @@
+// The three charts of the Graphs tab and the value chart's menu.
+#include "platform/dataset/dataset.h"
+#include "window/chartdata.h"
+#include "window/ledgerwind.h"
+#include "window/selectdate.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The value axes of a chart, created once and shared by all its series.
+QValueAxis *valueAxis(QChart *chart, Qt::Alignment side)
+{
+    const QList<QAbstractAxis *> axes = chart->axes(side == Qt::AlignBottom ? Qt::Horizontal : Qt::Vertical);
+    for (QAbstractAxis *axis : axes)
+        if (auto *value = qobject_cast<QValueAxis *>(axis))
+            return value;
+    auto *axis = new QValueAxis(chart);
+    chart->addAxis(axis, side);
+    return axis;
+}
+
+void attach(QAbstractSeries *series, QValueAxis *x, QValueAxis *y)
+{
+    if (x && !series->attachedAxes().contains(x))
+        series->attachAxis(x);
+    if (!series->attachedAxes().contains(y))
+        series->attachAxis(y);
+}
+
+// A little room above and below the values, and a visible span for a flat line.
+void fitRange(QValueAxis *axis, double low, double high)
+{
+    if (low > high) {
+        axis->setRange(0, 1);
+        return;
+    }
+    const double pad = high > low ? (high - low) * 0.05 : std::max(1.0, std::abs(high) * 0.05);
+    axis->setRange(low - pad, high + pad);
+}
+
+// One colour per bar, spread round the colour wheel.
+QColor barColour(int index, int count)
+{
+    return QColor::fromHsv((index * 360 / std::max(count, 1) + 200) % 360, 170, 220);
+}
+
+} // namespace
+
+void TLedgerwind1::ChartSetup()
+{
+    QChart *valueChart = Chart1->chart();
+    try {
+        // 1. Every line is emptied; the series themselves stay.
+        for (QAbstractSeries *series : valueChart->series())
+            if (auto *line = qobject_cast<QLineSeries *>(series))
+                line->clear();
+
+        // 2. Nothing in view: the pie and bar charts keep what they showed.
+        if (!ClientDataSet3->isActive() || ClientDataSet3->recordCount() == 0)
+            return;
+
+        // 3. Title, and in the single-holding mode the holding's rows.
+        if (!GRPHALL_FLG) {
+            if (!m_drawingDateRange) {
+                ClientDataSet3->setFilter(ChartData::holdingFilter(GRPHACCNT, GRPHSYMBL));
+                ClientDataSet3->first();
+            }
+            if (ClientDataSet3->recordCount() == 0)
+                return;
+            valueChart->setTitle(
+                ChartData::valueChartTitle(ClientDataSet3->valueAt(0, ChartData::FieldSymbol).toString()));
+        } else {
+            const int current = std::max(ClientDataSet3->recNo(), 0);
+            valueChart->setTitle(ChartData::valueChartTitle(
+                ClientDataSet3->valueAt(current, ChartData::FieldAccountNo).toString()));
+        }
+
+        // 4.-6. One line per run of equal symbols, x counting from 1.
+        const QList<ChartData::Line> lines = ChartData::valueLines(*ClientDataSet3);
+        QValueAxis *axisX = valueAxis(valueChart, Qt::AlignBottom);
+        QValueAxis *axisY = valueAxis(valueChart, Qt::AlignLeft);
+        axisX->setLabelFormat(QStringLiteral("%d"));
+        double maxX = 1, lowY = 0, highY = -1;
+        bool anyPoint = false;
+        // The legend relays itself out for every series added; adding many
+        // lines behind a hidden legend is several times faster.
+        const bool batch = lines.size() > valueChart->series().size() + 1;
+        const bool legendShown = valueChart->legend()->isVisible();
+        if (batch && legendShown)
+            valueChart->legend()->hide();
+        for (int i = 0; i < lines.size(); ++i) {
+            QList<QAbstractSeries *> all = valueChart->series();
+            QLineSeries *series = nullptr;
+            if (i < all.size())
+                series = qobject_cast<QLineSeries *>(all.at(i));
+            if (!series) {
+                series = new QLineSeries(valueChart);
+                valueChart->addSeries(series);
+            }
+            attach(series, axisX, axisY);
+            series->setName(lines[i].symbol);
+            series->replace(lines[i].points);
+            for (const QPointF &p : lines[i].points) {
+                if (!anyPoint) {
+                    lowY = highY = p.y();
+                    anyPoint = true;
+                }
+                lowY = std::min(lowY, p.y());
+                highY = std::max(highY, p.y());
+            }
+            maxX = std::max(maxX, double(lines[i].points.size()));
+        }
+        if (batch && legendShown)
+            valueChart->legend()->show();
+        axisX->setRange(1, std::max(maxX, 2.0));
+        axisX->setTickCount(std::clamp(int(maxX), 2, 11));
+        fitRange(axisY, lowY, highY);
+        // The walk ends on the view's last row, and the grid follows.
+        ClientDataSet3->last();
+
+        // 7.-8. Pie and bars: the holdings of the current account.
+        const QList<ChartData::Slice> slices = ChartData::holdingSlices(*ClientDataSet1);
+        Series2->clear();
+        for (const ChartData::Slice &s : slices) {
+            QPieSlice *slice = Series2->append(s.label, s.value);
+            slice->setLabelVisible(true);
+        }
+        Series3->clear();
+        double lowBar = 0, highBar = 0;
+        for (int i = 0; i < slices.size(); ++i) {
+            auto *set = new QBarSet(slices[i].label);
+            set->append(slices[i].value);
+            set->setColor(barColour(i, int(slices.size())));
+            Series3->append(set);
+            lowBar = std::min(lowBar, slices[i].value);
+            highBar = std::max(highBar, slices[i].value);
+        }
+        // The bars stand side by side in one group, each holding its colour
+        // and its symbol in the legend.
+        QChart *barChart = Chart3->chart();
+        if (barChart->axes(Qt::Horizontal).isEmpty()) {
+            auto *group = new QBarCategoryAxis(barChart);
+            group->append(QStringLiteral(" "));
+            barChart->addAxis(group, Qt::AlignBottom);
+            Series3->attachAxis(group);
+        }
+        QValueAxis *barAxis = valueAxis(barChart, Qt::AlignLeft);
+        attach(Series3, nullptr, barAxis);
+        barAxis->setRange(lowBar, highBar > lowBar ? highBar * 1.05 - lowBar * 0.05 : lowBar + 1);
+        if (ClientDataSet1->recordCount() > 0)
+            ClientDataSet1->last();
+
+        // 9. The first line names the chart.
+        if (auto *first = qobject_cast<QLineSeries *>(valueChart->series().value(0)))
+            first->setName(ChartData::firstLineTitle(lines.value(0).symbol));
+    } catch (const DataSetError &) {
+        // A view that cannot be read draws nothing; there is no message.
+    }
+}
+
+void TLedgerwind1::pmnuAllClick()
+{
+    try {
+        ClientDataSet3->setFilter(ChartData::accountFilter(GRPHACCNT));
+        ClientDataSet3->first();
+    } catch (const DataSetError &) {
+    }
+    GRPHALL_FLG = true;
+    ChartSetup();
+}
+
+void TLedgerwind1::pmnuCurrentClick()
+{
+    try {
+        ClientDataSet3->setFilter(ChartData::holdingFilter(GRPHACCNT, GRPHSYMBL));
+        ClientDataSet3->first();
+    } catch (const DataSetError &) {
+    }
+    GRPHALL_FLG = false;
+    ChartSetup();
+}
+
+void TLedgerwind1::pmnuHistFilterClick()
+{
+    SelectDate1->show();
+    SelectDate1->raise();
+    SelectDate1->activateWindow();
+}
