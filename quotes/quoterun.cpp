@@ -29,7 +29,7 @@
 namespace {
 
 // Summary columns the run reads (field positions).
-enum SummaryColumn { Symbol = 3, Name = 4, Quantity = 5, Price = 6, Extension = 7, AveCost = 8,
+enum SummaryColumn { AccountNo = 2, Symbol = 3, Name = 4, Quantity = 5, Price = 6, Extension = 7, AveCost = 8,
                      Difference = 9 };
 
 // Runs one end step; a failing step must not keep the window locked.
@@ -195,7 +195,7 @@ void TLedgerwind1::TQuoteBtnClick()
         if (CHKAVCST->isChecked()) {
             try {
                 while (!ClientDataSet1->eof()) {
-                    const QString accountNo = ClientDataSet1->text(2);
+                    const QString accountNo = ClientDataSet1->text(AccountNo);
                     const QString symbol = ClientDataSet1->text(Symbol);
                     ClientDataSet2->setFilter(Tables::holdingFilter(accountNo, symbol));
                     ClientDataSet2->first();
