@@ -105,10 +105,7 @@ void TReName1::CloseBtnClick()
 void TReName1::HelpBtnClick()
 {
     Ledgerwind1->FRMRENM_FLG = true;
-    if (!Ledgerwind1->HELPWIN_FLG)
-        HelpWin1 = new THelpWin1;
-    HelpWin1->show();
-    HelpWin1->raise();
+    ShowHelpWindow();
 }
 
 QString TReName1::RemoveAmpersand(const QString &text) const

@@ -125,10 +125,7 @@ void TPrntPrmt1::CloseBtnClick()
 void TPrntPrmt1::HelpBtnClick()
 {
     Ledgerwind1->FRMPRNT_FLG = true;
-    if (!Ledgerwind1->HELPWIN_FLG || !HelpWin1)
-        HelpWin1 = new THelpWin1(Ledgerwind1);
-    HelpWin1->show();
-    HelpWin1->raise();
+    ShowHelpWindow();
 }
 
 void TPrntPrmt1::reportFailed(const std::exception &error)

@@ -188,10 +188,7 @@ void TMergeAcc1::CloseBtnClick()
 void TMergeAcc1::HelpBtnClick()
 {
     Ledgerwind1->FRMMRGE_FLG = true;
-    if (!Ledgerwind1->HELPWIN_FLG)
-        HelpWin1 = new THelpWin1;
-    HelpWin1->show();
-    HelpWin1->raise();
+    ShowHelpWindow();
 }
 
 void TMergeAcc1::OpenDataFile()

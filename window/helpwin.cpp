@@ -89,6 +89,13 @@ void THelpWin1::FormCreate()
     ListBox1->setCurrentRow(0);
 }
 
+void ShowHelpWindow()
+{
+    if (!Ledgerwind1->HELPWIN_FLG || !HelpWin1)
+        HelpWin1 = new THelpWin1;
+    HelpWin1->ShowHelp();
+}
+
 void THelpWin1::ShowHelp()
 {
     if (isVisible()) {

@@ -63,3 +63,6 @@ private:
 };
 
 extern THelpWin1 *HelpWin1;
+
+// Every Help button: the help window on the asker's topic, created on first use.
+void ShowHelpWindow();

@@ -110,7 +110,5 @@ void TSelectDate1::CloseBtnClick()
 void TSelectDate1::HelpBtnClick()
 {
     // No flag: the help topic follows the main window's active tab.
-    if (!Ledgerwind1->HELPWIN_FLG)
-        HelpWin1 = new THelpWin1;
-    HelpWin1->ShowHelp();
+    ShowHelpWindow();
 }

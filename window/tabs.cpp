@@ -168,10 +168,7 @@ void TLedgerwind1::TPrintBtnClick()
 
 void TLedgerwind1::THelpBtnClick()
 {
-    if (!HELPWIN_FLG)
-        HelpWin1 = new THelpWin1;
-    HelpWin1->show();
-    HelpWin1->raise();
+    ShowHelpWindow();
 }
 
 void TLedgerwind1::Edit7DblClick()
