@@ -8,16 +8,13 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
-
 #include "quotes/autoquote.h"
 #include "quotes/extract.h"
 
 // The main window: every control, table component and run-time state field
 // of the program, and every operation as a method. The methods are defined
 // in the folder of the subsystem they belong to (store/, quotes/, window/,
-// reports/, transfer/); a method not built yet has its placeholder in
-// window/pending.cpp. Keep each addition inside the section of its subsystem.
+// reports/, transfer/). Keep each addition inside the section of its subsystem.
 
 class BindSource;
 class BusyIndicator;
@@ -85,10 +82,8 @@ public:
     QString WKTRANSACTION;
     bool ADD_FLG = false;
     bool SKIP_FLG = false;
-    std::array<double, 129> PQTY_ARR{};
-    std::array<double, 129> PPRICE_ARR{};
-    std::array<double, 129> PEXTAMT_ARR{};
-    std::array<double, 129> SQTY_ARR{};
+    // The average cost keeps its purchase and sale lists in store/fifo, sized
+    // to the holding: no fixed-size working arrays here.
 
     // --- dialogs
     QString MESSAGEWIN_MSG;
