@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <optional>
+
 // Backup and restore of the four data tables, from the Options page.
 
 namespace {
@@ -23,6 +25,17 @@ bool askYes(const QString &text)
 void tell(const QString &text)
 {
     askUser({DialogRequest::Message, questionTitle, text});
+}
+
+// The folder of the file the user picked in the dialog (the text before the
+// last separator), or nothing when the dialog was cancelled.
+std::optional<QString> chosenFolder(const DialogRequest &request)
+{
+    const DialogAnswer answer = askUser(request);
+    if (!answer.accepted || answer.path.isEmpty())
+        return std::nullopt;
+    const int p = Ledgerwind1->InStrRev(answer.path, Ledgerwind1->FILE_DELIM2);
+    return p > 0 ? answer.path.left(p - 1) : answer.path;
 }
 
 } // namespace
@@ -56,11 +69,10 @@ void TLedgerwind1::BackupFiles()
 {
     DialogRequest request(DialogRequest::SaveFile, QStringLiteral("Backup"));
     request.fileName = QStringLiteral("Backup.d");
-    const DialogAnswer answer = askUser(request);
-    if (!answer.accepted || answer.path.isEmpty())
+    const std::optional<QString> folder = chosenFolder(request);
+    if (!folder)
         return;
-    const int p = InStrRev(answer.path, FILE_DELIM2);
-    WKFOLDER = p > 0 ? answer.path.left(p - 1) : answer.path;
+    WKFOLDER = *folder;
     m_backRestFailed = false;
     BackupDatabase();
     if (!m_backRestFailed)
@@ -101,11 +113,10 @@ void TLedgerwind1::RestoreFiles()
     DialogRequest request(DialogRequest::OpenFile, QStringLiteral("Restore"));
     request.filter = QStringLiteral("CDS Files (*.CDS *.cds)");
     request.fileName = QStringLiteral("Restore.d");
-    const DialogAnswer answer = askUser(request);
-    if (!answer.accepted || answer.path.isEmpty())
+    const std::optional<QString> folder = chosenFolder(request);
+    if (!folder)
         return;
-    const int p = InStrRev(answer.path, FILE_DELIM2);
-    WKFOLDER = p > 0 ? answer.path.left(p - 1) : answer.path;
+    WKFOLDER = *folder;
     m_backRestFailed = false;
     RestoreDatabase();
     if (!m_backRestFailed)
