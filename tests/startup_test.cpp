@@ -4,6 +4,7 @@
 #include "window/messagewin.h"
 
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -128,6 +129,8 @@ private slots:
         QCOMPARE(w->CMBSTRTACCNT->width(), 211);
         QCOMPARE(w->Calendar1->selectedDate(), QDate::currentDate());
         QCOMPARE(w->Label11->width(), w->width() - 600);
+        // The ampersand of this label is text, not a keyboard mnemonic.
+        QVERIFY(QKeySequence::mnemonic(w->CheckBox5->text()).isEmpty());
 
         QTRY_VERIFY(w->isVisible());
         const QImage shot = w->grab().toImage();

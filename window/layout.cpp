@@ -534,7 +534,8 @@ void TLedgerwind1::CreateOptionsPage()
                       QStringLiteral("CheckBox3"));
     CheckBox4 = named(new QCheckBox(QStringLiteral("Automatically Retrieve Stock Quotes"), Panel2),
                       QStringLiteral("CheckBox4"));
-    CheckBox5 = named(new QCheckBox(QStringLiteral("Display All Accounts on Purchase & History Tabs"),
+    // "&&" shows the ampersand itself; a single one would make a mnemonic of it.
+    CheckBox5 = named(new QCheckBox(QStringLiteral("Display All Accounts on Purchase && History Tabs"),
                                     Panel2),
                       QStringLiteral("CheckBox5"));
     CHKAVCST = named(new QCheckBox(QStringLiteral("Calculate Average Cost when Retrieving  Stock Quotes"),
