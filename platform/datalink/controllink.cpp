@@ -80,20 +80,7 @@ QString DataControlLink::fieldText() const
     } catch (const DataSetError &) {
         return {};
     }
-    if (!value.isValid() || value.isNull())
-        return {};
-    switch (table->fieldDefs().at(field).type) {
-    case FieldType::Float:
-        return formatDisplayFloat(value.toDouble(), m_format);
-    case FieldType::DateTime: {
-        const QDateTime moment = value.toDateTime();
-        if (moment.time() == QTime(0, 0))
-            return QLocale().toString(moment.date(), QLocale::ShortFormat);
-        return QLocale().toString(moment, QLocale::ShortFormat);
-    }
-    default:
-        return value.toString();
-    }
+    return formatDisplayValue(table->fieldDefs().at(field).type, value, m_format);
 }
 
 void DataControlLink::refresh()

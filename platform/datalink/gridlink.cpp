@@ -8,6 +8,27 @@
 
 #include <cmath>
 
+QString formatDisplayValue(FieldType type, const QVariant &value, const QString &floatFormat)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (type) {
+    case FieldType::Float:
+        return formatDisplayFloat(value.toDouble(), floatFormat);
+    case FieldType::DateTime: {
+        const QDateTime moment = value.toDateTime();
+        const QLocale locale;
+        if (moment.time() == QTime(0, 0))
+            return locale.toString(moment.date(), QLocale::ShortFormat);
+        return locale.toString(moment, QLocale::ShortFormat);
+    }
+    case FieldType::Boolean:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return value.toString();
+    }
+}
+
 QString formatDisplayFloat(double value, const QString &format)
 {
     if (std::isnan(value) || std::isinf(value))
@@ -172,23 +193,7 @@ QString DataGridLink::cellText(int row, int field) const
     } catch (const DataSetError &) {
         return {};
     }
-    if (!value.isValid() || value.isNull())
-        return {};
-    switch (m_dataSet->fieldDefs().at(field).type) {
-    case FieldType::Float:
-        return formatDisplayFloat(value.toDouble(), displayFormat(field));
-    case FieldType::DateTime: {
-        const QDateTime moment = value.toDateTime();
-        const QLocale locale;
-        if (moment.time() == QTime(0, 0))
-            return locale.toString(moment.date(), QLocale::ShortFormat);
-        return locale.toString(moment, QLocale::ShortFormat);
-    }
-    case FieldType::Boolean:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    default:
-        return value.toString();
-    }
+    return formatDisplayValue(m_dataSet->fieldDefs().at(field).type, value, displayFormat(field));
 }
 
 QVariant DataGridLink::data(const QModelIndex &index, int role) const

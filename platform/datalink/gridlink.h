@@ -14,6 +14,9 @@ class QItemSelectionModel;
 // shows as "0". An empty format gives the general form of the number (up to 15
 // significant digits, no grouping).
 QString formatDisplayFloat(double value, const QString &format);
+// How a grid cell or an edit shows a field's value: floats under the display
+// format, whole-day date-times as a date, null as "".
+QString formatDisplayValue(FieldType type, const QVariant &value, const QString &floatFormat);
 // The reverse for an edited text: group separators are ignored. ok is false
 // (and 0 returned) when the text is not a number.
 double parseDisplayFloat(const QString &text, bool *ok = nullptr);
