@@ -45,7 +45,8 @@ inline void writeBytes(const QString &name, const QByteArray &bytes)
 }
 
 // Writes a table file whose rows give values by field position (null where a
-// row is shorter or holds an invalid QVariant). ID is left to the engine.
+// row is shorter or holds an invalid QVariant). ID is left to the engine. A
+// relative name is taken in the data folder.
 inline void writeTable(const QString &name, const QList<FieldDef> &fields,
                        const QList<QVariantList> &rows)
 {
@@ -60,7 +61,7 @@ inline void writeTable(const QString &name, const QList<FieldDef> &fields,
                 table.setValue(f, row.at(f));
         table.post();
     }
-    table.saveToFile(dataDir() + name);
+    table.saveToFile(QDir(dataDir()).filePath(name));
     table.close();
 }
 

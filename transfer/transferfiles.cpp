@@ -1,12 +1,12 @@
 #include "transfer/transferfiles.h"
 
 #include "platform/dataset/dataset.h"
+#include "platform/file/atomicfile.h"
 #include "store/tables.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <filesystem>
 #include <system_error>
 
@@ -59,11 +59,11 @@ bool writeStagedFile(
     const QString &rootPath, const QString &stagedName, const QByteArray &data, QString *error)
 {
     const QString path = rootPath + stagedName;
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
+    QString why;
+    if (writeFileAtomically(path, data, &why))
         return true;
     if (error)
-        *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+        *error = QStringLiteral("Cannot write %1: %2").arg(path, why);
     return false;
 }
 

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -602,15 +601,8 @@ struct DataSet::Impl
     {
         if (path.isEmpty())
             throw DataSetError(QStringLiteral("Cannot save the table: it has no file name"));
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw DataSetError(fileError(path, QStringLiteral("write"), file.errorString()));
-        if (!writeTable(store, file)) {
-            const QString why = file.errorString();
-            file.cancelWriting();
-            throw DataSetError(fileError(path, QStringLiteral("write"), why));
-        }
-        if (!file.commit())
+        AtomicFile file(path);
+        if (!file.open() || !writeTable(store, file) || !file.commit())
             throw DataSetError(fileError(path, QStringLiteral("write"), file.errorString()));
     }
 

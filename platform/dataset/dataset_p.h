@@ -4,11 +4,10 @@
 // file codec and the filter parser. Not for use outside platform/dataset.
 
 #include "platform/dataset/dataset.h"
+#include "platform/file/atomicfile.h"
 
 #include <QByteArray>
 #include <QDateTime>
-
-#include <QIODevice>
 
 #include <cstdint>
 #include <memory>
@@ -99,8 +98,9 @@ int recordSizeOf(const QList<FieldDef> &defs);
 void checkFieldDefs(const QList<FieldDef> &defs);
 
 // --- File codec ----------------------------------------------------------------
-// Writes the table file to `out` in one pass; false when a write failed.
-bool writeTable(const Store &store, QIODevice &out);
+// Writes the table file to `out` in one pass; false when a write failed
+// (out.errorString() says why).
+bool writeTable(const Store &store, AtomicFile &out);
 // Throws DataSetError with the reason only (the caller adds the file name).
 Store decodeTable(const char *data, size_t size);
 

@@ -49,7 +49,7 @@ int lengthWidth(int size)
 class StreamWriter
 {
 public:
-    StreamWriter(QIODevice &out, Checksum64 &sum) : m_out(out), m_sum(sum), m_buf(size_t(1) << 20) {}
+    StreamWriter(AtomicFile &out, Checksum64 &sum) : m_out(out), m_sum(sum), m_buf(size_t(1) << 20) {}
     void put(const void *data, size_t n)
     {
         if (n > m_buf.size() - m_used) {
@@ -76,9 +76,9 @@ private:
         if (n == 0 || m_failed)
             return;
         m_sum.update(p, n);
-        m_failed = m_out.write(p, qint64(n)) != qint64(n);
+        m_failed = !m_out.write(p, qint64(n));
     }
-    QIODevice &m_out;
+    AtomicFile &m_out;
     Checksum64 &m_sum;
     PodVector<char> m_buf;
     size_t m_used = 0;
@@ -211,7 +211,7 @@ uint64_t checksum64(const char *data, size_t size)
     return sum.digest();
 }
 
-bool writeTable(const Store &store, QIODevice &out)
+bool writeTable(const Store &store, AtomicFile &out)
 {
     const size_t live = store.liveRows();
     const bool gaps = store.deadCount > 0;
@@ -335,7 +335,7 @@ bool writeTable(const Store &store, QIODevice &out)
     }
     w.flush();
     const uint64_t digest = sum.digest();
-    return !w.failed() && out.write(reinterpret_cast<const char *>(&digest), 8) == 8;
+    return !w.failed() && out.write(reinterpret_cast<const char *>(&digest), 8);
 }
 
 Store decodeTable(const char *data, size_t size)

@@ -1,0 +1,293 @@
+// Saves onto a full disk: each test gets a small tmpfs of its own, mounted in
+// a private mount namespace, fills it and checks that every writer of a data
+// file reports the failure and leaves the previous file whole.
+
+#include "startupfixture.h"
+#include "testsupport.h"
+#include "transfer/backupfiles.h"
+#include "transfer/transferfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
+
+using namespace Startup;
+
+namespace {
+
+const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+
+// Why this machine cannot mount a tmpfs of our own; empty when it can.
+QString g_noPrivateMounts;
+
+// Runs before anything starts a thread: a private mount namespace, so the
+// tmpfs mounts of the tests are seen by this process only.
+void enterPrivateMountNamespace()
+{
+    if (::unshare(CLONE_NEWNS) != 0)
+        g_noPrivateMounts = QStringLiteral("no private mount namespace (unshare -m: %1)")
+                                .arg(std::strerror(errno));
+    else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        g_noPrivateMounts
+            = QStringLiteral("mounts cannot be made private: %1").arg(std::strerror(errno));
+}
+
+// A tmpfs of `size` bytes on a temporary folder, unmounted at the end.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(qint64 size)
+    {
+        const QByteArray options = "size=" + QByteArray::number(size);
+        if (::mount("ledgerwind-test", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
+                options.constData())
+            == 0)
+            m_mounted = true;
+        else
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    QString error() const { return m_error; }
+    QString path() const { return m_dir.path() + QLatin1Char('/'); }
+
+    // Takes the free space until no more than `left` bytes remain.
+    void fill(qint64 left)
+    {
+        QFile filler(path() + QStringLiteral("filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray chunk(64 * 1024, 'x');
+        for (qint64 n = chunk.size(); n > 0; n /= 2)
+            while (filler.write(chunk.constData(), n) == n) { }
+        QVERIFY(filler.resize(qMax<qint64>(0, filler.size() - left)));
+    }
+    void makeRoom() { QFile::remove(path() + QStringLiteral("filler")); }
+
+    // Files on the disk other than the filler, e.g. left-over temporaries.
+    QStringList files() const
+    {
+        QStringList names = QDir(path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        names.removeAll(QStringLiteral("filler"));
+        return names;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+    QString m_error;
+};
+
+#define REQUIRE_SMALL_DISK(disk)                                                                   \
+    do {                                                                                           \
+        if (!g_noPrivateMounts.isEmpty())                                                          \
+            QSKIP(qPrintable(g_noPrivateMounts));                                                  \
+        if (!(disk).mounted())                                                                     \
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + (disk).error()));          \
+    } while (false)
+
+QByteArray bytesAt(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QList<FieldDef> plainFields = { { QStringLiteral("ID"), FieldType::AutoInc },
+    { QStringLiteral("Name"), FieldType::Text, 100 },
+    { QStringLiteral("Amount"), FieldType::Float } };
+
+// Appends rows of about 113 bytes each until the file would be about `bytes`.
+void addRows(DataSet &table, qint64 bytes)
+{
+    const QString name = QStringLiteral("n").repeated(100);
+    for (qint64 n = 0; n < qMax<qint64>(1, (bytes - 100) / 113); ++n) {
+        table.append();
+        table.setValue(1, name);
+        table.setValue(2, double(n));
+        table.post();
+    }
+}
+
+// A summary of about `bytes`, holdings with long names.
+QList<QVariantList> holdings(qint64 bytes)
+{
+    QList<QVariantList> rows;
+    for (qint64 n = 0; n < qMax<qint64>(1, (bytes - 200) / 100); ++n)
+        rows << holding("100", QStringLiteral("S%1").arg(n), QStringLiteral("h").repeated(40), 1.0,
+            2.0, 2.0, 0.0);
+    return rows;
+}
+
+void tableSizes()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<bool>("someRoom"); // some space left, not enough: the write stops part-way
+    for (qint64 bytes : { 512, 4 * 1024, 15 * 1024, 64 * 1024, 256 * 1024, 1024 * 1024 }) {
+        const QString size
+            = bytes < 1024 ? QStringLiteral("0.5 KB") : QStringLiteral("%1 KB").arg(bytes / 1024);
+        QTest::newRow(qPrintable(size + ", disk full")) << bytes << false;
+        QTest::newRow(qPrintable(size + ", some room")) << bytes << true;
+    }
+}
+
+} // namespace
+
+class DiskFullTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // saveToFile() and close() of a modified table: an error naming the file
+    // and the reason, the previous file as it was, no temporary left, the
+    // rows still in memory, and the save succeeds once there is room.
+    void tableSave_data() { tableSizes(); }
+    void tableSave()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(bool, someRoom);
+        for (bool byClose : { false, true }) {
+            SmallDisk disk(3 * bytes + 256 * 1024);
+            REQUIRE_SMALL_DISK(disk);
+            const QString path = disk.path() + QStringLiteral("Table.cds");
+            DataSet table;
+            table.setFieldDefs(plainFields);
+            table.setFileName(path);
+            table.createDataSet();
+            addRows(table, bytes);
+            table.saveToFile();
+            const QByteArray previous = bytesAt(path);
+            addRows(table, bytes);
+            const int rows = table.recordCount();
+            disk.fill(someRoom ? previous.size() / 2 : 0);
+
+            QString error;
+            try {
+                if (byClose)
+                    table.close();
+                else
+                    table.saveToFile();
+            } catch (const DataSetError &e) {
+                error = e.message();
+            }
+            QVERIFY2(error.contains(path) && error.contains(noSpace), qPrintable(error));
+            QCOMPARE(bytesAt(path), previous);
+            QCOMPARE(disk.files(), QStringList { QStringLiteral("Table.cds") });
+            QVERIFY(table.isActive());
+            QCOMPARE(table.recordCount(), rows);
+
+            disk.makeRoom();
+            byClose ? table.close() : table.saveToFile();
+            DataSet reread;
+            reread.loadFromFile(path);
+            QCOMPARE(reread.recordCount(), rows);
+        }
+    }
+
+    // A received stream on a full disk: reported, an older staged file kept.
+    void stagedFile_data() { tableSizes(); }
+    void stagedFile()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(bool, someRoom);
+        SmallDisk disk(2 * bytes + 256 * 1024);
+        REQUIRE_SMALL_DISK(disk);
+        const QByteArray older(int(bytes), 'o');
+        QVERIFY(Transfer::writeStagedFile(disk.path(), QStringLiteral("Summary.cds2"), older));
+        disk.fill(someRoom ? bytes / 2 : 0);
+        QString error;
+        QVERIFY(!Transfer::writeStagedFile(
+            disk.path(), QStringLiteral("Summary.cds2"), QByteArray(int(bytes), 'n'), &error));
+        QVERIFY2(error.contains("Summary.cds2") && error.contains(noSpace), qPrintable(error));
+        QCOMPARE(bytesAt(disk.path() + "Summary.cds2"), older);
+        QCOMPARE(disk.files(), QStringList { QStringLiteral("Summary.cds2") });
+    }
+
+    // Backup onto a full medium: "Backup stopped" with the reason, never
+    // " Files Copied."; the backup files already there stay whole.
+    void backupOntoFullMedium_data() { tableSizes(); }
+    void backupOntoFullMedium()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(bool, someRoom);
+        SmallDisk medium(3 * bytes + 512 * 1024);
+        REQUIRE_SMALL_DISK(medium);
+        TestSupport::ScopedWorkDir dir;
+        writeTable(Tables::AccountsFile, Tables::accountFields(), { account("100", "Brokerage") });
+        writeTable(Tables::SummaryFile, Tables::summaryFields(), holdings(bytes));
+        writeTable(Tables::PurchasesFile, Tables::purchaseFields(), {});
+        writeTable(Tables::HistoryFile, Tables::historyFields(), {});
+        // An older backup of half the holdings.
+        const QString prefix = medium.path() + QStringLiteral("Saves");
+        writeTable(prefix + Tables::SummaryFile, Tables::summaryFields(), holdings(bytes / 2));
+        const QByteArray older = bytesAt(prefix + Tables::SummaryFile);
+        Session session;
+        session.answer = [&](const DialogRequest &r) {
+            return DialogAnswer { true,
+                r.kind == DialogRequest::SaveFile ? prefix + "/Backup.d" : QString() };
+        };
+        session.start();
+        medium.fill(someRoom ? older.size() / 2 : 0);
+
+        Ledgerwind1->BackupFiles();
+        const QStringList stopped = session.asked.filter("Backup stopped");
+        QCOMPARE(stopped.size(), 1);
+        QVERIFY2(stopped[0].contains(noSpace), qPrintable(stopped[0]));
+        QVERIFY(Ledgerwind1->Label10->text().isEmpty());
+        QCOMPARE(bytesAt(prefix + Tables::SummaryFile), older);
+        QCOMPARE(medium.files(), QStringList { "Saves" + Tables::SummaryFile });
+    }
+
+    // Restore into a full data folder: "Restore stopped" with the reason,
+    // every data file as it was, the tables open again.
+    void restoreIntoFullFolder_data() { tableSizes(); }
+    void restoreIntoFullFolder()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(bool, someRoom);
+        SmallDisk disk(3 * bytes + 512 * 1024);
+        REQUIRE_SMALL_DISK(disk);
+        QTemporaryDir saves;
+        const QString previousDir = QDir::currentPath();
+        QDir::setCurrent(disk.path());
+        auto back = qScopeGuard([&] { QDir::setCurrent(previousDir); });
+        writeTable(Tables::AccountsFile, Tables::accountFields(), { account("100", "Brokerage") });
+        writeTable(Tables::SummaryFile, Tables::summaryFields(), holdings(bytes));
+        writeTable(Tables::PurchasesFile, Tables::purchaseFields(), {});
+        writeTable(Tables::HistoryFile, Tables::historyFields(), {});
+        writeTable(
+            saves.path() + "/SavesSummary.cds", Tables::summaryFields(), holdings(2 * bytes));
+        QMap<QString, QByteArray> before;
+        for (const QString &file : Backup::coveredFiles())
+            before[file] = fileBytes(file);
+        Session session;
+        session.answer = [&](const DialogRequest &r) {
+            return DialogAnswer { true,
+                r.kind == DialogRequest::OpenFile ? saves.path() + "/Saves/Restore.d" : QString() };
+        };
+        session.start();
+        disk.fill(someRoom ? bytes / 2 : 0);
+
+        Ledgerwind1->RestoreFiles();
+        const QStringList stopped = session.asked.filter("Restore stopped");
+        QCOMPARE(stopped.size(), 1);
+        QVERIFY2(stopped[0].contains(noSpace) && stopped[0].contains("No data file was changed"),
+            qPrintable(stopped[0]));
+        QVERIFY(Ledgerwind1->Label10->text().isEmpty());
+        for (const QString &file : Backup::coveredFiles())
+            QVERIFY2(fileBytes(file) == before[file], qPrintable(file));
+        QVERIFY(Ledgerwind1->ClientDataSet1->isActive());
+        disk.makeRoom(); // for the tables written when the window closes
+    }
+};
+
+QTEST_MAIN_WRAPPER(DiskFullTest, enterPrivateMountNamespace(); TestSupport::prepareEnvironment();
+                   QTEST_MAIN_SETUP())
+#include "diskfull_test.moc"
