@@ -11,6 +11,14 @@ namespace {
 // Summary and history fields by position.
 enum { FrstAccountNo = 1, AccountNo = 2, Symbol = 3, Name = 4, Quantity = 5, Price = 6,
        Extension = 7, AveCost = 8, Difference = 9, PercentDiff = 10, LastUpdated = 11 };
+
+constexpr ReportColumn Columns[] = {
+    {"Symbol", 0.2_in, 0.2_in},        {"Investment Name", 0.95_in, 0.95_in},
+    {"Quantity", 2.4_in, 2.4_in},      {"Price", 3.2_in, 3.2_in},
+    {"Amount", 4.0_in, 4.0_in},        {"Ave. Cost.", 4.8_in, 4.8_in},
+    {"Difference", 5.5_in, 5.6_in},    {"Percent", 6.2_in, 6.2_in},
+    {"Last Updated", 7.0_in, 6.9_in},
+};
 } // namespace
 
 void TPrntPrmt1::PrintHistoryHeader()
@@ -19,11 +27,7 @@ void TPrntPrmt1::PrintHistoryHeader()
     // A page that begins with a holding without history has no current
     // history row: the holding's own summary row gives the account.
     const DataSet &accountRow = view.recordCount() > 0 ? view : *Ledgerwind1->ClientDataSet6;
-    printHeader(accountRow.text(FrstAccountNo),
-                {{"Symbol", 0.2_in}, {"Investment Name", 0.95_in}, {"Quantity", 2.4_in},
-                 {"Price", 3.2_in}, {"Amount", 4.0_in}, {"Ave. Cost.", 4.8_in},
-                 {"Difference", 5.5_in}, {"Percent", 6.2_in}, {"Last Updated", 7.0_in}},
-                79);
+    printHeader(accountRow.text(FrstAccountNo), Columns, 79);
 }
 
 void TPrntPrmt1::PrintHistoryReport()
@@ -45,21 +49,22 @@ void TPrntPrmt1::PrintHistoryReport()
 
         if (history.recordCount() == 0) {
             const Fixed4 y = detailLine(header);
-            printAt(0.2_in, y, summary.text(Symbol));
+            // The whole name: nothing else shares its line.
+            printAt(0.2_in, y, summary.text(Symbol), 0.95_in);
             printAt(0.95_in, y, summary.text(Name));
         } else {
             history.first();
             while (!history.eof()) {
                 const Fixed4 y = detailLine(header);
-                printAt(0.2_in, y, history.text(Symbol));
-                printAt(0.95_in, y, ReportText::cut(history.text(Name), 27));
-                printAt(2.4_in, y, ReportText::number(history, Quantity));
-                printAt(3.2_in, y, ReportText::number(history, Price));
-                printAt(4.0_in, y, ReportText::number(history, Extension));
-                printAt(4.8_in, y, ReportText::number(history, AveCost));
-                printAt(5.6_in, y, ReportText::number(history, Difference));
-                printAt(6.2_in, y, ReportText::number(history, PercentDiff));
-                printAt(6.9_in, y, ReportText::dateTime(history.value(LastUpdated)));
+                printColumns(Columns, y,
+                             {history.text(Symbol), ReportText::cut(history.text(Name), 27),
+                              ReportText::number(history, Quantity),
+                              ReportText::number(history, Price),
+                              ReportText::number(history, Extension),
+                              ReportText::number(history, AveCost),
+                              ReportText::number(history, Difference),
+                              ReportText::number(history, PercentDiff),
+                              ReportText::dateTime(history.value(LastUpdated))});
                 history.next();
             }
         }

@@ -39,6 +39,11 @@ int PageFrame::yDots(Fixed4 inches) const
     return int(std::lround(inches.toDouble() * double(WkYRes)));
 }
 
+int PageFrame::roomDots(Fixed4 x, Fixed4 end) const
+{
+    return xDots(end - ColumnGap) - xDots(x);
+}
+
 int PageFrame::centredX(double textWidthDots) const
 {
     return int(std::lround((PageX.toDouble() * double(WkXRes) - textWidthDots) / 2.0));

@@ -52,6 +52,7 @@ public:
     static constexpr Fixed4 LineStep = 0.22_in;
     static constexpr Fixed4 FirstLine = 1.0_in;     // where detail lines continue after a header
     static constexpr Fixed4 BottomMargin = 1.5_in;  // a line below PageY - 1.5 starts a new page
+    static constexpr Fixed4 ColumnGap = 0.05_in;    // blank kept before the next column
 
     // What has to happen before the next detail line.
     enum class PageStart {
@@ -76,6 +77,9 @@ public:
 
     int xDots(Fixed4 inches) const;
     int yDots(Fixed4 inches) const;
+    // Width in dots a text at x may take so that it ends a column gap before
+    // the next column, starting at end (the page's right edge for the last).
+    int roomDots(Fixed4 x, Fixed4 end) const;
     // Left edge of a text of that width centred on the page width.
     int centredX(double textWidthDots) const;
 };

@@ -1,13 +1,44 @@
 #include "reports/printer.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
 
+namespace {
+
+// The default printer, else the first one installed; empty without any.
+QString installedPrinterName()
+{
+    const QString name = QPrinterInfo::defaultPrinterName();
+    if (!name.isEmpty())
+        return name;
+    const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+    return printers.isEmpty() ? QString() : printers.constFirst().printerName();
+}
+
+// A condensed face fits more of a column's text at the report's sizes; without
+// it the service's own face stays and wide texts are narrowed instead.
+QFont reportFont(QFont font)
+{
+    const QString condensed = QStringLiteral("DejaVu Sans Condensed");
+    if (QFontDatabase::hasFamily(condensed))
+        font.setFamilies({condensed});
+    return font;
+}
+
+} // namespace
+
 PrintError::PrintError(const QString &message) : std::runtime_error(message.toStdString()) {}
 
-ReportPrinter::ReportPrinter() : m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
+NoPrinterError::NoPrinterError() : PrintError(QStringLiteral("No printer is installed.")) {}
+
+// The printer is made once the members it reads are.
+ReportPrinter::ReportPrinter()
+{
+    m_printer = makePrinter();
+}
 
 ReportPrinter::~ReportPrinter()
 {
@@ -15,16 +46,27 @@ ReportPrinter::~ReportPrinter()
         m_painter.end();
 }
 
+std::unique_ptr<QPrinter> ReportPrinter::makePrinter() const
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (m_pdfPath.isEmpty()) {
+        printer->setOutputFormat(QPrinter::NativeFormat);
+        printer->setPrinterName(installedPrinterName());
+    } else {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(m_pdfPath);
+    }
+    printer->setPageSize(QPageSize(QPageSize::Letter));
+    printer->setDocName(m_title);
+    return printer;
+}
+
 void ReportPrinter::setPdfOutput(const QString &path)
 {
+    if (m_painter.isActive())
+        m_painter.end();
     m_pdfPath = path;
-    if (path.isEmpty()) {
-        m_printer->setOutputFormat(QPrinter::NativeFormat);
-        m_printer->setPrinterName(QPrinterInfo::defaultPrinterName());
-    } else {
-        m_printer->setOutputFormat(QPrinter::PdfFormat);
-        m_printer->setOutputFileName(path);
-    }
+    m_printer = makePrinter();
 }
 
 QString ReportPrinter::pdfOutput() const
@@ -46,15 +88,14 @@ void ReportPrinter::BeginDoc()
 {
     if (m_painter.isActive())
         m_painter.end();
-    if (m_printer->outputFormat() == QPrinter::NativeFormat && m_printer->printerName().isEmpty()) {
-        const QString name = QPrinterInfo::defaultPrinterName();
-        if (name.isEmpty())
-            throw PrintError(QStringLiteral("No printer is installed."));
-        m_printer->setPrinterName(name);
-    }
-    m_printer->setDocName(m_title);
+    // Without a printer QPrinter quietly falls back to PDF output with no
+    // file, which can only fail: say what is missing instead.
+    if (m_pdfPath.isEmpty() && installedPrinterName().isEmpty())
+        throw NoPrinterError();
+    m_printer = makePrinter();
     if (!m_painter.begin(m_printer.get()))
         throw PrintError(QStringLiteral("The printer could not start the document."));
+    m_painter.setFont(reportFont(m_painter.font()));
     setFontSize(m_fontSize);
 }
 
@@ -104,13 +145,13 @@ double ReportPrinter::fontSize() const
 double ReportPrinter::TextWidth(const QString &text) const
 {
     requireDocument();
-    return QFontMetricsF(m_painter.font(), m_printer.get()).horizontalAdvance(text);
+    return metrics().horizontalAdvance(text);
 }
 
 double ReportPrinter::TextHeight(const QString &) const
 {
     requireDocument();
-    return QFontMetricsF(m_painter.font(), m_printer.get()).height();
+    return metrics().height();
 }
 
 void ReportPrinter::FillText(const QRectF &rect, const QString &text)
@@ -118,13 +159,28 @@ void ReportPrinter::FillText(const QRectF &rect, const QString &text)
     requireDocument();
     // Leading alignment in both directions, whatever the text's direction: the
     // reports rely on every text starting at its given point.
-    m_painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
-                       text);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
+    const double natural = metrics().horizontalAdvance(text);
+    // Half a dot of slack: callers round the width they measured.
+    if (natural <= rect.width() + 0.5) {
+        m_painter.drawText(rect, flags, text);
+        return;
+    }
+    m_painter.save();
+    m_painter.translate(rect.topLeft());
+    m_painter.scale(rect.width() / natural, 1.0);
+    m_painter.drawText(QRectF(0, 0, natural, rect.height()), flags, text);
+    m_painter.restore();
 }
 
 QRectF ReportPrinter::paintRectPoints() const
 {
     return m_printer->pageLayout().paintRect(QPageLayout::Point);
+}
+
+QFontMetricsF ReportPrinter::metrics() const
+{
+    return QFontMetricsF(m_painter.font(), m_printer.get());
 }
 
 void ReportPrinter::requireDocument() const

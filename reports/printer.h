@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QRectF>
 #include <QString>
@@ -17,9 +18,18 @@ public:
     explicit PrintError(const QString &message);
 };
 
-// The few printing operations the reports use, over QPrinter and QPainter.
-// Positions and sizes are in the dots of the printable page. Font sizes are in
-// 1/96 inch, the unit the report columns are laid out for.
+// No PDF file chosen and no printer to print on: nothing was printed at all.
+class NoPrinterError : public PrintError
+{
+public:
+    NoPrinterError();
+};
+
+// The few printing operations the reports use, over QPrinter and QPainter, on
+// US letter paper. Positions and sizes are in the dots of the printable page.
+// Font sizes are in 1/96 inch, the unit the report columns are laid out for.
+// Each document gets a printer of its own, so a document that failed to start
+// leaves nothing behind that stops the next one.
 class ReportPrinter
 {
 public:
@@ -35,7 +45,8 @@ public:
     void setTitle(const QString &title);
 
     // Starts a document with its first page open. A document left open by a
-    // report that failed is ended first. Throws PrintError.
+    // report that failed is ended first. Throws PrintError, also when no
+    // printer is installed and no PDF file is chosen.
     void BeginDoc();
     bool Printing() const;
     int PageWidth() const;
@@ -47,15 +58,18 @@ public:
     double fontSize() const;
     double TextWidth(const QString &text) const;
     double TextHeight(const QString &text) const;
-    // Draws the text from the rectangle's top-left corner: one line, never cut.
+    // Draws the text from the rectangle's top-left corner: one line, never
+    // cut; a text wider than the rectangle is narrowed to its width.
     void FillText(const QRectF &rect, const QString &text);
 
     // The printable page within the sheet, in points (1/72 inch).
     QRectF paintRectPoints() const;
-    QPrinter *printer() const { return m_printer.get(); }
 
 private:
+    // A fresh printer for the chosen output.
+    std::unique_ptr<QPrinter> makePrinter() const;
     void requireDocument() const;
+    QFontMetricsF metrics() const;
 
     std::unique_ptr<QPrinter> m_printer;
     QPainter m_painter;

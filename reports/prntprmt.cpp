@@ -10,7 +10,10 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShowEvent>
+
+#include <algorithm>
 
 TPrntPrmt1 *PrntPrmt1 = nullptr;
 
@@ -29,6 +32,20 @@ QRadioButton *radio(const QString &name, const QString &text, QWidget *parent)
     auto *button = new QRadioButton(text, parent);
     button->setObjectName(name);
     return button;
+}
+
+// Where the column after column i starts: the page's right edge for the last.
+Fixed4 columnEnd(std::span<const ReportColumn> columns, size_t i)
+{
+    return i + 1 < columns.size() ? columns[i + 1].start() : PageFrame::AssumedWidth;
+}
+
+// The size that holds a widget's children with that much room right of and
+// below them.
+QSize reach(const QWidget *widget, int right, int bottom)
+{
+    const QRect children = widget->childrenRect();
+    return {children.right() + 1 + right, children.bottom() + 1 + bottom};
 }
 
 } // namespace
@@ -75,15 +92,44 @@ void TPrntPrmt1::FormCreate()
         Ledgerwind1->PRINT_FLG = true;
         move(Ledgerwind1->x() + 20, Ledgerwind1->y() - 20);
     }
-    setFixedSize(320, 218);
+    fitToContent();
+    keepOnScreen();
     PAGENO = 1;
 }
 
 void TPrntPrmt1::FormShow()
 {
-    // Wear the main window's theme.
+    // Wear the main window's theme; its fonts may need more room.
     if (Ledgerwind1)
         setStyleSheet(Ledgerwind1->styleSheet());
+    fitToContent();
+    keepOnScreen();
+}
+
+void TPrntPrmt1::fitToContent()
+{
+    // The controls keep their places and grow to what their texts need in the
+    // font at hand; the group box and the window grow around them.
+    for (QWidget *control : std::initializer_list<QWidget *>{RDPRINT1, RDPRINT2, RDPRINT3, OKBtn,
+                                                             CloseBtn, HelpBtn, GroupBox1})
+        control->resize(control->size().expandedTo(control->sizeHint()));
+    const QMargins frame = GroupBox1->contentsMargins();
+    GroupBox1->resize(GroupBox1->size().expandedTo(reach(GroupBox1, frame.right(), frame.bottom())));
+    setFixedSize(QSize(320, 218).expandedTo(reach(this, DialogMargin, DialogMargin)));
+}
+
+void TPrntPrmt1::keepOnScreen()
+{
+    QScreen *screen = Ledgerwind1 ? Ledgerwind1->screen() : this->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int left = std::clamp(frame.left(), available.left(),
+                                std::max(available.left(), available.right() + 1 - frame.width()));
+    const int top = std::clamp(frame.top(), available.top(),
+                               std::max(available.top(), available.bottom() + 1 - frame.height()));
+    move(left, top);
 }
 
 void TPrntPrmt1::FormClose()
@@ -132,11 +178,13 @@ void TPrntPrmt1::reportFailed(const std::exception &error)
 {
     // The report's document has been ended already (DocumentGuard); say why
     // it stopped instead of leaving a short printout unexplained.
+    const QString reason = QString::fromLocal8Bit(error.what());
     DialogRequest request;
     request.kind = DialogRequest::Message;
     request.title = windowTitle();
-    request.text = QStringLiteral("The report could not be printed to the end.\n%1")
-                       .arg(QString::fromLocal8Bit(error.what()));
+    request.text = dynamic_cast<const NoPrinterError *>(&error)
+                       ? reason
+                       : QStringLiteral("The report could not be printed to the end.\n%1").arg(reason);
     askUser(request);
 }
 
@@ -166,31 +214,40 @@ Fixed4 TPrntPrmt1::detailLine(const std::function<void()> &header)
     return Frame.advance();
 }
 
-void TPrntPrmt1::PrintText(int X, int Y, const QString &Text)
+void TPrntPrmt1::PrintText(int X, int Y, const QString &Text, int Room)
 {
-    const int w = qRound(Printer.TextWidth(Text));
+    const int w = std::min(qRound(Printer.TextWidth(Text)), std::max(Room, 1));
     const int h = qRound(Printer.TextHeight(Text));
     Printer.FillText(QRectF(X, Y, w, h), Text);
 }
 
-void TPrntPrmt1::printAt(Fixed4 x, Fixed4 y, const QString &text)
+void TPrntPrmt1::printAt(Fixed4 x, Fixed4 y, const QString &text, Fixed4 end)
 {
-    PrintText(Frame.xDots(x), Frame.yDots(y), text);
+    PrintText(Frame.xDots(x), Frame.yDots(y), text, Frame.roomDots(x, end));
 }
 
-void TPrntPrmt1::printHeader(const QString &account, std::initializer_list<Column> columns,
+void TPrntPrmt1::printColumns(std::span<const ReportColumn> columns, Fixed4 y,
+                              std::initializer_list<QString> texts)
+{
+    Q_ASSERT(texts.size() == columns.size());
+    auto text = texts.begin();
+    for (size_t i = 0; i < columns.size(); ++i, ++text)
+        printAt(columns[i].valueX, y, *text, columnEnd(columns, i));
+}
+
+void TPrntPrmt1::printHeader(const QString &account, std::span<const ReportColumn> columns,
                              int dashes)
 {
     const QDateTime now = QDateTime::currentDateTime();
     Printer.setFontSize(9);
-    printAt(0.2_in, 0.2_in, QStringLiteral("Date"));
-    printAt(0.8_in, 0.2_in, ReportText::date(now.date()));
-    printAt(0.2_in, 0.32_in, QStringLiteral("Time"));
-    printAt(0.8_in, 0.32_in, ReportText::time(now.time()));
-    printAt(7.0_in, 0.2_in, QStringLiteral("Page No."));
+    printAt(0.2_in, 0.2_in, QStringLiteral("Date"), 0.8_in);
+    printAt(0.8_in, 0.2_in, ReportText::date(now.date()), 7.0_in);
+    printAt(0.2_in, 0.32_in, QStringLiteral("Time"), 0.8_in);
+    printAt(0.8_in, 0.32_in, ReportText::time(now.time()), 7.0_in);
+    printAt(7.0_in, 0.2_in, QStringLiteral("Page No."), 7.8_in);
     printAt(7.8_in, 0.2_in, QString::number(PAGENO));
     ++PAGENO;
-    printAt(7.0_in, 0.32_in, QStringLiteral("Account"));
+    printAt(7.0_in, 0.32_in, QStringLiteral("Account"), 7.8_in);
     printAt(7.8_in, 0.32_in, account);
 
     Printer.setFontSize(16);
@@ -198,8 +255,10 @@ void TPrntPrmt1::printHeader(const QString &account, std::initializer_list<Colum
     PrintText(Frame.centredX(WkTxtWidth), Frame.yDots(0.25_in), Printer.Title());
 
     Printer.setFontSize(12);
-    for (const Column &column : columns)
-        printAt(column.x, 0.75_in, QString::fromLatin1(column.title));
+    for (size_t i = 0; i < columns.size(); ++i) {
+        printAt(columns[i].titleX, 0.75_in, QString::fromLatin1(columns[i].title),
+                columnEnd(columns, i));
+    }
     printAt(0.2_in, 0.9_in, ReportText::dashes(dashes) + ReportText::dashes(dashes));
 
     PRINT_Y = PageFrame::FirstLine;

@@ -9,8 +9,20 @@
 #include <exception>
 #include <functional>
 #include <initializer_list>
+#include <limits>
+#include <span>
 
 class DataSet;
+
+// A column of a report: its title in the page header and its values on the
+// detail lines, each at its own x. The column starts at the smaller x.
+struct ReportColumn
+{
+    const char *title;
+    Fixed4 titleX;
+    Fixed4 valueX;
+    constexpr Fixed4 start() const { return titleX < valueX ? titleX : valueX; }
+};
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
@@ -50,7 +62,8 @@ public:
     void HelpBtnClick();
 
     // --- page frame and text
-    void PrintText(int X, int Y, const QString &Text);
+    // Room: the widest the text may print, in dots; a wider text is narrowed.
+    void PrintText(int X, int Y, const QString &Text, int Room = std::numeric_limits<int>::max());
     void PrintSummaryHeader();
     void PrintPurchaseHeader();
     void PrintHistoryHeader();
@@ -65,17 +78,21 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    struct Column
-    {
-        const char *title;
-        Fixed4 x;
-    };
+    static constexpr int DialogMargin = 11; // kept right of and below the controls, as designed
 
+    // Grows controls, group box and window to what the current font needs.
+    void fitToContent();
+    // Moves the window wholly onto the screen of the main window.
+    void keepOnScreen();
     void beginReport(const QString &title);
     // The page check before a detail line, then its advance; returns its y.
     Fixed4 detailLine(const std::function<void()> &header);
-    void printAt(Fixed4 x, Fixed4 y, const QString &text);
-    void printHeader(const QString &account, std::initializer_list<Column> columns, int dashes);
+    // A text at (x, y) that ends before a column starting at end.
+    void printAt(Fixed4 x, Fixed4 y, const QString &text, Fixed4 end = PageFrame::AssumedWidth);
+    // One text per column at the columns' value positions.
+    void printColumns(std::span<const ReportColumn> columns, Fixed4 y,
+                      std::initializer_list<QString> texts);
+    void printHeader(const QString &account, std::span<const ReportColumn> columns, int dashes);
     void reportFailed(const std::exception &error);
 };
 

@@ -12,6 +12,13 @@ namespace {
 // Summary and purchase fields by position.
 enum { FrstAccountNo = 1, AccountNo = 2, Symbol = 3, Name = 4, Quantity = 5, Price = 6,
        Extension = 7, AveCost = 8, TransDateDsp = 8, Transaction = 9 };
+
+constexpr ReportColumn Columns[] = {
+    {"Symbol", 0.2_in, 0.2_in},          {"Investment Name", 0.95_in, 0.95_in},
+    {"Quantity", 2.4_in, 2.4_in},        {"Price", 3.4_in, 3.4_in},
+    {"Amount", 4.3_in, 4.4_in},          {"Transaction", 5.2_in, 5.2_in},
+    {"Transaction Date", 6.3_in, 6.3_in},
+};
 } // namespace
 
 void TPrntPrmt1::PrintPurchaseHeader()
@@ -20,11 +27,7 @@ void TPrntPrmt1::PrintPurchaseHeader()
     // A page that begins with a holding without transactions has no current
     // transaction: the holding's own summary row gives the account.
     const DataSet &accountRow = view.recordCount() > 0 ? view : *Ledgerwind1->ClientDataSet6;
-    printHeader(accountRow.text(FrstAccountNo),
-                {{"Symbol", 0.2_in}, {"Investment Name", 0.95_in}, {"Quantity", 2.4_in},
-                 {"Price", 3.4_in}, {"Amount", 4.3_in}, {"Transaction", 5.2_in},
-                 {"Transaction Date", 6.3_in}},
-                74);
+    printHeader(accountRow.text(FrstAccountNo), Columns, 74);
 }
 
 void TPrntPrmt1::PrintPurchaseReport()
@@ -47,20 +50,20 @@ void TPrntPrmt1::PrintPurchaseReport()
         double subtotal = 0;
         if (purchases.recordCount() == 0) {
             const Fixed4 y = detailLine(header);
-            printAt(0.2_in, y, summary.text(Symbol));
+            // The whole name: nothing else shares its line.
+            printAt(0.2_in, y, summary.text(Symbol), 0.95_in);
             printAt(0.95_in, y, summary.text(Name));
             subtotal = ReportText::amount(summary, Extension);
         } else {
             purchases.first();
             while (!purchases.eof()) {
                 const Fixed4 y = detailLine(header);
-                printAt(0.2_in, y, purchases.text(Symbol));
-                printAt(0.95_in, y, ReportText::cut(purchases.text(Name), 24));
-                printAt(2.4_in, y, ReportText::number(purchases, Quantity));
-                printAt(3.4_in, y, ReportText::number(purchases, Price));
-                printAt(4.4_in, y, ReportText::number(purchases, Extension));
-                printAt(6.3_in, y, ReportText::dateTime(purchases.value(TransDateDsp)));
-                printAt(5.2_in, y, purchases.text(Transaction));
+                printColumns(Columns, y,
+                             {purchases.text(Symbol), ReportText::cut(purchases.text(Name), 24),
+                              ReportText::number(purchases, Quantity),
+                              ReportText::number(purchases, Price),
+                              ReportText::number(purchases, Extension), purchases.text(Transaction),
+                              ReportText::dateTime(purchases.value(TransDateDsp))});
                 subtotal += ReportText::amount(purchases, Extension);
                 purchases.next();
             }
@@ -68,7 +71,7 @@ void TPrntPrmt1::PrintPurchaseReport()
 
         printAt(4.2_in, Frame.advance(), ReportText::dashes(78));
         const Fixed4 y = Frame.advance();
-        printAt(4.3_in, y, FormatNumber(subtotal));
+        printAt(4.3_in, y, FormatNumber(subtotal), 6.0_in);
         printAt(6.0_in, y, QStringLiteral("Ave. Cost: ") + ReportText::number(summary, AveCost));
         summary.next();
     }

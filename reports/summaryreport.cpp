@@ -11,16 +11,19 @@ namespace {
 // Summary fields by position.
 enum { FrstAccountNo = 1, Symbol = 3, Name = 4, Quantity = 5, Price = 6, Extension = 7,
        AveCost = 8, Difference = 9, PercentDiff = 10 };
+
+constexpr ReportColumn Columns[] = {
+    {"Symbol", 0.2_in, 0.25_in},      {"Investment Name", 0.95_in, 0.95_in},
+    {"Quantity", 2.4_in, 2.45_in},    {"Price", 3.4_in, 3.44_in},
+    {"Amount", 4.3_in, 4.43_in},      {"Ave. Cost Amt.", 5.2_in, 5.42_in},
+    {"Difference", 6.3_in, 6.41_in},  {"Percent", 7.4_in, 7.40_in},
+};
 } // namespace
 
 void TPrntPrmt1::PrintSummaryHeader()
 {
     const DataSet &view = *Ledgerwind1->ClientDataSet6;
-    printHeader(view.text(FrstAccountNo),
-                {{"Symbol", 0.2_in}, {"Investment Name", 0.95_in}, {"Quantity", 2.4_in},
-                 {"Price", 3.4_in}, {"Amount", 4.3_in}, {"Ave. Cost Amt.", 5.2_in},
-                 {"Difference", 6.3_in}, {"Percent", 7.4_in}},
-                76);
+    printHeader(view.text(FrstAccountNo), Columns, 76);
 }
 
 void TPrntPrmt1::PrintSummaryReport()
@@ -35,14 +38,11 @@ void TPrntPrmt1::PrintSummaryReport()
     view.first();
     while (!view.eof()) {
         const Fixed4 y = detailLine([this] { PrintSummaryHeader(); });
-        printAt(0.25_in, y, view.text(Symbol));
-        printAt(0.95_in, y, ReportText::cut(view.text(Name), 26));
-        printAt(2.45_in, y, ReportText::number(view, Quantity));
-        printAt(3.44_in, y, ReportText::number(view, Price));
-        printAt(4.43_in, y, ReportText::number(view, Extension));
-        printAt(5.42_in, y, ReportText::number(view, AveCost));
-        printAt(6.41_in, y, ReportText::number(view, Difference));
-        printAt(7.40_in, y, ReportText::number(view, PercentDiff));
+        printColumns(Columns, y,
+                     {view.text(Symbol), ReportText::cut(view.text(Name), 26),
+                      ReportText::number(view, Quantity), ReportText::number(view, Price),
+                      ReportText::number(view, Extension), ReportText::number(view, AveCost),
+                      ReportText::number(view, Difference), ReportText::number(view, PercentDiff)});
         totalAmount += ReportText::amount(view, Extension);
         totalDifference += ReportText::amount(view, Difference);
         view.next();
@@ -50,8 +50,8 @@ void TPrntPrmt1::PrintSummaryReport()
 
     printAt(4.2_in, Frame.advance(), ReportText::dashes(78));
     const Fixed4 y = Frame.advance();
-    printAt(4.4_in, y, FormatNumber(totalAmount));
-    printAt(6.4_in, y, FormatNumber(totalDifference));
+    printAt(4.4_in, y, FormatNumber(totalAmount), 6.3_in);
+    printAt(6.4_in, y, FormatNumber(totalDifference), 7.4_in);
     // Without a total amount there is no percentage to show.
     if (totalAmount != 0)
         printAt(7.4_in, y, FormatNumber(totalDifference / totalAmount * 100));

@@ -11,6 +11,9 @@
 #include "window/ledgerwind.h"
 
 #include <QDir>
+#include <QFontDatabase>
+#include <QPrinterInfo>
+#include <QScreen>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -31,6 +34,8 @@ struct Word
     double x = 0;
     double y = 0;
     QString text;
+    double xMax = 0;
+    double yMax = 0;
 };
 
 // One printed line: the words that share a top edge, left to right.
@@ -76,7 +81,7 @@ QList<Page> readPdf(const QString &pdf)
         QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">(.*?)</page>"),
         QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression wordRe(QStringLiteral(
-        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">(.*?)</word>"));
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">(.*?)</word>"));
 
     QList<Page> pages;
     for (auto pm = pageRe.globalMatch(html); pm.hasNext();) {
@@ -86,13 +91,16 @@ QList<Page> readPdf(const QString &pdf)
         page.height = m.captured(2).toDouble();
         for (auto wm = wordRe.globalMatch(m.captured(3)); wm.hasNext();) {
             const auto w = wm.next();
-            QString text = w.captured(3);
+            QString text = w.captured(5);
             text.replace(QStringLiteral("&apos;"), QStringLiteral("'"))
                 .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
                 .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
                 .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
                 .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-            const Word word{w.captured(1).toDouble(), w.captured(2).toDouble(), text};
+            // A ligature reads as its letters.
+            text = text.normalized(QString::NormalizationForm_KC);
+            const Word word{w.captured(1).toDouble(), w.captured(2).toDouble(), text,
+                            w.captured(3).toDouble(), w.captured(4).toDouble()};
             auto line = std::find_if(page.lines.begin(), page.lines.end(),
                                      [&](const Line &l) { return qAbs(l.y - word.y) < 2.0; });
             if (line == page.lines.end())
@@ -195,6 +203,15 @@ QVariantList historyRow(const QString &account, const QString &symbol, const QSt
 
 const QString Name30 = QStringLiteral("Abcdefghij Klmnopqrst Uvwxyz12"); // 30 characters
 
+// The widest texts a report meets: capital W and M are the widest letters,
+// symbols hold 10 characters, account numbers 20, and numbers reach
+// -99,99,99,99,999.99.
+const QString WideSymbol = QStringLiteral("WMWMWMWMWM");
+const QString WideName = QStringLiteral("WMWMWMWMWM MWMWMWMWMW WMWMWMWM"); // 30 characters
+const QString WideAccount = QStringLiteral("IRA-5550-1234-567890");
+const double WideValue = -99999999999.99;
+const QDateTime WideWhen(QDate(2024, 12, 28), QTime(23, 58, 58));
+
 } // namespace
 
 class ReportsTest : public QObject
@@ -202,6 +219,7 @@ class ReportsTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -215,6 +233,10 @@ private slots:
     void emptySummaryEndsItsDocument();
     void failedReportEndsItsDocument();
     void helpShowsTheWindow();
+    void noPrinterSaysSoAndTheNextReportPrints();
+    void widestValuesStayInTheirColumns_data();
+    void widestValuesStayInTheirColumns();
+    void dialogHoldsItsContentOnScreen();
 
 private:
     // Inches of the assumed page to points of the printed page.
@@ -222,7 +244,8 @@ private:
     double yPt(double inches) const { return m_paint.top() + inches * m_paint.height() / 10.8; }
     void expectAt(const Line &line, double xInches, const QString &text);
     QString print(const QString &name, void (TPrntPrmt1::*report)());
-    void render(const QString &pdf, const QString &name);
+    void render(const QString &pdf, const QString &name, int dpi = 60);
+    void expectColumns(const Line &line, const QList<double> &starts, const QStringList &texts);
     void loadSummary(const QList<QVariantList> &rows, const QString &filter = {});
     void loadPurchases(const QList<QVariantList> &rows);
     void loadHistory(const QList<QVariantList> &rows);
@@ -231,6 +254,13 @@ private:
     QRectF m_paint;
     int m_fixture = 0;
 };
+
+void ReportsTest::initTestCase()
+{
+    // No print server to ask: the printer lookup finds no printer, so a report
+    // can only go to a PDF file and nothing ever reaches a real printer.
+    qputenv("CUPS_SERVER", QDir::temp().filePath(QStringLiteral("no-print-server.sock")).toLocal8Bit());
+}
 
 void ReportsTest::init()
 {
@@ -271,14 +301,36 @@ QString ReportsTest::print(const QString &name, void (TPrntPrmt1::*report)())
 }
 
 // One page of a report as a picture, for a look by eye.
-void ReportsTest::render(const QString &pdf, const QString &name)
+void ReportsTest::render(const QString &pdf, const QString &name, int dpi)
 {
     const QString target = QDir(TestSupport::outputDir()).filePath(name);
     QProcess::execute(QStringLiteral("pdftoppm"),
-                      {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                      {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
                        QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
                        QStringLiteral("-singlefile"), pdf, target});
     QVERIFY(QFile::exists(target + QStringLiteral(".png")));
+}
+
+// Each text starts in its column and ends before the next column's start (the
+// printable page's right edge for the last), and prints whole. Column starts in
+// inches; the texts' blanks do not count, as a narrowed text may lose them.
+void ReportsTest::expectColumns(const Line &line, const QList<double> &starts, const QStringList &texts)
+{
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const double start = xPt(starts[i]);
+        const double end = i + 1 < starts.size() ? xPt(starts[i + 1]) : m_paint.right();
+        QString printed;
+        for (const Word &word : line.words) {
+            // Half a point for the rounding to printer dots.
+            if (word.x < start - 0.5 || word.x >= end - 0.5)
+                continue;
+            QVERIFY2(word.xMax <= end,
+                     qPrintable(QStringLiteral("'%1' ends at %2 pt, its column at %3 pt")
+                                    .arg(word.text).arg(word.xMax).arg(end)));
+            printed += word.text;
+        }
+        QCOMPARE(printed, QString(texts[i]).remove(QLatin1Char(' ')));
+    }
 }
 
 void ReportsTest::loadSummary(const QList<QVariantList> &rows, const QString &filter)
@@ -314,8 +366,9 @@ void ReportsTest::dialogLayoutAndChoice()
     TPrntPrmt1 &dialog = *PrntPrmt1;
     QVERIFY(Ledgerwind1->PRINT_FLG);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Print Stock Reports"));
-    QCOMPARE(dialog.size(), QSize(320, 218));
-    QCOMPARE(dialog.pos(), QPoint(Ledgerwind1->x() + 20, Ledgerwind1->y() - 20));
+    // 20 right of and 20 above the main window, where the screen has room.
+    Ledgerwind1->move(100, 200);
+    QCOMPARE(TPrntPrmt1().pos(), QPoint(120, 180));
     QCOMPARE(dialog.PAGENO, 1);
     QVERIFY(dialog.RDPRINT1->isChecked());
     QCOMPARE(dialog.RDPRINT2->text(), QStringLiteral("Print Purchases and Sales Report"));
@@ -666,8 +719,8 @@ void ReportsTest::failedReportEndsItsDocument()
     QVERIFY(told[0].contains(QStringLiteral("could not")));
     QVERIFY(!PrntPrmt1->Printer.Printing());
 
-    // A summary table of a foreign layout (no number fields) fails in the
-    // middle of its first line: the document still ends and stays readable.
+    // A summary table of a foreign layout (no number fields) fails at its
+    // first line: the document still ends and stays readable.
     const QString foreign = writeTable(QDir(m_dir->path()).filePath(QStringLiteral("foreign.cds")),
                                        Tables::summaryFields().mid(0, 5),
                                        {{QVariant(), "A1", "A1", "IBM", "International Business"}});
@@ -681,7 +734,6 @@ void ReportsTest::failedReportEndsItsDocument()
     const QList<Page> half = readPdf(broken);
     QCOMPARE(half.size(), 1);
     QVERIFY(findLine(half[0], QStringLiteral("Stock Summary Report")));
-    QVERIFY(findLine(half[0], QStringLiteral("IBM")));
 
     // The next report begins its own document.
     loadSummary({summaryRow("A1", "A1", "IBM", "International Business", 10, 150, 120)});
@@ -712,6 +764,148 @@ void ReportsTest::helpShowsTheWindow()
     QCOMPARE(HelpWin1->currentTopic(), 6);
     QVERIFY(!Ledgerwind1->FRMPRNT_FLG);
     HelpWin1->hide();
+}
+
+void ReportsTest::noPrinterSaysSoAndTheNextReportPrints()
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        QSKIP("a printer is installed here; this test never prints on one");
+    QStringList told;
+    ScopedDialogHandler answer([&](const DialogRequest &request) {
+        told << request.text;
+        return DialogAnswer{true, {}};
+    });
+    loadSummary({summaryRow("A1", "A1", "IBM", "International Business", 10, 150, 120)});
+
+    // OK aimed at the printer, twice: each time the user learns why.
+    PrntPrmt1->Printer.setPdfOutput(QString());
+    PrntPrmt1->OKBtn->click();
+    PrntPrmt1->OKBtn->click();
+    QCOMPARE(told, QStringList({"No printer is installed.", "No printer is installed."}));
+    QVERIFY(!PrntPrmt1->Printer.Printing());
+    QCOMPARE(PrntPrmt1->PAGENO, 1);
+
+    // The same run can still print to a file.
+    const QList<Page> pages = readPdf(print(QStringLiteral("after-no-printer"), &TPrntPrmt1::PrintSummaryReport));
+    QCOMPARE(pages.size(), 1);
+    QVERIFY(findLine(pages[0], QStringLiteral("IBM")));
+    QCOMPARE(told.size(), 2);
+}
+
+void ReportsTest::widestValuesStayInTheirColumns_data()
+{
+    QTest::addColumn<int>("report");
+    QTest::addColumn<QList<double>>("starts"); // title or values, whichever lies further left
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("values");
+
+    const QString n = FormatNumber(WideValue);
+    const QString when = ReportText::dateTime(WideWhen);
+    QTest::newRow("summary") << 0 << QList<double>{0.2, 0.95, 2.4, 3.4, 4.3, 5.2, 6.3, 7.4}
+                             << QStringList{"Symbol", "Investment Name", "Quantity", "Price", "Amount",
+                                            "Ave. Cost Amt.", "Difference", "Percent"}
+                             << QStringList{WideSymbol, WideName.left(26), n, n, n, n, n, n};
+    QTest::newRow("purchases") << 1 << QList<double>{0.2, 0.95, 2.4, 3.4, 4.3, 5.2, 6.3}
+                               << QStringList{"Symbol", "Investment Name", "Quantity", "Price", "Amount",
+                                              "Transaction", "Transaction Date"}
+                               << QStringList{WideSymbol, WideName.left(24), n, n, n, "Purchase", when};
+    QTest::newRow("history") << 2 << QList<double>{0.2, 0.95, 2.4, 3.2, 4.0, 4.8, 5.5, 6.2, 6.9}
+                             << QStringList{"Symbol", "Investment Name", "Quantity", "Price", "Amount",
+                                            "Ave. Cost.", "Difference", "Percent", "Last Updated"}
+                             << QStringList{WideSymbol, WideName.left(27), n, n, n, n, n, n, when};
+}
+
+void ReportsTest::widestValuesStayInTheirColumns()
+{
+    QFETCH(int, report);
+    QFETCH(QList<double>, starts);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, values);
+
+    // One holding of the widest values with two rows in each view, and one
+    // without rows that prints its whole name.
+    QVariantList wide = summaryRow(WideAccount, WideAccount, WideSymbol, WideName, 1, 1, 1);
+    for (int field : {5, 6, 7, 8, 9, 10})
+        wide[field] = WideValue;
+    loadSummary({wide, summaryRow(WideAccount, WideAccount, "ZZ", Name30, 1, 1, 1)});
+    QVariantList bought = purchaseRow(WideAccount, WideAccount, WideSymbol, WideName, WideValue, WideValue,
+                                      WideWhen, "Purchase");
+    bought[7] = WideValue;
+    loadPurchases({bought, bought});
+    QVariantList snapshot = historyRow(WideAccount, WideSymbol, WideName, 1, 1, 1, WideWhen);
+    for (int field : {5, 6, 7, 8, 9, 10})
+        snapshot[field] = WideValue;
+    loadHistory({snapshot, snapshot});
+
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    const auto reports = {&TPrntPrmt1::PrintSummaryReport, &TPrntPrmt1::PrintPurchaseReport,
+                          &TPrntPrmt1::PrintHistoryReport};
+    const QString pdf = print(QStringLiteral("widest-") + tag, *(reports.begin() + report));
+    const bool condensed = QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans Condensed"));
+    render(pdf, QStringLiteral("report-widest-") + tag + (condensed ? "" : "-plain-face"), 100);
+    const QList<Page> pages = readPdf(pdf);
+    QCOMPARE(pages.size(), 1);
+    const Page &page = pages[0];
+
+    // US letter, and every word inside the printable page.
+    QCOMPARE(qRound(page.width), 612);
+    QCOMPARE(qRound(page.height), 792);
+    for (const Line &line : page.lines)
+        for (const Word &word : line.words)
+            QVERIFY2(word.x >= m_paint.left() - 0.5 && word.xMax <= m_paint.right() + 0.5
+                         && word.y >= m_paint.top() - 0.5 && word.yMax <= m_paint.bottom() + 0.5,
+                     qPrintable(QStringLiteral("'%1' at %2..%3").arg(word.text).arg(word.x).arg(word.xMax)));
+
+    const Line *account = findLine(page, QStringLiteral("Time"));
+    QVERIFY(account);
+    QCOMPARE(account->words.last().text, WideAccount);
+    const Line *titleLine = findLine(page, QStringLiteral("Symbol"));
+    QVERIFY(titleLine);
+    expectColumns(*titleLine, starts, titles);
+    int details = 0;
+    for (const Line &line : page.lines) {
+        if (line.words.first().text != WideSymbol)
+            continue;
+        ++details;
+        expectColumns(line, starts, values);
+    }
+    QCOMPARE(details, report == 0 ? 1 : 2);
+}
+
+void ReportsTest::dialogHoldsItsContentOnScreen()
+{
+    // At the platform's default font each control has the room its text
+    // needs, in its designed place, and the window holds them all.
+    TPrntPrmt1 &dialog = *PrntPrmt1;
+    dialog.show();
+    const QList<QWidget *> controls{dialog.GroupBox1, dialog.RDPRINT1, dialog.RDPRINT2, dialog.RDPRINT3,
+                                    dialog.OKBtn,     dialog.CloseBtn, dialog.HelpBtn};
+    const QList<QPoint> places{{14, 18}, {16, 22}, {16, 50}, {16, 80}, {18, 160}, {124, 160}, {226, 160}};
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        QWidget *control = controls[i];
+        const QString name = control->objectName();
+        QCOMPARE(control->pos(), places[i]);
+        QVERIFY2(control->width() >= control->sizeHint().width()
+                     && control->height() >= control->sizeHint().height(),
+                 qPrintable(QStringLiteral("%1: %2x%3, needs %4x%5")
+                                .arg(name).arg(control->width()).arg(control->height())
+                                .arg(control->sizeHint().width()).arg(control->sizeHint().height())));
+        const QWidget *parent = control->parentWidget();
+        const QRect room = parent == dialog.GroupBox1 ? dialog.GroupBox1->contentsRect() : dialog.rect();
+        QVERIFY2(room.contains(control->geometry()), qPrintable(name));
+    }
+    QVERIFY(dialog.width() >= 320 && dialog.height() >= 218);
+
+    // A main window at the screen's top edge does not push it above the screen.
+    dialog.hide();
+    Ledgerwind1->move(0, 0);
+    delete PrntPrmt1;
+    PrntPrmt1 = new TPrntPrmt1();
+    PrntPrmt1->show();
+    const QRect screen = PrntPrmt1->screen()->availableGeometry();
+    QVERIFY2(screen.contains(PrntPrmt1->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2").arg(PrntPrmt1->x()).arg(PrntPrmt1->y())));
+    PrntPrmt1->hide();
 }
 
 LEDGER_TEST_MAIN(ReportsTest)
