@@ -13,6 +13,9 @@
 #include "window/ledgerwind.h"
 
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QTableView>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
