@@ -50,6 +50,9 @@ void fitRange(QValueAxis *axis, double low, double high)
     axis->setRange(low - pad, high + pad);
 }
 
+// Legends and pie labels beyond this many holdings would overlap into noise.
+constexpr int ReadableEntries = 30;
+
 // One colour per bar, spread round the colour wheel.
 QColor barColour(int index, int count)
 {
@@ -130,26 +133,44 @@ void TLedgerwind1::ChartSetup()
         // The walk ends on the view's last row, and the grid follows.
         ClientDataSet3->last();
 
-        // 7.-8. Pie and bars: the holdings of the current account.
+        // 7.-8. Pie and bars: the holdings of the current account, each
+        // series filled in one call (a slice or bar set added alone re-themes
+        // every earlier one and lays the legend out again).
         const QList<ChartData::Slice> slices = ChartData::holdingSlices(*ClientDataSet1);
-        Series2->clear();
+        const bool readable = slices.size() <= ReadableEntries;
+        double pieTotal = 0;
+        for (const ChartData::Slice &s : slices)
+            pieTotal += std::abs(s.value);
+        QList<QPieSlice *> pieSlices;
+        pieSlices.reserve(slices.size());
         for (const ChartData::Slice &s : slices) {
-            QPieSlice *slice = Series2->append(s.label, s.value);
-            slice->setLabelVisible(true);
+            auto *slice = new QPieSlice(s.label, s.value);
+            // Past a few dozen holdings only the labels of the larger slices
+            // stay, so the pie does not drown in overlapping text.
+            slice->setLabelVisible(readable || std::abs(s.value) >= pieTotal / ReadableEntries);
+            pieSlices.append(slice);
         }
-        Series3->clear();
+        Series2->clear();
+        Series2->append(pieSlices);
+        Chart2->chart()->legend()->setVisible(readable);
+
+        QList<QBarSet *> barSets;
+        barSets.reserve(slices.size());
         double lowBar = 0, highBar = 0;
         for (int i = 0; i < slices.size(); ++i) {
             auto *set = new QBarSet(slices[i].label);
             set->append(slices[i].value);
             set->setColor(barColour(i, int(slices.size())));
-            Series3->append(set);
+            barSets.append(set);
             lowBar = std::min(lowBar, slices[i].value);
             highBar = std::max(highBar, slices[i].value);
         }
+        Series3->clear();
+        Series3->append(barSets);
         // The bars stand side by side in one group, each holding its colour
         // and its symbol in the legend.
         QChart *barChart = Chart3->chart();
+        barChart->legend()->setVisible(readable);
         if (barChart->axes(Qt::Horizontal).isEmpty()) {
             auto *group = new QBarCategoryAxis(barChart);
             group->append(QStringLiteral(" "));
