@@ -40,24 +40,30 @@ void TLedgerwind1::CalcAveCost()
     if (purchases.eof())
         return; // no transactions: nothing written, nothing reloaded
 
+    // Read in place: walking the view would refresh the transaction panel's
+    // edits for every row.
     QList<CostTransaction> rows;
-    rows.reserve(purchases.recordCount());
-    for (; !purchases.eof(); purchases.next())
-        rows.append({purchases.text(PurTransaction), purchases.value(PurQuantity).toDouble(),
-                     purchases.value(PurPrice).toDouble()});
+    const int count = purchases.recordCount();
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i)
+        rows.append({purchases.valueAt(i, PurTransaction).toString(), purchases.valueAt(i, PurQuantity).toDouble(),
+                     purchases.valueAt(i, PurPrice).toDouble()});
     const AverageCost result = FifoAverageCost(rows);
-    purchases.first();
 
     // Both summary views keep their own copy of Summary.cds. A change made
     // through the per-account view and not saved yet (a deleted holding, a
     // cell edited in the Quotes grid) goes to the file first, so the reload
     // below sees it and closing that view later cannot overwrite this result.
-    if (ClientDataSet1->isModified())
-        ClientDataSet1->saveToFile();
+    // Within a batch the all-accounts view is reloaded once: after its first
+    // change it already holds what the file would give back.
     DataSet &all = *ClientDataSet6;
-    all.close(); // writes a change left pending by the batch
-    all.open();
-    SetGrid2();
+    if (!(SKIP_FLG && all.isModified())) {
+        if (ClientDataSet1->isModified())
+            ClientDataSet1->saveToFile();
+        all.close(); // writes a change left pending by the batch
+        all.open();
+        SetGrid2();
+    }
     if (all.recordCount() == 0)
         return;
 
