@@ -151,8 +151,6 @@ private slots:
             + b(t.showCalendarPanel) + b(t.showTransactionPanel) + b(t.redrawCharts)
             + b(t.applyTheme);
         QCOMPARE(got, expect);
-        QCOMPARE(optionsPageFirstTheme(0), 1);
-        QCOMPARE(optionsPageFirstTheme(7), 0);
     }
 
     void menuButton_data()

@@ -189,11 +189,6 @@ TabSwitch tabSwitch(
     return t;
 }
 
-int optionsPageFirstTheme(int themeListIndex)
-{
-    return themeListIndex == 0 ? 1 : 0;
-}
-
 MenuAction menuButton(int page, const QString &focusedControl)
 {
     switch (page) {

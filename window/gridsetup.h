@@ -93,10 +93,6 @@ struct TabSwitch
 TabSwitch tabSwitch(
     int page, bool summaryEmpty, int holdingMark, int calendarMark, int transactionMark);
 
-// The Options page applies this theme first and then STYLE_INDEX, so the page
-// always opens with the current theme freshly applied.
-int optionsPageFirstTheme(int themeListIndex);
-
 enum class Menu { None, Tree, Quotes, Transactions, Chart }; // PopupMenu1..4
 enum class EntryPanel { None, Holding, Transaction }; // Panel6, Panel5
 

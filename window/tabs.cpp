@@ -107,13 +107,11 @@ void TLedgerwind1::TabControl1Change()
         showPanel(Panel5);
     if (t.redrawCharts)
         ChartSetup();
-    if (t.applyTheme) {
-        // Applying another theme first makes the current one apply afresh.
-        const QModelIndexList selected = ListBox1->selectionModel()->selectedIndexes();
-        const int listIndex = selected.isEmpty() ? -1 : selected.first().row();
-        SetStyle(TabRules::optionsPageFirstTheme(listIndex));
+    // The page shows the current theme. A style sheet reaches every widget
+    // of the window, new ones included, so applying it once is enough;
+    // applying another theme first only repolished the window twice.
+    if (t.applyTheme)
         SetStyle(STYLE_INDEX);
-    }
 }
 
 void TLedgerwind1::TMenuBtnClick()
