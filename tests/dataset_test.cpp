@@ -3,6 +3,7 @@
 #include "testsupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 
@@ -77,6 +78,79 @@ void makeSample(const QString &path)
     t.saveToFile(path);
 }
 
+
+// IDs of the view in view order.
+QList<int> ids(const DataSet &t)
+{
+    QList<int> out;
+    for (int r = 0; r < t.recordCount(); ++r)
+        out << t.valueAt(r, 0).toInt();
+    return out;
+}
+
+// A holdings table on `path` with rows in no particular order, keys repeated
+// and a symbol holding a quote.
+void makeHoldings(DataSet &t, const QString &path)
+{
+    t.setFieldDefs(holdings());
+    t.setFileName(path);
+    t.createDataSet();
+    const QStringList accounts{"200", "100", "300", "100", ""};
+    const QStringList symbols{"MSFT", "IBM", "O'NE", "AAPL", "IBM", ""};
+    for (int i = 0; i < 60; ++i)
+        addHolding(t, accounts[i % accounts.size()], symbols[(i * 7) % symbols.size()], double(i),
+                   QStringLiteral("201603%1%2").arg(10 + i % 13).arg(i % 4));
+}
+
+// What a filter and an index must give, worked out by scanning every row
+// and sorting the survivors (stable) by the index fields.
+QList<int> expectedView(DataSet &t, const QString &filter, const QString &index)
+{
+    DataSet all;
+    all.setFieldDefs(t.fieldDefs());
+    all.createDataSet();
+    QList<QVariantList> rows;
+    for (int r = 0; r < t.recordCount(); ++r) {
+        QVariantList row;
+        for (int f = 0; f < t.fieldCount(); ++f)
+            row << t.valueAt(r, f);
+        rows << row;
+    }
+    std::sort(rows.begin(), rows.end(), [](const QVariantList &a, const QVariantList &b) { return a[0].toInt() < b[0].toInt(); });
+    QList<int> fields;
+    for (const QString &name : index.split(';', Qt::SkipEmptyParts))
+        fields << t.fieldIndex(name);
+    // Survivors of the filter, by a scan.
+    DataSet scan;
+    scan.setFieldDefs(t.fieldDefs());
+    scan.createDataSet();
+    for (const QVariantList &row : rows) {
+        scan.append();
+        for (int f = 1; f < row.size(); ++f)
+            scan.setValue(f, row[f]);
+        scan.post();
+    }
+    scan.setFilter(filter);
+    QList<QPair<QVariantList, int>> kept;
+    for (int r = 0; r < scan.recordCount(); ++r) {
+        QVariantList key;
+        for (int f : fields)
+            key << scan.valueAt(r, f).toString();
+        kept << qMakePair(key, rows[scan.valueAt(r, 0).toInt() - 1][0].toInt());
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const auto &a, const auto &b) {
+        for (int i = 0; i < a.first.size(); ++i) {
+            const int c = a.first[i].toString().toUtf8().compare(b.first[i].toString().toUtf8());
+            if (c != 0)
+                return c < 0;
+        }
+        return false;
+    });
+    QList<int> out;
+    for (const auto &k : kept)
+        out << k.second;
+    return out;
+}
 } // namespace
 
 class DataSetTest : public QObject
@@ -636,6 +710,245 @@ private slots:
         QCOMPARE(column(one, 2), (QStringList{"A", "C"}));
     }
 
+    // Filters on the leading index fields are answered from the sorted rows;
+    // every filter must still give exactly the rows a scan finds, in index
+    // order, also after rows were added, changed and deleted.
+    void indexedFiltersMatchAScan_data()
+    {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("account") << "AccountNo;Symbol" << "[AccountNo] = '100'";
+        QTest::newRow("holding") << "AccountNo;Symbol" << "[AccountNo] = '100' AND [Symbol] = 'IBM'";
+        QTest::newRow("terms in other order") << "AccountNo;Symbol" << "[Symbol] = 'IBM' AND [AccountNo] = '100'";
+        QTest::newRow("quoted value") << "AccountNo;Symbol" << "[AccountNo] = '300' AND [Symbol] = 'O''NE'";
+        QTest::newRow("empty account") << "AccountNo;Symbol" << "[AccountNo] = ''";
+        QTest::newRow("no such account") << "AccountNo;Symbol" << "[AccountNo] = '150'";
+        QTest::newRow("second field only") << "AccountNo;Symbol" << "[Symbol] = 'IBM'";
+        QTest::newRow("date range") << "AccountNo;Symbol;DateCreated"
+                                    << "[AccountNo] = '100' AND [Symbol] = 'IBM' AND [DateCreated] >= '20160312' "
+                                       "AND [DateCreated] <= '20160318'";
+        QTest::newRow("other field") << "AccountNo;Symbol" << "[AccountNo] = '100' AND [Price] >= '20'";
+        QTest::newRow("no filter") << "AccountNo;Symbol;DateCreated" << "";
+    }
+    void indexedFiltersMatchAScan()
+    {
+        QFETCH(QString, index);
+        QFETCH(QString, filter);
+        TestSupport::ScopedWorkDir dir;
+        DataSet t;
+        makeHoldings(t, "h.cds");
+        t.setIndexFieldNames(index);
+        t.setFilter(filter);
+        QCOMPARE(ids(t), expectedView(t, filter, index));
+
+        // Changes while the sorted rows are kept: a new row, a changed key, a
+        // deleted row; then the same filter again.
+        t.setFilter({});
+        addHolding(t, "100", "IBM", 99.0, "20160315");
+        t.setRecNo(3);
+        t.edit();
+        t.setValue(1, "100");
+        t.setValue(2, "IBM");
+        t.post();
+        t.setRecNo(10);
+        t.deleteRecord();
+        t.setFilter(filter);
+        QCOMPARE(ids(t), expectedView(t, filter, index));
+    }
+
+    void locateFindsTheFirstMatchInViewOrder()
+    {
+        TestSupport::ScopedWorkDir dir;
+        DataSet t;
+        makeHoldings(t, "h.cds");
+        t.setIndexFieldNames("AccountNo;Symbol");
+        QVERIFY(t.locate("AccountNo;Symbol", {"100", "IBM"}));
+        const int at = t.recNo();
+        QVERIFY(at > 0);
+        QCOMPARE(t.valueAt(at - 1, 2).toString() == "IBM" && t.valueAt(at - 1, 1).toString() == "100", false);
+        QCOMPARE(t.value(2).toString(), QStringLiteral("IBM"));
+        QVERIFY(!t.locate("AccountNo;Symbol", {"100", "ZZZ"}));
+        QCOMPARE(t.recNo(), at); // no move when nothing matches
+        QVERIFY(t.locate("AccountNo", {"300"}));
+        QCOMPARE(t.value(1).toString(), QStringLiteral("300"));
+    }
+
+    // A table is stored in its sort order, so the next open finds it sorted;
+    // the rows and their order under the index are the same after reloading.
+    void storedInIndexOrder()
+    {
+        TestSupport::ScopedWorkDir dir;
+        QList<int> before;
+        {
+            DataSet t;
+            makeHoldings(t, "h.cds");
+            t.setIndexFieldNames("AccountNo;Symbol");
+            before = ids(t);
+            t.close();
+        }
+        DataSet raw;
+        raw.setFileName("h.cds");
+        raw.open(); // no index: the stored order
+        QCOMPARE(ids(raw), before);
+        raw.close();
+
+        DataSet t;
+        t.setFileName("h.cds");
+        t.setIndexFieldNames("AccountNo;Symbol");
+        t.open();
+        QCOMPARE(ids(t), before);
+        // Rows added after a sorted head are merged in at their places.
+        addHolding(t, "100", "AAPL", 1.0);
+        addHolding(t, "", "ZZZ", 2.0);
+        t.close();
+        t.open();
+        t.setIndexFieldNames("AccountNo;Symbol");
+        QCOMPARE(ids(t), expectedView(t, {}, "AccountNo;Symbol"));
+    }
+
+    // Saving a table loaded from its file appends one block with the rows
+    // added, changed and deleted since, instead of writing it whole; a
+    // reload gives back exactly the rows, and numbers are never reused.
+    void saveAppendsTheChanges()
+    {
+        TestSupport::ScopedWorkDir dir;
+        {
+            DataSet t;
+            makeHoldings(t, "h.cds");
+            t.close();
+        }
+        const qint64 whole = QFileInfo("h.cds").size();
+        DataSet t;
+        t.setFileName("h.cds");
+        t.open();
+        addHolding(t, "900", "NEW", 1.5, "20200101");
+        t.first();
+        t.edit();
+        t.setValue(2, "CHG");
+        t.post();
+        t.last();
+        t.deleteRecord();
+        t.saveToFile();
+        const qint64 after = QFileInfo("h.cds").size();
+        QVERIFY2(after > whole && after < whole + 400, qPrintable(QString::number(after - whole)));
+        QVERIFY(!t.isModified());
+        const QList<int> memory = ids(t);
+        const QStringList symbols = column(t, 2);
+        t.close(); // unmodified: nothing written
+        QCOMPARE(QFileInfo("h.cds").size(), after);
+
+        t.open();
+        QCOMPARE(ids(t), memory);
+        QCOMPARE(column(t, 2), symbols);
+        addHolding(t, "900", "NXT", 1.0);
+        t.last();
+        QCOMPARE(t.value(0).toInt(), 62); // 61 was used by the appended row
+    }
+
+    // A block cut short at the end (a crash or a full disk in mid-append) is
+    // ignored: the table loads as it was before that save. The next save
+    // cuts the broken block off before it appends.
+    void tornBlockIsIgnoredAndCutOff_data()
+    {
+        QTest::addColumn<int>("keep"); // bytes of the last block left in the file
+        QTest::newRow("only its first bytes") << 3;
+        QTest::newRow("magic and length") << 16;
+        QTest::newRow("half of it") << -2;
+        QTest::newRow("all but the checksum's last byte") << -1;
+        QTest::newRow("garbage in place of a block") << 0;
+    }
+    void tornBlockIsIgnoredAndCutOff()
+    {
+        QFETCH(int, keep);
+        TestSupport::ScopedWorkDir dir;
+        DataSet t;
+        makeHoldings(t, "h.cds");
+        t.close();
+        t.open();
+        addHolding(t, "900", "ONE", 1.0);
+        t.saveToFile();
+        const QByteArray good = fileBytes("h.cds");
+        addHolding(t, "900", "TWO", 2.0);
+        t.saveToFile();
+        QByteArray bytes = fileBytes("h.cds");
+        const int block = int(bytes.size() - good.size());
+        const int cut = keep == 0 ? 0 : keep == -2 ? block / 2 : keep == -1 ? block - 1 : keep;
+        bytes.truncate(good.size() + cut);
+        if (keep == 0)
+            bytes.append("xx");
+        writeBytes("h.cds", bytes);
+
+        t.close();
+        t.open();
+        QCOMPARE(t.recordCount(), 61);
+        QVERIFY(column(t, 2).contains("ONE"));
+        QVERIFY(!column(t, 2).contains("TWO"));
+
+        addHolding(t, "900", "THREE", 3.0);
+        t.saveToFile();
+        const QByteArray now = fileBytes("h.cds");
+        QCOMPARE(now.left(good.size()), good); // the broken block is gone, not built upon
+        t.close();
+        t.open();
+        QCOMPARE(t.recordCount(), 62);
+        QVERIFY(column(t, 2).contains("THREE"));
+    }
+
+    // Appending is only safe to the very file this table last read or wrote.
+    // When another table wrote it since, the save writes it whole: the last
+    // writer wins, as with whole writes.
+    void staleTableWritesWhole()
+    {
+        TestSupport::ScopedWorkDir dir;
+        {
+            DataSet seed;
+            makeHoldings(seed, "h.cds");
+            seed.close();
+        }
+        DataSet one, two;
+        one.setFileName("h.cds");
+        two.setFileName("h.cds");
+        one.open();
+        two.open();
+        addHolding(one, "900", "ONE", 1.0);
+        one.saveToFile(); // appended
+        addHolding(two, "900", "TWO", 1.0);
+        two.saveToFile(); // the file is not the one it read: whole
+        DataSet check;
+        check.setFileName("h.cds");
+        check.open();
+        QVERIFY(column(check, 2).contains("TWO"));
+        QVERIFY(!column(check, 2).contains("ONE"));
+        addHolding(one, "900", "THREE", 1.0);
+        one.saveToFile();
+        check.close();
+        check.open();
+        QVERIFY(column(check, 2).contains("ONE") && column(check, 2).contains("THREE"));
+        QVERIFY(!column(check, 2).contains("TWO"));
+    }
+
+    // Once the appended part would pass a quarter of the file, the save
+    // writes the table whole again: the file is then exactly a whole write.
+    void appendedPartStaysSmall()
+    {
+        TestSupport::ScopedWorkDir dir;
+        DataSet t;
+        makeHoldings(t, "h.cds");
+        t.close();
+        t.open();
+        qint64 largest = 0;
+        for (int i = 0; i < 40; ++i) {
+            addHolding(t, "900", QStringLiteral("S%1").arg(i), 1.0);
+            t.saveToFile();
+            largest = std::max(largest, QFileInfo("h.cds").size());
+        }
+        t.saveToFile("whole.cds");
+        QVERIFY(largest < QFileInfo("whole.cds").size() * 5 / 4 + 200);
+        t.close();
+        t.open();
+        QCOMPARE(t.recordCount(), 100);
+    }
+
     void recordSizeRecognisesTheEarlierOptionsLayout()
     {
         QList<FieldDef> options = {{"ID", FieldType::AutoInc},       {"StartAccount", FieldType::Text, 20},
@@ -706,7 +1019,6 @@ private slots:
         QTest::newRow("checksum cut") << "cut:-1" << "truncated";
         QTest::newRow("flipped byte in rows") << "flip:-30" << "damaged";
         QTest::newRow("flipped byte in a name") << "flip:40" << "damaged";
-        QTest::newRow("trailing garbage") << "append" << "damaged";
         QTest::newRow("wrong magic") << "magic" << "not a Ledgerwind table file";
         QTest::newRow("foreign text file") << "text" << "not a Ledgerwind table file";
         QTest::newRow("newer version") << "version" << "newer version";
@@ -728,8 +1040,6 @@ private slots:
             bytes.truncate(at(damage));
         else if (damage.startsWith("flip:"))
             bytes[at(damage)] = char(bytes[at(damage)] ^ 0x10);
-        else if (damage == "append")
-            bytes.append("xx");
         else if (damage == "magic")
             bytes[0] = 'X';
         else if (damage == "text")

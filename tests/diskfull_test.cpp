@@ -191,6 +191,51 @@ private slots:
         }
     }
 
+    // A save that appends its changes to the file: on a full disk the same
+    // error, the file cut back to exactly what it was, and the change saved
+    // once there is room.
+    void tableAppend_data()
+    {
+        QTest::addColumn<qint64>("room");
+        QTest::newRow("disk full") << qint64(0);
+        QTest::newRow("room for part of the block") << qint64(6 * 1024);
+    }
+    void tableAppend()
+    {
+        QFETCH(qint64, room);
+        SmallDisk disk(512 * 1024);
+        REQUIRE_SMALL_DISK(disk);
+        const QString path = disk.path() + QStringLiteral("Table.cds");
+        DataSet table;
+        table.setFieldDefs(plainFields);
+        table.setFileName(path);
+        table.createDataSet();
+        addRows(table, 64 * 1024);
+        table.close();
+        table.open();
+        addRows(table, 12 * 1024); // more than the slack in the file's last page
+        const int rows = table.recordCount();
+        const QByteArray previous = bytesAt(path);
+        disk.fill(room);
+
+        QString error;
+        try {
+            table.saveToFile();
+        } catch (const DataSetError &e) {
+            error = e.message();
+        }
+        QVERIFY2(error.contains(path) && error.contains(noSpace), qPrintable(error));
+        QCOMPARE(bytesAt(path), previous);
+        QVERIFY(table.isModified());
+
+        disk.makeRoom();
+        table.saveToFile();
+        QVERIFY(bytesAt(path).startsWith(previous)); // appended, not written whole
+        DataSet reread;
+        reread.loadFromFile(path);
+        QCOMPARE(reread.recordCount(), rows);
+    }
+
     // A received stream on a full disk: reported, an older staged file kept.
     void stagedFile_data() { tableSizes(); }
     void stagedFile()

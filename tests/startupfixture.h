@@ -65,13 +65,15 @@ inline void writeTable(const QString &name, const QList<FieldDef> &fields,
     table.close();
 }
 
-// The rows of a data file as the engine loads them.
+// The rows of a data file in the order they were added (a file keeps its
+// rows in its table's sort order, so the stored order is not that).
 inline QList<QVariantList> readTable(const QString &name)
 {
     QList<QVariantList> rows;
     DataSet table;
     table.setFileName(dataDir() + name);
     table.open();
+    table.setIndexFieldNames(QStringLiteral("ID"));
     for (table.first(); !table.eof(); table.next()) {
         QVariantList row;
         for (int f = 0; f < table.fieldCount(); ++f)

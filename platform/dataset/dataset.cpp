@@ -7,10 +7,16 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 using namespace DataSetInternal;
 
@@ -307,6 +313,76 @@ QString fileError(const QString &path, const QString &verb, const QString &reaso
     return QStringLiteral("Cannot %1 table file \"%2\": %3").arg(verb, QDir::toNativeSeparators(path), reason);
 }
 
+// Copies one cell between two stores of the same field list.
+void copyCell(Column &to, size_t row, const Column &from, size_t fromRow)
+{
+    const bool null = from.isNull(fromRow);
+    to.setNull(row, null);
+    switch (to.type) {
+    case FieldType::Text:
+        to.setText(row, null ? QByteArray()
+                             : QByteArray::fromRawData(from.textData(fromRow), qsizetype(from.txt[fromRow].len)));
+        break;
+    case FieldType::Float: to.f64[row] = from.f64[fromRow]; break;
+    case FieldType::DateTime: to.i64[row] = from.i64[fromRow]; break;
+    default: to.i32[row] = from.i32[fromRow]; break;
+    }
+}
+
+// Applies an append block: rows replace the row with the same auto-increment
+// value or are added at the end; deleted values remove their rows.
+class BlockApplier
+{
+public:
+    explicit BlockApplier(Store &store) : m_store(store)
+    {
+        for (size_t r = 0; r < store.rows; ++r)
+            m_maxBaseId = std::max(m_maxBaseId, store.cols[size_t(store.autoIncField)].i32[r]);
+    }
+    void apply(const Store &rows, const std::vector<int32_t> &deleted)
+    {
+        const size_t id = size_t(m_store.autoIncField);
+        for (size_t r = 0; r < rows.rows; ++r) {
+            size_t row = findRow(rows.cols[id].i32[r]);
+            if (row == npos) {
+                row = m_store.addRow();
+                m_added.emplace(rows.cols[id].i32[r], row);
+            }
+            for (size_t f = 0; f < m_store.cols.size(); ++f)
+                copyCell(m_store.cols[f], row, rows.cols[f], r);
+        }
+        for (int32_t value : deleted)
+            if (const size_t row = findRow(value); row != npos)
+                m_store.killRow(row);
+        m_store.nextId = std::max(m_store.nextId, rows.nextId);
+    }
+
+private:
+    static constexpr size_t npos = size_t(-1);
+    size_t findRow(int32_t value)
+    {
+        size_t row = npos;
+        if (const auto it = m_added.find(value); it != m_added.end())
+            row = it->second;
+        else if (value <= m_maxBaseId) { // rows the blocks only add never need the look-up
+            if (m_byId.empty())
+                for (size_t r = 0; r < m_store.rows; ++r)
+                    m_byId.emplace(m_store.cols[size_t(m_store.autoIncField)].i32[r], r);
+            if (const auto it = m_byId.find(value); it != m_byId.end())
+                row = it->second;
+        }
+        return row != npos && m_store.isDead(row) ? npos : row;
+    }
+    Store &m_store;
+    int32_t m_maxBaseId = std::numeric_limits<int32_t>::min();
+    std::unordered_map<int32_t, size_t> m_byId, m_added;
+};
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
 } // namespace
 
 struct DataSet::Impl
@@ -327,6 +403,29 @@ struct DataSet::Impl
     bool eofFlag = true, bofFlag = true;
     std::vector<Term> terms;
     std::vector<int> indexFields;
+    // Every live row in index order (ties by physical row), the order each
+    // view is cut from: a filter on the leading index fields becomes a
+    // binary search and no filter needs a sort. Built on first use after a
+    // load or an index change, then kept in step by post and delete.
+    std::vector<uint32_t> ordered;
+    bool orderedValid = false;
+
+    // The table file as this table last loaded or wrote it: which file it
+    // was, how long, where its last whole append block ends and how long
+    // its table part is. Appending is safe only to that very file.
+    struct Disk
+    {
+        bool known = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        qint64 size = 0, validEnd = 0, baseSize = 0;
+    } disk;
+    // What changed since the file was last in step with the rows: rows
+    // posted and auto-increment values deleted. `journalComplete` false means
+    // only a whole write can bring the file up to date.
+    std::vector<uint32_t> journalRows;
+    std::vector<int32_t> journalDeleted;
+    bool journalComplete = false;
 
     // The row being edited or inserted.
     QVariantList pending;
@@ -434,6 +533,18 @@ struct DataSet::Impl
     {
         view.clear();
         const bool gaps = store.deadCount > 0;
+        if (!indexFields.empty()) {
+            ensureOrdered();
+            if (terms.empty()) {
+                view = ordered;
+                return;
+            }
+            const auto [from, to] = indexRange();
+            for (auto it = from; it != to; ++it)
+                if (matches(*it))
+                    view.push_back(*it);
+            return;
+        }
         if (terms.empty() && !gaps) {
             view.resize(store.rows);
             for (size_t r = 0; r < store.rows; ++r)
@@ -443,8 +554,97 @@ struct DataSet::Impl
                 if (!(gaps && store.dead[r]) && matches(r))
                     view.push_back(uint32_t(r));
         }
-        if (!indexFields.empty())
-            sortView();
+    }
+
+    void ensureOrdered()
+    {
+        if (orderedValid)
+            return;
+        ordered.clear();
+        ordered.reserve(store.liveRows());
+        for (size_t r = 0; r < store.rows; ++r)
+            if (!store.isDead(r))
+                ordered.push_back(uint32_t(r));
+        sortRows(ordered);
+        orderedValid = true;
+    }
+
+    // The leading index fields that the filter pins to one text value, as
+    // (field, key) pairs in index order.
+    std::vector<std::pair<int, const Key *>> pinnedPrefix() const
+    {
+        std::vector<std::pair<int, const Key *>> out;
+        for (int f : indexFields) {
+            if (store.cols[size_t(f)].type != FieldType::Text)
+                break;
+            const Key *key = nullptr;
+            for (const Term &t : terms)
+                if (t.field == f && t.op == FilterOp::Equal && !t.key.null)
+                    key = &t.key;
+            if (!key)
+                break;
+            out.emplace_back(f, key);
+        }
+        return out;
+    }
+
+    // The stretch of `rows` (sorted by the index) whose leading fields equal
+    // the keys; all of it when there are none.
+    using RowIt = std::vector<uint32_t>::const_iterator;
+    std::pair<RowIt, RowIt> equalRange(const std::vector<uint32_t> &rows,
+                                       const std::vector<std::pair<int, const Key *>> &keys) const
+    {
+        if (keys.empty())
+            return {rows.begin(), rows.end()};
+        auto cmp = [&](uint32_t row) {
+            bool comparable;
+            for (const auto &[f, key] : keys)
+                if (const int c = compareKey(store.cols[size_t(f)], row, *key, comparable))
+                    return c;
+            return 0;
+        };
+        const auto from = std::partition_point(rows.begin(), rows.end(), [&](uint32_t r) { return cmp(r) < 0; });
+        const auto to = std::partition_point(from, rows.end(), [&](uint32_t r) { return cmp(r) == 0; });
+        return {from, to};
+    }
+
+    std::pair<RowIt, RowIt> indexRange() const { return equalRange(ordered, pinnedPrefix()); }
+
+    // Sorts rows by the index, ties by physical row. Rows mostly in order
+    // already (a file stored in index order, then rows added at its end) keep
+    // their sorted head; only the tail is sorted and merged in.
+    void sortRows(std::vector<uint32_t> &rows) const
+    {
+        size_t head = rows.empty() ? 0 : 1;
+        while (head < rows.size() && less(rows[head - 1], rows[head]))
+            ++head;
+        if (head == rows.size())
+            return;
+        if (head < rows.size() / 2) {
+            sortByKeys(rows.begin(), rows.end());
+            return;
+        }
+        sortByKeys(rows.begin() + std::ptrdiff_t(head), rows.end());
+        std::inplace_merge(rows.begin(), rows.begin() + std::ptrdiff_t(head), rows.end(),
+                           [this](uint32_t a, uint32_t b) { return less(a, b); });
+    }
+
+    // Keeps `ordered` in step with a row that was added, changed or removed.
+    void orderedRemove(uint32_t row)
+    {
+        if (!orderedValid)
+            return;
+        const auto it = std::find(ordered.begin(), ordered.end(), row);
+        if (it != ordered.end())
+            ordered.erase(it);
+    }
+    void orderedInsert(uint32_t row)
+    {
+        if (!orderedValid)
+            return;
+        ordered.insert(std::lower_bound(ordered.begin(), ordered.end(), row,
+                                        [this](uint32_t a, uint32_t b) { return less(a, b); }),
+                       row);
     }
 
     // Sorts the view by the index, ties by physical row. The first two index
@@ -488,15 +688,16 @@ struct DataSet::Impl
         default: return uint64_t(uint32_t(c.i32[row]) ^ 0x80000000u);
         }
     }
-    void sortView()
+    void sortByKeys(std::vector<uint32_t>::iterator begin, std::vector<uint32_t>::iterator end) const
     {
+        const size_t count = size_t(end - begin);
         const size_t keyed = std::min<size_t>(indexFields.size(), 2);
         const Column *kc[2] = {&store.cols[size_t(indexFields[0])],
                                keyed > 1 ? &store.cols[size_t(indexFields[1])] : nullptr};
-        PodVector<SortEntry> entries(view.size());
-        for (size_t i = 0; i < view.size(); ++i) {
+        PodVector<SortEntry> entries(count);
+        for (size_t i = 0; i < count; ++i) {
             SortEntry &e = entries[i];
-            e.row = view[i];
+            e.row = begin[std::ptrdiff_t(i)];
             e.k[1] = 0;
             e.aux[1] = 0;
             for (size_t f = 0; f < keyed; ++f)
@@ -523,8 +724,8 @@ struct DataSet::Impl
                     return c < 0;
             return a.row < b.row;
         });
-        for (size_t i = 0; i < view.size(); ++i)
-            view[i] = entries[i].row;
+        for (size_t i = 0; i < count; ++i)
+            begin[std::ptrdiff_t(i)] = entries[i].row;
     }
 
     void placeFirst()
@@ -550,6 +751,14 @@ struct DataSet::Impl
         const std::vector<uint32_t> map = store.compact();
         for (uint32_t &r : view)
             r = map[r];
+        if (orderedValid)
+            for (uint32_t &r : ordered)
+                r = map[r];
+        std::vector<uint32_t> journal;
+        for (uint32_t r : journalRows)
+            if (map[r] != std::numeric_limits<uint32_t>::max())
+                journal.push_back(map[r]);
+        journalRows.swap(journal);
         if (state == State::Edit)
             editRow = map[editRow];
     }
@@ -561,7 +770,7 @@ struct DataSet::Impl
                 c.compactArena(store.dead);
     }
 
-    Store readFile(const QString &path) const
+    Store readFile(const QString &path, Disk *seen = nullptr) const
     {
         if (path.isEmpty())
             throw DataSetError(QStringLiteral("Cannot open the table: it has no file name"));
@@ -571,8 +780,8 @@ struct DataSet::Impl
         if (!file.open(QIODevice::ReadOnly))
             throw DataSetError(fileError(path, QStringLiteral("open"), file.errorString()));
         // Mapped rather than read: the columns are copied straight out of
-        // the page cache. Table files are only ever replaced by rename, never
-        // rewritten in place, so the mapping stays whole while we read it.
+        // the page cache. Table files are replaced by rename, or appended to
+        // and cut back at their end by this thread, never while it reads.
         const qint64 size = file.size();
         QByteArray bytes;
         const char *data = nullptr;
@@ -585,8 +794,39 @@ struct DataSet::Impl
                 throw DataSetError(fileError(path, QStringLiteral("open"), file.errorString()));
             data = bytes.constData();
         }
+        const size_t total = mapped ? size_t(size) : size_t(bytes.size());
         try {
-            Store store = decodeTable(data, mapped ? size_t(size) : size_t(bytes.size()));
+            const size_t base = tableLength(data, total);
+            Store store = decodeTable(data, base);
+            // Append blocks follow; the first one cut short or damaged ends
+            // them, and it and what follows it are ignored.
+            size_t at = base;
+            if (at < total && store.autoIncField >= 0) {
+                BlockApplier applier(store);
+                AppendBlock block;
+                size_t length = 0;
+                while (at < total && readBlock(data + at, total - at, block, length)) {
+                    Store rows;
+                    try {
+                        rows = decodeTable(block.table, block.tableSize);
+                    } catch (const DataSetError &) {
+                        break;
+                    }
+                    if (rows.defs != store.defs)
+                        break;
+                    applier.apply(rows, block.deleted);
+                    at += length;
+                }
+            }
+            if (seen) {
+                struct stat st;
+                seen->known = ::fstat(file.handle(), &st) == 0;
+                seen->device = st.st_dev;
+                seen->inode = st.st_ino;
+                seen->size = qint64(total);
+                seen->validEnd = qint64(at);
+                seen->baseSize = qint64(base);
+            }
             if (mapped)
                 file.unmap(mapped);
             return store;
@@ -597,18 +837,110 @@ struct DataSet::Impl
         }
     }
 
-    void writeFile(const QString &path) const
+    // Writes the whole table, its rows in index order when it has one, so
+    // that the next open finds them sorted.
+    void writeFile(const QString &path)
     {
         if (path.isEmpty())
             throw DataSetError(QStringLiteral("Cannot save the table: it has no file name"));
+        const std::vector<uint32_t> *rows = nullptr;
+        if (!indexFields.empty()) {
+            ensureOrdered();
+            rows = &ordered;
+        }
         AtomicFile file(path);
-        if (!file.open() || !writeTable(store, file) || !file.commit())
+        const ByteSink sink = [&file](const char *p, size_t n) { return file.write(p, qint64(n)); };
+        if (!file.open() || !writeTable(store, sink, rows) || !file.commit())
             throw DataSetError(fileError(path, QStringLiteral("write"), file.errorString()));
+        if (isOwnFile(path)) {
+            struct stat st;
+            disk.known = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+            disk.device = st.st_dev;
+            disk.inode = st.st_ino;
+            disk.size = disk.validEnd = disk.baseSize = qint64(st.st_size);
+            clearJournal();
+        }
+    }
+
+    bool isOwnFile(const QString &path) const
+    {
+        return !fileName.isEmpty()
+            && (path == fileName || QFileInfo(path).absoluteFilePath() == QFileInfo(fileName).absoluteFilePath());
+    }
+
+    void clearJournal()
+    {
+        journalRows.clear();
+        journalDeleted.clear();
+        journalComplete = true;
+    }
+
+    // Brings the own file up to date by appending one block of the changes
+    // and syncing it. False, with nothing written, when only a whole write
+    // can do it: the file is not the one last loaded or written here, the
+    // changes are not all known, or the appended part would grow past a
+    // quarter of the file. Throws when the append fails; the file is then
+    // cut back to its previous whole state.
+    bool appendChanges()
+    {
+        if (!journalComplete || !disk.known || store.autoIncField < 0)
+            return false;
+        std::vector<uint32_t> rows;
+        rows.reserve(journalRows.size());
+        for (uint32_t r : journalRows)
+            if (!store.isDead(r))
+                rows.push_back(r);
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        const QByteArray block = encodeBlock(store, rows, journalDeleted);
+        if (disk.validEnd - disk.baseSize + block.size() > disk.baseSize / 4)
+            return false;
+
+        const QByteArray path = QFile::encodeName(fileName);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false; // gone or locked: a whole write says why, or replaces it
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || st.st_dev != disk.device || st.st_ino != disk.inode
+            || qint64(st.st_size) != disk.size) {
+            ::close(fd);
+            return false; // replaced or changed by another table since
+        }
+        int error = 0;
+        // A block cut short by a crash or a full disk is cut off first.
+        if (disk.size > disk.validEnd && ::ftruncate(fd, disk.validEnd) != 0)
+            error = errno;
+        qint64 done = 0;
+        while (!error && done < block.size()) {
+            const ssize_t n = ::pwrite(fd, block.constData() + done, size_t(block.size() - done), disk.validEnd + done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                error = n < 0 ? errno : ENOSPC;
+            else
+                done += n;
+        }
+        if (!error && ::fdatasync(fd) != 0)
+            error = errno;
+        if (error) {
+            // Back to the previous whole state; if even that fails, the
+            // loader ignores the broken block and the next append cuts it.
+            const bool cut = ::ftruncate(fd, disk.validEnd) == 0 && ::fdatasync(fd) == 0;
+            ::close(fd);
+            disk.size = cut ? disk.validEnd : disk.validEnd + done;
+            if (!cut)
+                disk.known = false;
+            throw DataSetError(fileError(fileName, QStringLiteral("write"), systemError(error)));
+        }
+        ::close(fd);
+        disk.size = disk.validEnd = disk.validEnd + block.size();
+        clearJournal();
+        return true;
     }
 
     // Takes over a loaded or created store: filter and index are resolved
     // first, so a failure leaves the table as it was.
-    void adopt(Store &&loaded)
+    void adopt(Store &&loaded, const Disk &seen)
     {
         std::vector<Term> newTerms = resolveFilter(filterText, loaded.defs);
         std::vector<int> newIndex = resolveIndex(indexText, loaded.defs);
@@ -621,6 +953,11 @@ struct DataSet::Impl
         pending.clear();
         rowModified = false;
         modified = false;
+        orderedValid = false;
+        disk = seen;
+        journalRows.clear();
+        journalDeleted.clear();
+        journalComplete = seen.known;
         rebuildView();
         placeFirst();
     }
@@ -704,7 +1041,7 @@ void DataSet::createDataSet()
     checkFieldDefs(d->defs);
     Store fresh;
     fresh.setDefs(d->defs);
-    d->adopt(std::move(fresh));
+    d->adopt(std::move(fresh), Impl::Disk{});
     emit viewReset();
     emit currentRowChanged(d->cur);
 }
@@ -713,7 +1050,9 @@ void DataSet::open()
 {
     if (d->active)
         return;
-    d->adopt(d->readFile(d->fileName));
+    Impl::Disk seen;
+    Store loaded = d->readFile(d->fileName, &seen);
+    d->adopt(std::move(loaded), seen);
     emit viewReset();
     emit currentRowChanged(d->cur);
 }
@@ -734,6 +1073,8 @@ void DataSet::close()
     d->store.defs = d->defs;
     d->view.clear();
     d->view.shrink_to_fit();
+    d->ordered = {};
+    d->orderedValid = false;
     d->cur = -1;
     d->eofFlag = d->bofFlag = true;
     emit viewReset();
@@ -754,15 +1095,19 @@ void DataSet::saveToFile(const QString &path)
 {
     d->requireActive("save");
     const QString target = path.isEmpty() ? d->fileName : path;
-    d->writeFile(target);
-    if (!d->fileName.isEmpty() && QFileInfo(target).absoluteFilePath() == QFileInfo(d->fileName).absoluteFilePath())
+    const bool own = d->isOwnFile(target);
+    if (!(own && d->appendChanges()))
+        d->writeFile(target);
+    if (own)
         d->modified = false;
 }
 
 void DataSet::loadFromFile(const QString &path)
 {
-    Store loaded = d->readFile(path.isEmpty() ? d->fileName : path);
-    d->adopt(std::move(loaded));
+    const QString source = path.isEmpty() ? d->fileName : path;
+    Impl::Disk seen;
+    Store loaded = d->readFile(source, &seen);
+    d->adopt(std::move(loaded), d->isOwnFile(source) ? seen : Impl::Disk{});
     emit viewReset();
     emit currentRowChanged(d->cur);
 }
@@ -857,6 +1202,9 @@ void DataSet::post()
         writeCell(c, row, d->pending[f]);
     }
 
+    if (!inserting)
+        d->orderedRemove(uint32_t(row));
+    d->orderedInsert(uint32_t(row));
     if (oldPos >= 0 && !inserting)
         d->view.erase(d->view.begin() + oldPos);
     if (d->matches(row)) {
@@ -872,6 +1220,7 @@ void DataSet::post()
     d->pending.clear();
     d->rowModified = false;
     d->modified = true;
+    d->journalRows.push_back(uint32_t(row));
     d->eofFlag = d->bofFlag = d->view.empty();
     d->compactTextIfWorthIt();
     emit viewReset();
@@ -912,7 +1261,11 @@ void DataSet::deleteRecord()
     }
     if (d->cur < 0)
         throw DataSetError(QStringLiteral("Cannot delete: the table %1 shows no rows").arg(d->tableName()));
-    d->store.killRow(d->view[size_t(d->cur)]);
+    const uint32_t doomed = d->view[size_t(d->cur)];
+    d->orderedRemove(doomed);
+    if (d->store.autoIncField >= 0)
+        d->journalDeleted.push_back(d->store.cols[size_t(d->store.autoIncField)].i32[doomed]);
+    d->store.killRow(doomed);
     d->view.erase(d->view.begin() + d->cur);
     if (d->cur >= int(d->view.size()))
         d->cur = int(d->view.size()) - 1;
@@ -1126,6 +1479,8 @@ void DataSet::setIndexFieldNames(const QString &fields)
     checkBrowseMode(this, d->rowModified);
     const int row = d->cur >= 0 ? int(d->view[size_t(d->cur)]) : -1;
     d->indexText = fields;
+    if (index != d->indexFields)
+        d->orderedValid = false;
     d->indexFields = std::move(index);
     d->rebuildView();
     // The current row stays the current row at its new place.
@@ -1158,7 +1513,21 @@ bool DataSet::locate(const QString &fields, const QVariantList &values)
         keys.push_back(makeKey(d->defs[list[i]], values[int(i)]));
     checkBrowseMode(this, d->rowModified);
 
-    for (size_t pos = 0; pos < d->view.size(); ++pos) {
+    // Fields that lead the index: the view is sorted by them, so the first
+    // match is found by binary search.
+    size_t pos = 0, stop = d->view.size();
+    bool leading = list.size() <= d->indexFields.size();
+    for (size_t i = 0; leading && i < list.size(); ++i)
+        leading = list[i] == d->indexFields[i] && d->defs[list[i]].type == FieldType::Text && !keys[i].null;
+    if (leading) {
+        std::vector<std::pair<int, const Key *>> pinned;
+        for (size_t i = 0; i < list.size(); ++i)
+            pinned.emplace_back(list[i], &keys[i]);
+        const auto range = d->equalRange(d->view, pinned);
+        pos = size_t(range.first - d->view.begin());
+        stop = size_t(range.second - d->view.begin());
+    }
+    for (; pos < stop; ++pos) {
         const size_t row = d->view[pos];
         bool all = true;
         for (size_t i = 0; i < list.size() && all; ++i)

@@ -10,6 +10,7 @@
 #include <QDateTime>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -98,11 +99,35 @@ int recordSizeOf(const QList<FieldDef> &defs);
 void checkFieldDefs(const QList<FieldDef> &defs);
 
 // --- File codec ----------------------------------------------------------------
-// Writes the table file to `out` in one pass; false when a write failed
-// (out.errorString() says why).
-bool writeTable(const Store &store, AtomicFile &out);
+// Takes the next bytes of a file; false when they could not be written.
+using ByteSink = std::function<bool(const char *data, size_t size)>;
+// Writes the table file to `out` in one pass; false when a write failed.
+// `rows`, when given, are the live rows to write and their order; otherwise
+// every live row in physical order.
+bool writeTable(const Store &store, const ByteSink &out, const std::vector<uint32_t> *rows = nullptr);
 // Throws DataSetError with the reason only (the caller adds the file name).
 Store decodeTable(const char *data, size_t size);
+// The length of the table at the start of `data` as its header gives it, or
+// `size` when the header is missing or promises more (decodeTable says why).
+size_t tableLength(const char *data, size_t size);
+
+// A table file may be followed by append blocks, each adding or replacing
+// rows (by their auto-increment value) and deleting rows:
+//   8 bytes magic "LWBLOCK\x1a", u64 content length, content, u64 checksum
+//   of everything before it in the block; the content is a table in the file
+//   format above holding the rows, then u32 count and i32 values of the rows
+//   deleted.
+struct AppendBlock
+{
+    const char *table = nullptr; // the rows, a table of the file format
+    size_t tableSize = 0;
+    std::vector<int32_t> deleted;
+};
+QByteArray encodeBlock(const Store &store, const std::vector<uint32_t> &rows, const std::vector<int32_t> &deleted);
+// Reads the block at the start of `data`; false, and nothing taken, when it
+// is cut short or damaged (as a write cut off by a crash or a full disk
+// leaves it). `length` gets the block's size.
+bool readBlock(const char *data, size_t size, AppendBlock &block, size_t &length);
 
 // xxHash64-style checksum, one-shot or streamed (both give the same value).
 class Checksum64

@@ -49,7 +49,7 @@ int lengthWidth(int size)
 class StreamWriter
 {
 public:
-    StreamWriter(AtomicFile &out, Checksum64 &sum) : m_out(out), m_sum(sum), m_buf(size_t(1) << 20) {}
+    StreamWriter(const ByteSink &out, Checksum64 &sum) : m_out(out), m_sum(sum), m_buf(size_t(1) << 20) {}
     void put(const void *data, size_t n)
     {
         if (n > m_buf.size() - m_used) {
@@ -76,9 +76,9 @@ private:
         if (n == 0 || m_failed)
             return;
         m_sum.update(p, n);
-        m_failed = !m_out.write(p, qint64(n));
+        m_failed = !m_out(p, n);
     }
-    AtomicFile &m_out;
+    const ByteSink &m_out;
     Checksum64 &m_sum;
     PodVector<char> m_buf;
     size_t m_used = 0;
@@ -211,14 +211,16 @@ uint64_t checksum64(const char *data, size_t size)
     return sum.digest();
 }
 
-bool writeTable(const Store &store, AtomicFile &out)
+bool writeTable(const Store &store, const ByteSink &out, const std::vector<uint32_t> *rows)
 {
-    const size_t live = store.liveRows();
-    const bool gaps = store.deadCount > 0;
+    const size_t live = rows ? rows->size() : store.liveRows();
+    const bool gaps = rows || store.deadCount > 0;
 
     // Live row positions, only needed when dead rows must be skipped.
     std::vector<uint32_t> keep;
-    if (gaps) {
+    if (rows) {
+        keep = *rows;
+    } else if (gaps) {
         keep.reserve(live);
         for (size_t r = 0; r < store.rows; ++r)
             if (!store.isDead(r))
@@ -335,7 +337,68 @@ bool writeTable(const Store &store, AtomicFile &out)
     }
     w.flush();
     const uint64_t digest = sum.digest();
-    return !w.failed() && out.write(reinterpret_cast<const char *>(&digest), 8);
+    return !w.failed() && out(reinterpret_cast<const char *>(&digest), 8);
+}
+
+size_t tableLength(const char *data, size_t size)
+{
+    if (size < headerSize || std::memcmp(data, magic, sizeof magic) != 0)
+        return size;
+    uint64_t payload;
+    std::memcpy(&payload, data + 16, 8);
+    if (payload > size || headerSize + payload + trailerSize > size)
+        return size;
+    return size_t(headerSize + payload + trailerSize);
+}
+
+namespace {
+constexpr char blockMagic[8] = {'L', 'W', 'B', 'L', 'O', 'C', 'K', '\x1a'};
+}
+
+QByteArray encodeBlock(const Store &store, const std::vector<uint32_t> &rows, const std::vector<int32_t> &deleted)
+{
+    QByteArray out(16, Qt::Uninitialized);
+    std::memcpy(out.data(), blockMagic, 8);
+    writeTable(store, [&out](const char *p, size_t n) {
+        out.append(p, qsizetype(n));
+        return true;
+    }, &rows);
+    const uint32_t count = uint32_t(deleted.size());
+    out.append(reinterpret_cast<const char *>(&count), 4);
+    out.append(reinterpret_cast<const char *>(deleted.data()), qsizetype(deleted.size() * 4));
+    const uint64_t content = uint64_t(out.size()) - 16;
+    std::memcpy(out.data() + 8, &content, 8);
+    const uint64_t digest = checksum64(out.constData(), size_t(out.size()));
+    out.append(reinterpret_cast<const char *>(&digest), 8);
+    return out;
+}
+
+bool readBlock(const char *data, size_t size, AppendBlock &block, size_t &length)
+{
+    if (size < 16 + 8 || std::memcmp(data, blockMagic, 8) != 0)
+        return false;
+    uint64_t content;
+    std::memcpy(&content, data + 8, 8);
+    if (content > size - 16 - 8)
+        return false;
+    uint64_t digest;
+    std::memcpy(&digest, data + 16 + content, 8);
+    if (checksum64(data, size_t(16 + content)) != digest)
+        return false;
+    const char *body = data + 16;
+    block.tableSize = tableLength(body, size_t(content));
+    block.table = body;
+    const size_t rest = size_t(content) - block.tableSize;
+    uint32_t count;
+    if (rest < 4)
+        return false;
+    std::memcpy(&count, body + block.tableSize, 4);
+    if (uint64_t(count) * 4 != rest - 4)
+        return false;
+    block.deleted.resize(count);
+    std::memcpy(block.deleted.data(), body + block.tableSize + 4, size_t(count) * 4);
+    length = size_t(16 + content + 8);
+    return true;
 }
 
 Store decodeTable(const char *data, size_t size)
