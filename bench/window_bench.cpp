@@ -146,8 +146,17 @@ void standardFolder(const QString &root)
 
     showTab(2);
     const double closing = quit();
-    printRow(QStringLiteral("Quit after the Graphs tab"), QStringLiteral("1.2-1.4 s"), QStringLiteral("<= 100 ms"),
-             closing);
+    printRow(QStringLiteral("Quit after the Graphs tab (History.cds written whole)"), QStringLiteral("1.2-1.4 s"),
+             QStringLiteral("<= 100 ms"), closing);
+
+    // The files as this program stores them (History.cds was written whole
+    // on Quit, in its sort order).
+    const double again = startWindow();
+    printRow(QStringLiteral("start-up again, files stored by this version"), QStringLiteral("527 ms"),
+             QStringLiteral("<= 350 ms"), again, QStringLiteral("raw read of the files ") + ms(rawRead(data)));
+    const double plainQuit = quit();
+    printRow(QStringLiteral("Quit, Graphs tab not visited"), QStringLiteral("-"), QStringLiteral("<= 100 ms"),
+             plainQuit);
 }
 
 void accountSizesFolder(const QString &root)

@@ -834,10 +834,18 @@ private slots:
         QVERIFY(!t.isModified());
         const QList<int> memory = ids(t);
         const QStringList symbols = column(t, 2);
-        t.close(); // unmodified: nothing written
-        QCOMPARE(QFileInfo("h.cds").size(), after);
+        DataSet reader;
+        reader.setFileName("h.cds");
+        reader.open();
+        QCOMPARE(ids(reader), memory);
+        QCOMPARE(column(reader, 2), symbols);
+        reader.close();
+        QCOMPARE(QFileInfo("h.cds").size(), after); // a table that only read the file leaves it
 
+        t.close(); // folds the block into a whole file
         t.open();
+        t.saveToFile("whole.cds");
+        QCOMPARE(fileBytes("h.cds"), fileBytes("whole.cds"));
         QCOMPARE(ids(t), memory);
         QCOMPARE(column(t, 2), symbols);
         addHolding(t, "900", "NXT", 1.0);

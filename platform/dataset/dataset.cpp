@@ -419,6 +419,7 @@ struct DataSet::Impl
         dev_t device = 0;
         ino_t inode = 0;
         qint64 size = 0, validEnd = 0, baseSize = 0;
+        bool appended = false; // blocks were appended by this table
     } disk;
     // What changed since the file was last in step with the rows: rows
     // posted and auto-increment values deleted. `journalComplete` false means
@@ -858,8 +859,20 @@ struct DataSet::Impl
             disk.device = st.st_dev;
             disk.inode = st.st_ino;
             disk.size = disk.validEnd = disk.baseSize = qint64(st.st_size);
+            disk.appended = false;
             clearJournal();
         }
+    }
+
+    // True when this table appended blocks to its file and the file is
+    // still as it left it.
+    bool ownBlocksOnDisk() const
+    {
+        if (!disk.known || !disk.appended)
+            return false;
+        struct stat st;
+        return ::stat(QFile::encodeName(fileName).constData(), &st) == 0 && st.st_dev == disk.device
+            && st.st_ino == disk.inode && qint64(st.st_size) == disk.size;
     }
 
     bool isOwnFile(const QString &path) const
@@ -934,6 +947,7 @@ struct DataSet::Impl
         }
         ::close(fd);
         disk.size = disk.validEnd = disk.validEnd + block.size();
+        disk.appended = true;
         clearJournal();
         return true;
     }
@@ -1064,7 +1078,9 @@ void DataSet::close()
     d->state = State::Browse; // a pending row is dropped, never written
     d->pending.clear();
     d->rowModified = false;
-    if (!d->fileName.isEmpty() && (d->modified || !QFileInfo::exists(d->fileName)))
+    // Appended blocks are folded into a whole file on close, unless another
+    // table has written the file since (its content is then newer).
+    if (!d->fileName.isEmpty() && (d->modified || !QFileInfo::exists(d->fileName) || d->ownBlocksOnDisk()))
         d->writeFile(d->fileName); // on failure the rows stay open, nothing lost
     d->active = false;
     d->state = State::Inactive;

@@ -110,6 +110,11 @@ private:
     const char *m_end;
 };
 
+size_t headroom(size_t count)
+{
+    return count + count / 8 + 64;
+}
+
 [[noreturn]] void damaged(const QString &why)
 {
     throw DataSetError(QStringLiteral("the file is damaged (%1)").arg(why));
@@ -473,8 +478,12 @@ Store decodeTable(const char *data, size_t size)
         const uint8_t hasNulls = r.get<uint8_t>("a column");
         if (hasNulls > 1)
             damaged(QStringLiteral("null marker of field %1").arg(defs[int(c)].name));
+        // Room for rows added after the load, so that the first of them does
+        // not move every column of a large table (reserved, not touched).
+        col.reserve(headroom(rows));
         if (hasNulls) {
             const char *flags = r.take(rows, "the null flags");
+            col.null.reserve(headroom(rows));
             col.null.assign(flags, flags + rows);
             for (uint8_t v : col.null)
                 if (v > 1)
@@ -538,6 +547,7 @@ Store decodeTable(const char *data, size_t size)
             if (total != off || total > r.left())
                 damaged(QStringLiteral("text lengths of field %1").arg(defs[int(c)].name));
             const char *text = r.take(size_t(total), "the text");
+            col.arena.reserve(headroom(total));
             col.arena.assign(text, text + total);
             break;
         }
