@@ -152,9 +152,44 @@ private slots:
         QCOMPARE(w->Series3->barSets().at(1)->at(0), 200.0);
         QVERIFY(w->Series3->barSets().at(0)->color() != w->Series3->barSets().at(1)->color());
 
+        // Few holdings: every label and every legend shows.
+        QVERIFY(w->Series2->slices().at(1)->isLabelVisible());
+        QVERIFY(w->Chart1->chart()->legend()->isVisible());
+        QVERIFY(w->Chart2->chart()->legend()->isVisible());
+        QVERIFY(w->Chart3->chart()->legend()->isVisible());
+
         // Drawing again adds no series.
         w->pmnuAllClick();
         QCOMPARE(lines(w).size(), 2);
+    }
+
+    // An account of many holdings: every holding is a slice and a bar, but
+    // legends and the labels of small slices would only overlap, so they go.
+    void manyHoldingsKeepTheChartsReadable()
+    {
+        DestroyProgramWindows();
+        QList<StoreFixture::Holding> holdings{{"A2", "CCC", "Ccc Inc", 1, 5, 5}, {"A1", "BIG", "Big Inc", 1000, 100, 1}};
+        for (int i = 0; i < 40; ++i)
+            holdings.append({"A1", QStringLiteral("S%1").arg(i), "Small", 1, 1, 1});
+        StoreFixture::writeSummary(holdings);
+        CreateProgramWindows();
+        w = Ledgerwind1;
+        w->show();
+        chartHolding("A1", "BIG");
+        w->pmnuAllClick();
+        QCOMPARE(w->Series2->slices().size(), 41);
+        QCOMPARE(w->Series3->barSets().size(), 41);
+        QCOMPARE(barLabels(w).last(), QStringLiteral("S9"));
+        QVERIFY(w->Series2->slices().at(0)->isLabelVisible());
+        QVERIFY(!w->Series2->slices().at(1)->isLabelVisible());
+        QVERIFY(!w->Chart2->chart()->legend()->isVisible());
+        QVERIFY(!w->Chart3->chart()->legend()->isVisible());
+
+        // Back to an account of a few holdings: the legends return.
+        w->ClientDataSet1->setFilter(Tables::accountFilter("A2"));
+        w->ChartSetup();
+        QCOMPARE(pieLabels(w), QStringList{"CCC"});
+        QVERIFY(w->Chart2->chart()->legend()->isVisible());
     }
 
     void currentHoldingOnly()

@@ -97,12 +97,10 @@ void TLedgerwind1::ChartSetup()
         axisX->setLabelFormat(QStringLiteral("%d"));
         double maxX = 1, lowY = 0, highY = -1;
         bool anyPoint = false;
-        // The legend relays itself out for every series added; adding many
-        // lines behind a hidden legend is several times faster.
-        const bool batch = lines.size() > valueChart->series().size() + 1;
-        const bool legendShown = valueChart->legend()->isVisible();
-        if (batch && legendShown)
-            valueChart->legend()->hide();
+        // The legend relays itself out for every series added, so the lines
+        // go in behind a hidden one; it comes back only while it can stay
+        // readable.
+        valueChart->legend()->hide();
         for (int i = 0; i < lines.size(); ++i) {
             QList<QAbstractSeries *> all = valueChart->series();
             QLineSeries *series = nullptr;
@@ -125,8 +123,7 @@ void TLedgerwind1::ChartSetup()
             }
             maxX = std::max(maxX, double(lines[i].points.size()));
         }
-        if (batch && legendShown)
-            valueChart->legend()->show();
+        valueChart->legend()->setVisible(lines.size() <= ReadableEntries);
         axisX->setRange(1, std::max(maxX, 2.0));
         axisX->setTickCount(std::clamp(int(maxX), 2, 11));
         fitRange(axisY, lowY, highY);
