@@ -3,6 +3,7 @@
 #include "httpsserver.h"
 #include "platform/http/httpclient.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 class HttpClientTest : public QObject
@@ -18,7 +19,11 @@ private slots:
     void redirectAndCookies();
     void untrustedCertificateFails();
     void abortEndsWait();
-    void hostSetting();
+    void boundedWaits_data();
+    void boundedWaits();
+    void pageCharset_data();
+    void pageCharset();
+    void settings();
 
 private:
     QUrl url(const QByteArray &path) const
@@ -145,7 +150,108 @@ void HttpClientTest::abortEndsWait()
     QVERIFY(!client.isBusy());
 }
 
-void HttpClientTest::hostSetting()
+Q_DECLARE_METATYPE(HttpsTestServer::Route::Answer)
+
+void HttpClientTest::boundedWaits_data()
+{
+    QTest::addColumn<bool>("neverTls");
+    QTest::addColumn<HttpsTestServer::Route::Answer>("answer");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("totalMs");
+    QTest::addColumn<int>("connectMs");
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<int>("atLeastMs"); // failures: the bound that ended the wait
+    using A = HttpsTestServer::Route::Answer;
+    // The connect phase ends once the request is out: a server that reads it
+    // and stalls is bounded by the whole time-out, not the connect phase.
+    QTest::newRow("silent after TLS") << false << A::Silent << 0 << 800 << 200 << false << 800;
+    QTest::newRow("never starts TLS") << true << A::Whole << 0 << 20000 << 300 << false << 300;
+    QTest::newRow("trickles") << false << A::Trickle << 0 << 800 << 200 << false << 800;
+    QTest::newRow("slow within bounds") << false << A::Whole << 400 << 5000 << 200 << true << 0;
+}
+
+// A server that accepts and then stalls, never starts TLS or trickles its page
+// a byte at a time ends the wait at the configured bound, never later.
+void HttpClientTest::boundedWaits()
+{
+    QFETCH(bool, neverTls);
+    QFETCH(HttpsTestServer::Route::Answer, answer);
+    QFETCH(int, delayMs);
+    QFETCH(int, totalMs);
+    QFETCH(int, connectMs);
+    QFETCH(bool, succeeds);
+    QFETCH(int, atLeastMs);
+    HttpsTestServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    server.setNeverStartsTls(neverTls);
+    HttpsTestServer::Route route;
+    route.body = QByteArray(4000, 'x');
+    route.answer = answer;
+    route.delayMs = delayMs;
+    server.setRoute("/p", route);
+
+    HttpClient client;
+    client.setTimeouts({totalMs, connectMs});
+    QString page = "kept";
+    QString error;
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok =
+        client.get(QUrl(QStringLiteral("https://%1/p").arg(server.hostSetting())), page, &error);
+    const qint64 took = clock.elapsed();
+    QCOMPARE(ok, succeeds);
+    QVERIFY(!client.isBusy());
+    if (succeeds) {
+        QCOMPARE(page.size(), 4000);
+        return;
+    }
+    QCOMPARE(page, QString("kept"));
+    QVERIFY(!error.isEmpty());
+    QVERIFY2(took >= atLeastMs - 50, qPrintable(QString::number(took)));
+    QVERIFY2(took < atLeastMs + 5000, qPrintable(QString::number(took)));
+}
+
+void HttpClientTest::pageCharset_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected");
+    const QString name = QString::fromUtf8("Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale");
+    QTest::newRow("meta charset")
+        << QByteArray("text/html")
+        << QByteArray("<html><head><meta charset=\"iso-8859-1\"></head>Soci\xe9t\xe9 G\xe9n\xe9rale")
+        << "<html><head><meta charset=\"iso-8859-1\"></head>" + name;
+    QTest::newRow("meta http-equiv windows-1252")
+        << QByteArray("text/html")
+        << QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
+                      "\x93Soci\xe9t\xe9\x94")
+        << QString::fromUtf8("<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                             "charset=windows-1252\">\xe2\x80\x9cSoci\xc3\xa9t\xc3\xa9\xe2\x80\x9d");
+    QTest::newRow("header charset wins")
+        << QByteArray("text/html; charset=utf-8")
+        << QByteArray("<meta charset=\"iso-8859-1\">Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale")
+        << "<meta charset=\"iso-8859-1\">" + name;
+    QTest::newRow("no declaration is UTF-8")
+        << QByteArray("text/html") << QByteArray("Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale")
+        << name;
+}
+
+void HttpClientTest::pageCharset()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+    HttpsTestServer::Route route;
+    route.contentType = contentType;
+    route.body = body;
+    m_server.setRoute("/p", route);
+    HttpClient client;
+    QString page;
+    QVERIFY(client.get(url("/p"), page));
+    QCOMPARE(page, expected);
+}
+
+void HttpClientTest::settings()
 {
     // A settings file of this process alone, removed afterwards.
     QCoreApplication::setOrganizationName(
@@ -160,6 +266,20 @@ void HttpClientTest::hostSetting()
     QCOMPARE(client.quoteUrl("x").toString(), QString("https://[::1]:9/quote/stock/x"));
     HttpClient::setQuoteHost({});
     QCOMPARE(HttpClient::quoteHost(), QString(HttpClient::kDefaultHost));
+
+    // Time-outs: 30 s and 10 s unless set; seconds with decimals; the connect
+    // phase never longer than the whole; nonsense gives the default.
+    QCOMPARE(client.timeouts().totalMs, 30000);
+    QCOMPARE(client.timeouts().connectMs, 10000);
+    QSettings().setValue(HttpClient::kTimeoutSetting, "2.5");
+    QSettings().setValue(HttpClient::kConnectTimeoutSetting, "4");
+    QCOMPARE(client.timeouts().totalMs, 2500);
+    QCOMPARE(client.timeouts().connectMs, 2500);
+    QSettings().setValue(HttpClient::kTimeoutSetting, "soon");
+    QSettings().setValue(HttpClient::kConnectTimeoutSetting, "-1");
+    QCOMPARE(client.timeouts().totalMs, 30000);
+    QCOMPARE(client.timeouts().connectMs, 10000);
+    QSettings().remove(QStringLiteral("quotes"));
     QSettings().sync();
     QFile::remove(file);
 }

@@ -7,10 +7,15 @@
 #include <QNetworkRequest>
 #include <QSettings>
 #include <QStringDecoder>
+#include <QTimer>
+
+#include <limits>
 
 namespace {
 
-// Charset of a Content-Type header, UTF-8 when none is named or it is unknown.
+// The page's text in the charset its Content-Type header names; without a
+// usable one, in the charset the page declares itself (a byte-order mark or
+// a <meta> tag near its start); else UTF-8.
 QString decodeBody(const QByteArray &body, const QByteArray &contentType)
 {
     const qsizetype at = contentType.toLower().indexOf("charset=");
@@ -25,7 +30,21 @@ QString decodeBody(const QByteArray &body, const QByteArray &contentType)
         if (decoder.isValid())
             return decoder.decode(body);
     }
+    QStringDecoder declared = QStringDecoder::decoderForHtml(body);
+    if (declared.isValid())
+        return declared.decode(body);
     return QString::fromUtf8(body);
+}
+
+// A time-out setting in seconds as milliseconds; fallback when unset or not
+// a positive number.
+int settingMs(const QSettings &settings, const char *key, int fallback)
+{
+    bool ok = false;
+    const double seconds = settings.value(key).toDouble(&ok);
+    if (!ok || !(seconds > 0))
+        return fallback;
+    return int(qMin(seconds * 1000.0, double(std::numeric_limits<int>::max())));
 }
 
 } // namespace
@@ -80,10 +99,32 @@ bool HttpClient::get(const QUrl &url, QString &page, QString *error)
     QPointer<HttpClient> self(this);
     QNetworkReply *reply = m_manager->get(request);
     m_reply = reply;
+    bool timedOut = false;
     if (!reply->isFinished()) {
         QEventLoop loop;
         m_loop = &loop;
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+
+        // Qt sets no time-out of its own: a server that accepts and never
+        // answers, never starts TLS, or trickles its page would hold the
+        // caller for ever. The connect phase ends with the first sign that
+        // the request went out or an answer is coming.
+        const Timeouts limits = timeouts();
+        QTimer whole;
+        QTimer connecting;
+        for (QTimer *timer : {&whole, &connecting}) {
+            timer->setSingleShot(true);
+            connect(timer, &QTimer::timeout, &loop, [reply, &timedOut] {
+                timedOut = true;
+                reply->abort();
+            });
+        }
+        for (auto signal : {&QNetworkReply::encrypted, &QNetworkReply::requestSent,
+                            &QNetworkReply::metaDataChanged})
+            connect(reply, signal, &connecting, &QTimer::stop);
+        connect(reply, &QIODevice::readyRead, &connecting, &QTimer::stop);
+        whole.start(limits.totalMs);
+        connecting.start(limits.connectMs);
         loop.exec();
     }
     if (!self) // the client went away while the page loaded
@@ -96,6 +137,8 @@ bool HttpClient::get(const QUrl &url, QString &page, QString *error)
     reply->deleteLater();
 
     m_lastStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (timedOut)
+        return fail(QStringLiteral("no answer in time"));
     if (reply->error() != QNetworkReply::NoError)
         return fail(reply->errorString());
     if (m_lastStatus < 200 || m_lastStatus > 299)
@@ -103,6 +146,25 @@ bool HttpClient::get(const QUrl &url, QString &page, QString *error)
 
     page = decodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
     return true;
+}
+
+HttpClient::Timeouts HttpClient::configuredTimeouts()
+{
+    const QSettings settings;
+    Timeouts t;
+    t.totalMs = settingMs(settings, kTimeoutSetting, kDefaultTimeoutMs);
+    t.connectMs = qMin(settingMs(settings, kConnectTimeoutSetting, kDefaultConnectTimeoutMs),
+                       t.totalMs);
+    return t;
+}
+
+HttpClient::Timeouts HttpClient::timeouts() const
+{
+    if (!m_timeouts)
+        return configuredTimeouts();
+    Timeouts t = *m_timeouts;
+    t.connectMs = qMin(t.connectMs, t.totalMs);
+    return t;
 }
 
 QString HttpClient::quoteHost()

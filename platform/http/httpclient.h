@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 class QEventLoop;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -14,7 +16,8 @@ class QNetworkReply;
 // User-Agent headers the quote site expects, and the server's TLS certificate
 // verified against the system's trusted authorities. A request waits in a
 // local event loop, so the window keeps painting and its Quit button works
-// while a page loads.
+// while a page loads; the wait is bounded (see timeouts()), so a server that
+// stalls or trickles cannot hold a caller for ever.
 class HttpClient : public QObject
 {
     Q_OBJECT
@@ -30,12 +33,27 @@ public:
     static constexpr const char *kDefaultHost = "www.marketwatch.com";
     static constexpr const char *kQuotePath = "/quote/stock/";
 
+    // Bounds on one request, settings "quotes/timeout" and
+    // "quotes/connectTimeout" in seconds (decimals allowed): the whole request,
+    // and its connect phase (name look-up, connection, TLS handshake, up to the
+    // request being sent). A request that runs over either fails. See README,
+    // "Quote site".
+    static constexpr const char *kTimeoutSetting = "quotes/timeout";
+    static constexpr const char *kConnectTimeoutSetting = "quotes/connectTimeout";
+    static constexpr int kDefaultTimeoutMs = 30000;
+    static constexpr int kDefaultConnectTimeoutMs = 10000;
+    struct Timeouts
+    {
+        int totalMs = kDefaultTimeoutMs;
+        int connectMs = kDefaultConnectTimeoutMs; // never more than totalMs
+    };
+
     explicit HttpClient(QObject *parent = nullptr);
     ~HttpClient() override;
 
     // GET url. True with the response body as text in page; false on any
     // failure (bad address, name look-up, connection, TLS, an HTTP status
-    // outside 2xx, a redirect that cannot be followed, abort), with a short
+    // outside 2xx, a redirect that cannot be followed, a time-out, abort), with a short
     // reason in error. page is left alone on failure. A call made while
     // another request is in flight fails at once.
     bool get(const QUrl &url, QString &page, QString *error = nullptr);
@@ -52,6 +70,13 @@ public:
     // The quote host setting, or kDefaultHost when unset or blank.
     static QString quoteHost();
     static void setQuoteHost(const QString &host);
+
+    // The time-out settings; a missing, unreadable or non-positive value
+    // gives its default.
+    static Timeouts configuredTimeouts();
+    // Bounds this client uses: those set on it, else the settings.
+    Timeouts timeouts() const;
+    void setTimeouts(const Timeouts &timeouts) { m_timeouts = timeouts; }
 
     // The host this client asks: one set on it, else the setting.
     QString host() const { return m_host.isEmpty() ? quoteHost() : m_host; }
@@ -73,4 +98,5 @@ private:
     QPointer<QEventLoop> m_loop;
     int m_lastStatus = 0;
     QString m_host;
+    std::optional<Timeouts> m_timeouts;
 };

@@ -7,6 +7,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -180,6 +181,13 @@ int HttpsTestServer::requestCount(const QByteArray &path) const
 
 void HttpsTestServer::incomingConnection(qintptr descriptor)
 {
+    if (m_neverStartsTls) {
+        // Held open, never read from, closed with the server.
+        auto *held = new QTcpSocket(this);
+        if (!held->setSocketDescriptor(descriptor))
+            delete held;
+        return;
+    }
     auto *socket = new QSslSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
@@ -238,6 +246,21 @@ void HttpsTestServer::answer(QSslSocket *socket, const Request &request)
             route.setCookie.clear();
         }
     }
+    if (route.answer == Route::Answer::Silent || route.delayMs > 0) {
+        if (route.onRequest)
+            route.onRequest();
+        if (route.answer != Route::Answer::Silent)
+            QTimer::singleShot(route.delayMs, socket,
+                               [this, socket, route] { writeAnswer(socket, route); });
+        return;
+    }
+    writeAnswer(socket, route);
+    if (route.onRequest)
+        route.onRequest();
+}
+
+void HttpsTestServer::writeAnswer(QSslSocket *socket, const Route &route)
+{
     QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + reason(route.status)
                       + "\r\nContent-Type: " + route.contentType
                       + "\r\nContent-Length: " + QByteArray::number(route.body.size());
@@ -245,9 +268,21 @@ void HttpsTestServer::answer(QSslSocket *socket, const Request &request)
         head += "\r\nLocation: " + route.location;
     if (!route.setCookie.isEmpty())
         head += "\r\nSet-Cookie: " + route.setCookie;
-    socket->write(head + "\r\n\r\n" + route.body);
-    if (route.onRequest)
-        route.onRequest();
+    socket->write(head + "\r\n\r\n");
+    if (route.answer == Route::Answer::Trickle)
+        trickle(socket, route.body, route.trickleMs);
+    else
+        socket->write(route.body);
+}
+
+void HttpsTestServer::trickle(QSslSocket *socket, const QByteArray &bytes, int intervalMs)
+{
+    if (bytes.isEmpty())
+        return;
+    socket->write(bytes.left(1));
+    QTimer::singleShot(intervalMs, socket, [socket, rest = bytes.mid(1), intervalMs] {
+        trickle(socket, rest, intervalMs);
+    });
 }
 
 quint16 closedLoopbackPort()

@@ -20,8 +20,10 @@ class QSslSocket;
 // untrusted server carries a self-signed certificate no one trusts.
 //
 // Pages are served per path; an unknown path gives 404. Routes can redirect,
-// set cookies, fail a number of times before they answer, and call a hook when
-// they are requested (to act in the middle of a client's run).
+// set cookies, fail a number of times before they answer, answer late, trickle
+// or never answer, and call a hook when they are requested (to act in the
+// middle of a client's run). The whole server can also accept connections and
+// never start TLS on them.
 class HttpsTestServer : public QTcpServer
 {
     Q_OBJECT
@@ -35,6 +37,13 @@ public:
         QByteArray location;  // Location header of a redirect
         QByteArray setCookie; // Set-Cookie header
         int failuresFirst = 0; // answer 503 this many times before the page
+        // Silent: the request is read and never answered. Trickle: the head,
+        // then the body one byte every trickleMs.
+        enum class Answer { Whole, Silent, Trickle } answer = Answer::Whole;
+        int delayMs = 0; // a slow page: the answer leaves this much later
+        int trickleMs = 50;
+        // Runs when the request arrives; for a whole answer without delay,
+        // right after the answer was written.
         std::function<void()> onRequest;
     };
 
@@ -57,6 +66,9 @@ public:
     // "127.0.0.1:<port>", the form of the quote host setting.
     QString hostSetting() const;
 
+    // Accepts connections and never starts TLS on them (nothing is read).
+    void setNeverStartsTls(bool never) { m_neverStartsTls = never; }
+
     void setRoute(const QByteArray &path, const Route &route);
     void setPage(const QByteArray &path, const QByteArray &body);
     void clearRoutes();
@@ -74,8 +86,11 @@ protected:
 private:
     void readRequests(QSslSocket *socket);
     void answer(QSslSocket *socket, const Request &request);
+    void writeAnswer(QSslSocket *socket, const Route &route);
+    static void trickle(QSslSocket *socket, const QByteArray &bytes, int intervalMs);
 
     Trust m_trust;
+    bool m_neverStartsTls = false;
     QString m_error;
     QSslCertificate m_certificate;
     QSslKey m_key;
