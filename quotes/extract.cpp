@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <cmath>
+
 namespace Quotes {
 
 namespace {
@@ -67,21 +69,33 @@ QString extractPriceText(const QString &page, const QuoteMarkers &markers)
     return price;
 }
 
-double toNumber(const QString &text)
+std::optional<double> parseNumber(const QString &text)
 {
     static const QRegularExpression number(
         QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
     const QString cleaned = RemoveCommas(text).trimmed();
     if (!number.match(cleaned).hasMatch())
-        return 0.0;
+        return std::nullopt;
     bool ok = false;
     const double value = cleaned.toDouble(&ok); // QString::toDouble is C-locale: "." decimal point
-    return ok ? value : 0.0;
+    return ok ? std::optional<double>(value) : std::nullopt;
 }
 
-double extractPrice(const QString &page, const QuoteMarkers &markers)
+std::optional<double> extractPrice(const QString &page, const QuoteMarkers &markers)
 {
-    return toNumber(extractPriceText(page, markers));
+    const QString text = extractPriceText(page, markers);
+    if (text.isEmpty())
+        return 0.0;
+    return parseNumber(text);
+}
+
+double valueAsShown(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return value;
+    // The grid's text comes from the same 'f' rounding; only its symbols
+    // follow the locale.
+    return QString::number(value, 'f', decimals).toDouble();
 }
 
 QString RemoveAmpersand(const QString &text)

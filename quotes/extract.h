@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Widget-free pieces of the quote retrieval: the page holder, the text
 // helpers and the cuts that take a price or a name out of a quote page.
 namespace Quotes {
@@ -48,12 +50,20 @@ struct QuoteMarkers
 // Empty when no start marker occurs or the end marker is not in that window.
 QString extractPriceText(const QString &page, const QuoteMarkers &markers);
 
-// A price or quantity text as a number, "." as the decimal point. Blanks
-// around it and "," thousands separators are ignored; an empty text, or one
-// that is not otherwise wholly a number, gives 0.
-double toNumber(const QString &text);
+// A price text as a number, "." as the decimal point. Blanks around it and
+// "," thousands separators are ignored; nothing when the text is empty or not
+// otherwise wholly a number.
+std::optional<double> parseNumber(const QString &text);
 
-double extractPrice(const QString &page, const QuoteMarkers &markers);
+// The price in a quote page: 0 when the page gives no price text (no start
+// marker, or no end marker in the window); nothing when it gives a text that
+// is not a number ("N/A"), so that the holding keeps its last price.
+std::optional<double> extractPrice(const QString &page, const QuoteMarkers &markers);
+
+// A number as a grid shows it with at most this many decimals, rounded the
+// way the grid rounds. Taken from the number itself, never from the cell's
+// text, which is written in the user's locale.
+double valueAsShown(double value, int decimals);
 
 // Deletes the five characters starting at the first "&amp" (the entity and
 // the ";" after it) and trims the result; other texts come back unchanged.

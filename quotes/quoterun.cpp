@@ -7,21 +7,17 @@
 #include "platform/dataset/dataset.h"
 #include "platform/http/httpclient.h"
 #include "quotes/extract.h"
+#include "quotes/quotelock.h"
 #include "store/tables.h"
 #include "window/widgets.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMediaPlayer>
-#include <QMenu>
 #include <QPushButton>
 #include <QCheckBox>
 #include <QRadioButton>
-#include <QTabWidget>
-#include <QTableView>
-#include <QTreeWidget>
 #include <QUrl>
 
 #include <exception>
@@ -29,8 +25,11 @@
 namespace {
 
 // Summary columns the run reads (field positions).
-enum SummaryColumn { AccountNo = 2, Symbol = 3, Name = 4, Quantity = 5, Price = 6, Extension = 7, AveCost = 8,
-                     Difference = 9 };
+enum SummaryColumn { Id = 0, AccountNo = 2, Symbol = 3, Name = 4, Quantity = 5, Price = 6, Extension = 7,
+                     AveCost = 8, Difference = 9 };
+
+// Decimals of the Quantity field's display format "#,###,###,###.####".
+constexpr int kQuantityDecimals = 4;
 
 // Runs one end step; a failing step must not keep the window locked.
 template <typename Step>
@@ -78,26 +77,51 @@ bool TLedgerwind1::FetchQuotePage(const QString &symbol)
     return true;
 }
 
-bool TLedgerwind1::QuoteCurrentHolding()
+TLedgerwind1::HoldingKey TLedgerwind1::HoldingAt(int viewRow) const
 {
-    DataGridLink *grid = LinkGridToDataSource1;
-    const int row = ClientDataSet1->recNo();
-    auto cell = [grid, row](int column) { return grid->cellText(row, column); };
+    return {ClientDataSet1->valueAt(viewRow, Id), ClientDataSet1->valueAt(viewRow, AccountNo).toString(),
+            ClientDataSet1->valueAt(viewRow, Symbol).toString()};
+}
 
+QList<TLedgerwind1::HoldingKey> TLedgerwind1::HoldingsInView() const
+{
+    QList<HoldingKey> holdings;
+    for (int row = 0; row < ClientDataSet1->recordCount(); ++row)
+        holdings.append(HoldingAt(row));
+    return holdings;
+}
+
+bool TLedgerwind1::LocateHolding(const HoldingKey &holding)
+{
+    // By ID, so that two rows of one symbol stay apart; the account and
+    // symbol must still be the ones the request was made for.
+    return ClientDataSet1->locate(QStringLiteral("ID"), {holding.id})
+           && ClientDataSet1->text(AccountNo) == holding.account
+           && ClientDataSet1->text(Symbol) == holding.symbol;
+}
+
+bool TLedgerwind1::QuoteHolding(const HoldingKey &holding)
+{
     // The request takes the symbol in lower case; the stored Symbol stays as
     // it was typed.
-    if (!FetchQuotePage(cell(Symbol).toLower())) {
-        ClientDataSet1->cancel();
+    if (!FetchQuotePage(holding.symbol.toLower()))
         return false;
-    }
-    const QString page = Memo1.value(0);
-    const double price = Quotes::extractPrice(page, QuoteMarkerTexts());
-    // The quantity as the grid shows it: at most four decimals.
-    const double quantity = Quotes::toNumber(Quotes::RemoveCommas(cell(Quantity)));
+    // A price text that is not a number ("N/A") leaves the last price alone.
+    const std::optional<double> price = Quotes::extractPrice(Memo1.value(0), QuoteMarkerTexts());
+    if (!price)
+        return false;
+    // Events were handled while the page loaded: find the holding again.
+    if (!LocateHolding(holding))
+        return false;
+    // The quantity as the grid shows it, from the field: the cell's text is
+    // in the user's locale.
+    const double quantity = Quotes::valueAsShown(ClientDataSet1->value(Quantity).toDouble(),
+                                                 kQuantityDecimals);
 
+    ClientDataSet1->edit();
     try {
-        ClientDataSet1->setValue(QStringLiteral("Quantity"), quantity);
-        ClientDataSet1->setValue(QStringLiteral("Price"), price);
+        ClientDataSet1->setValue(Quantity, quantity);
+        ClientDataSet1->setValue(Price, *price);
         // The record rule works out Extension, Difference, PercentDiff and
         // LastUpdated when the row is posted.
         ClientDataSet1->post();
@@ -109,6 +133,7 @@ bool TLedgerwind1::QuoteCurrentHolding()
     if (RDHIST2->isChecked())
         AddStockToHistory();
 
+    DataGridLink *grid = LinkGridToDataSource1;
     const int shown = ClientDataSet1->recNo();
     auto text = [grid, shown](int column) { return grid->cellText(shown, column); };
     const QString aveCost = Quotes::cutCell(text(AveCost));
@@ -118,32 +143,6 @@ bool TLedgerwind1::QuoteCurrentHolding()
     Label11->setText(text(Extension) + " - " + text(Quantity) + " x " + aveCost + " = "
                      + difference);
     return true;
-}
-
-void TLedgerwind1::GuardSummaryWalk(bool guard)
-{
-    if (guard) {
-        m_walkGuardStates.clear();
-        auto keep = [this](QObject *object, bool enabled) {
-            m_walkGuardStates.append({object, enabled});
-        };
-        for (QPushButton *b : {TSortBtn, TSinglQtBtn}) {
-            keep(b, b->isEnabled());
-            b->setEnabled(false);
-        }
-        for (QAction *a : PopupMenu2->actions()) {
-            keep(a, a->isEnabled());
-            a->setEnabled(false);
-        }
-        return;
-    }
-    for (const auto &[object, enabled] : std::as_const(m_walkGuardStates)) {
-        if (auto *b = qobject_cast<QPushButton *>(object))
-            b->setEnabled(enabled);
-        else if (auto *a = qobject_cast<QAction *>(object))
-            a->setEnabled(enabled);
-    }
-    m_walkGuardStates.clear();
 }
 
 void TLedgerwind1::PersistQuotedSummary()
@@ -160,32 +159,16 @@ void TLedgerwind1::PersistQuotedSummary()
 
 void TLedgerwind1::TQuoteBtnClick()
 {
-    // A run already walking the summary (button, timer, or a names run) is
-    // never entered a second time.
+    // A run already walking the summary (button, timer, a single quote or a
+    // names run) is never entered a second time.
     if (QuoteWorkBusy())
         return;
-    m_quoteRunning = true;
 
     const QString account = CURRENT_ACCOUNT;
     WKTRANSACTION = QStringLiteral("Chart");
 
-    // Lock the window; Help and Quit stay usable.
-    setCursor(Qt::WaitCursor);
-    StringGrid1->setCursor(Qt::WaitCursor);
-    TQuoteBtn->setCursor(Qt::WaitCursor);
-    AniIndicator1->setAnimating(true);
-    LinkGridToDataSource1->setReadOnly(true);
-    LinkGridToDataSource2->setReadOnly(true);
-    TQuoteBtn->setEnabled(false);
+    QuoteLock lock(this);
     CANCEL_FLG = false;
-    const QList<QPushButton *> locked{TNewBtn, TSaveBtn,  TAddRowBtn, TDelBtn,
-                                      TUpBtn,  TDwnBtn,   TPrintBtn,  TMergeBtn,
-                                      TRenameBtn, TMenuBtn, TTotalBtn, TClcAveCst};
-    for (QPushButton *b : locked)
-        b->setEnabled(false);
-    TabControl1->setEnabled(false);
-    TreeView1->setEnabled(false);
-    GuardSummaryWalk(true);
     QCoreApplication::processEvents();
 
     try {
@@ -228,16 +211,15 @@ void TLedgerwind1::TQuoteBtnClick()
         Label10->setVisible(true);
         Label11->setVisible(true);
 
-        const int rows = LinkGridToDataSource1->rowCount();
-        for (int row = 0; row < rows && !ClientDataSet1->eof(); ++row) {
+        // The holdings are taken once, in grid order; each answer goes to
+        // its own row whatever the view does meanwhile.
+        for (const HoldingKey &holding : HoldingsInView()) {
             try {
-                ClientDataSet1->edit();
-                QuoteCurrentHolding();
+                QuoteHolding(holding);
             } catch (const std::exception &) {
                 // A row that cannot be written is left as it was; the run
                 // goes on with the next holding.
             }
-            ClientDataSet1->next();
             QCoreApplication::processEvents();
             if (CANCEL_FLG)
                 break;
@@ -251,14 +233,8 @@ void TLedgerwind1::TQuoteBtnClick()
     // End steps.
     guarded([&] { PersistQuotedSummary(); });
     guarded([&] { CalcTotals(CURRENT_ACCOUNT); });
-    unsetCursor();
-    StringGrid1->unsetCursor();
-    TQuoteBtn->setEnabled(true);
+    lock.releaseToolbar();
     TQuoteBtn->setText(QStringLiteral("Quote"));
-    for (QPushButton *b : locked)
-        b->setEnabled(true);
-    TQuoteBtn->unsetCursor();
-    AniIndicator1->setAnimating(false);
     QCoreApplication::processEvents();
     guarded([&] { GetAccounts(); });
     guarded([&] { ClientDataSet1->setFilter(QString()); });
@@ -278,10 +254,5 @@ void TLedgerwind1::TQuoteBtnClick()
         }
     }
 
-    LinkGridToDataSource1->setReadOnly(false);
-    LinkGridToDataSource2->setReadOnly(false);
-    TabControl1->setEnabled(true);
-    TreeView1->setEnabled(true);
-    GuardSummaryWalk(false);
-    m_quoteRunning = false;
+    lock.release();
 }

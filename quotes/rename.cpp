@@ -3,6 +3,7 @@
 #include "platform/datalink/gridlink.h"
 #include "platform/dataset/dataset.h"
 #include "quotes/extract.h"
+#include "quotes/quotelock.h"
 #include "window/helpwin.h"
 #include "window/ledgerwind.h"
 
@@ -18,7 +19,6 @@
 TReName1 *ReName1 = nullptr;
 
 namespace {
-constexpr int kSymbolColumn = 3;
 constexpr int kNameColumn = 4;
 } // namespace
 
@@ -119,69 +119,58 @@ void TReName1::GetStockNames()
     // A quote run (or this run, from a second OK) already walks the summary.
     if (w->QuoteWorkBusy())
         return;
-    w->m_namesRunning = true;
 
     OKBtn->setCursor(Qt::WaitCursor);
-    w->setCursor(Qt::WaitCursor);
-    w->StringGrid1->setCursor(Qt::WaitCursor);
-    w->TQuoteBtn->setCursor(Qt::WaitCursor);
-    w->TQuoteBtn->setEnabled(false);
     OKBtn->setEnabled(false);
-    w->GuardSummaryWalk(true);
-    QCoreApplication::processEvents();
-
     DataSet *summary = w->ClientDataSet1;
-    DataGridLink *grid = w->LinkGridToDataSource1;
-    try {
-        w->ClientDataSet6->setIndexFieldNames(QStringLiteral("AccountNo;Symbol"));
-        summary->first();
-        const int rows = grid->rowCount();
-        for (int row = 0; row < rows && !summary->eof(); ++row) {
-            const int at = summary->recNo();
-            const bool skip =
-                RDName1->isChecked() && !grid->cellText(at, kNameColumn).trimmed().isEmpty();
-            if (!skip) {
+    {
+        // The main window is locked while pages load, and each name goes to
+        // the holding it was fetched for wherever the view's current row is.
+        QuoteLock lock(w);
+        QCoreApplication::processEvents();
+        try {
+            w->ClientDataSet6->setIndexFieldNames(QStringLiteral("AccountNo;Symbol"));
+            summary->first();
+            for (const TLedgerwind1::HoldingKey &holding : w->HoldingsInView()) {
                 try {
-                    summary->edit();
-                    // The symbol as typed: names are looked up unchanged.
-                    const QString symbol = grid->cellText(at, kSymbolColumn);
-                    QString name;
-                    const bool fetched = w->FetchQuotePage(symbol) || w->FetchQuotePage(symbol);
-                    if (fetched && Quotes::extractName(w->Memo1.value(0), name)) {
-                        summary->setValue(QStringLiteral("Name"), name);
-                        summary->post();
-                    } else {
-                        summary->cancel();
-                    }
+                    if (w->LocateHolding(holding)
+                        && !(RDName1->isChecked() && !summary->text(kNameColumn).trimmed().isEmpty()))
+                        fetchName(holding);
                 } catch (const std::exception &) {
                     if (summary->state() != DataSet::State::Browse)
                         summary->cancel();
                 }
+                QCoreApplication::processEvents();
             }
-            summary->next();
-            QCoreApplication::processEvents();
+        } catch (const std::exception &) {
+            // The view could not be walked further; the end steps still run.
         }
-    } catch (const std::exception &) {
-        // The view could not be walked further; the end steps still run.
+        try {
+            w->PersistQuotedSummary();
+        } catch (const std::exception &) {
+        }
+        try {
+            summary->setIndexFieldNames(QStringLiteral("ID"));
+        } catch (const std::exception &) {
+        }
     }
-
     OKBtn->unsetCursor();
-    w->unsetCursor();
-    w->StringGrid1->unsetCursor();
-    w->TQuoteBtn->setEnabled(true);
-    w->TQuoteBtn->unsetCursor();
     OKBtn->setEnabled(true);
-    try {
-        w->PersistQuotedSummary();
-    } catch (const std::exception &) {
-    }
-    try {
-        summary->setIndexFieldNames(QStringLiteral("ID"));
-    } catch (const std::exception &) {
-    }
-    w->GuardSummaryWalk(false);
-    w->m_namesRunning = false;
     QCoreApplication::processEvents();
+}
+
+void TReName1::fetchName(const TLedgerwind1::HoldingKey &holding)
+{
+    TLedgerwind1 *w = Ledgerwind1;
+    // The symbol as typed: names are looked up unchanged. One retry.
+    const bool fetched = w->FetchQuotePage(holding.symbol) || w->FetchQuotePage(holding.symbol);
+    QString name;
+    if (!fetched || !Quotes::extractName(w->Memo1.value(0), name) || !w->LocateHolding(holding))
+        return;
+    DataSet *summary = w->ClientDataSet1;
+    summary->edit();
+    summary->setValue(kNameColumn, name);
+    summary->post();
 }
 
 void TLedgerwind1::TRenameBtnClick()

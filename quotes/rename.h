@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/ledgerwind.h"
+
 #include <QDialog>
 
 class QGroupBox;
@@ -37,6 +39,11 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Requests one holding's page (once more after a failure) and writes the
+    // name it carries into that holding's row.
+    void fetchName(const TLedgerwind1::HoldingKey &holding);
 };
 
 extern TReName1 *ReName1;

@@ -3,6 +3,7 @@
 #include "window/ledgerwind.h"
 
 #include "platform/dataset/dataset.h"
+#include "quotes/quotelock.h"
 
 #include <QCoreApplication>
 #include <QItemSelectionModel>
@@ -21,16 +22,19 @@ void TLedgerwind1::TSinglQtBtnClick()
     if (!selected.isValid() || selected.row() < 0)
         return;
 
-    try {
-        if (ClientDataSet1->recNo() != selected.row())
-            ClientDataSet1->setRecNo(selected.row());
-        ClientDataSet1->edit();
-        if (QuoteCurrentHolding()) {
-            QCoreApplication::processEvents();
-            PersistQuotedSummary();
+    {
+        // The window is locked while the page loads, and the answer goes to
+        // the selected holding wherever the view's current row is by then.
+        QuoteLock lock(this);
+        try {
+            if (selected.row() < ClientDataSet1->recordCount()
+                && QuoteHolding(HoldingAt(selected.row()))) {
+                QCoreApplication::processEvents();
+                PersistQuotedSummary();
+            }
+        } catch (const std::exception &) {
+            // The holding is left as it was; the totals below still run.
         }
-    } catch (const std::exception &) {
-        // The holding is left as it was; the totals below still run.
     }
     try {
         CalcTotals(CURRENT_ACCOUNT);

@@ -86,8 +86,9 @@ void ExtractTest::price_data()
         << "range-current123456789\t1.25\"" << rc << rc << "    1.25" << 1.25;
     QTest::newRow("thousands separator in the price")
         << "range-current123456789" + QString("1,234.5\"") << rc << rc << "1,234.5" << 1234.5;
-    QTest::newRow("not a number gives 0")
-        << "range-current123456789" + QString("n/a\"") << rc << rc << "n/a" << 0.0;
+    // Not a number: no price at all (NaN here), so the holding keeps its own.
+    QTest::newRow("not a number gives no price")
+        << "range-current123456789" + QString("N/A\"") << rc << rc << "N/A" << qQNaN();
     QTest::newRow("empty start markers never match")
         << "range-current123456789" + QString("5\"") << "" << "" << "" << 0.0;
 }
@@ -103,21 +104,22 @@ void ExtractTest::price()
     holder.setLine0(page);
     const QuoteMarkers markers{stock1, "\"", fund1, "\""};
     QCOMPARE(extractPriceText(holder.line0(), markers), priceText);
-    QCOMPARE(extractPrice(holder.line0(), markers), price);
+    QCOMPARE(extractPrice(holder.line0(), markers).value_or(qQNaN()), price);
 }
 
 void ExtractTest::number_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("expected");
-    QTest::newRow("empty") << "" << 0.0;
+    QTest::newRow("empty") << "" << qQNaN();
     QTest::newRow("plain") << "123.45" << 123.45;
     QTest::newRow("quantity as shown") << "5,678.25" << 5678.25;
     QTest::newRow("grouped four decimals") << "1,234,567.1235" << 1234567.1235;
     QTest::newRow("leading and trailing blanks") << "  12.5 " << 12.5;
     QTest::newRow("sign and exponent") << "-1.5e2" << -150.0;
     QTest::newRow("fraction only") << ".5" << 0.5;
-    QTest::newRow("trailing junk") << "12.5x" << 0.0;
+    QTest::newRow("trailing junk") << "12.5x" << qQNaN();
+    QTest::newRow("blanks only") << "   " << qQNaN();
     QTest::newRow("decimal comma is a separator") << "12,5" << 125.0;
 }
 
@@ -125,7 +127,7 @@ void ExtractTest::number()
 {
     QFETCH(QString, text);
     QFETCH(double, expected);
-    QCOMPARE(toNumber(text), expected);
+    QCOMPARE(parseNumber(text).value_or(qQNaN()), expected);
     QCOMPARE(RemoveCommas(text).contains(','), false);
 }
 

@@ -6,6 +6,8 @@
 #include "quotes/rename.h"
 
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QRadioButton>
 
 using QuoteFixture::paths;
@@ -35,6 +37,7 @@ private slots:
     void blankOnly();
     void allNames();
     void dialogShell();
+    void nameGoesToItsHolding();
 
 private:
     HttpsTestServer m_server;
@@ -146,6 +149,42 @@ void NamesTest::dialogShell()
     w->TRenameBtnClick(); // shown again, not made again
     QCOMPARE(ReName1, dialog);
     QVERIFY(ReName1->isVisible());
+}
+
+// While a page loads the user moves to another holding and presses Add Row:
+// the main window is locked, and the name lands on the holding it belongs to.
+// A page that names its charset only in a <meta> tag is read in that charset.
+void NamesTest::nameGoesToItsHolding()
+{
+    TLedgerwind1 *w = Ledgerwind1;
+    bool lockedMeanwhile = false;
+    HttpsTestServer::Route bl;
+    bl.body = namePage("Acme Corp");
+    bl.delayMs = 200;
+    bl.onRequest = [&] {
+        lockedMeanwhile = !w->TQuoteBtn->isEnabled() && !w->TAddRowBtn->isEnabled()
+                          && !w->TreeView1->isEnabled() && !w->TabControl1->isEnabled();
+        selectCell(w->StringGrid1, gridRowOf(w->StringGrid1, "Mx"));
+        w->TAddRowBtn->click();
+    };
+    m_server.setRoute("/quote/stock/bl", bl);
+    HttpsTestServer::Route gone;
+    gone.contentType = "text/html";
+    gone.body = "<head><meta charset=\"iso-8859-1\"></head>" + namePage("Soci\xe9t\xe9 G\xe9n\xe9rale");
+    m_server.setRoute("/quote/stock/Gone", gone);
+
+    ReName1->RDName1->setChecked(true);
+    ReName1->GetStockNames();
+
+    QVERIFY(lockedMeanwhile);
+    QCOMPARE(storedName("Mx"), QString("Kept Name"));
+    QCOMPARE(storedName("bl"), QString("Acme Corp"));
+    QCOMPARE(storedName("Gone"), QString::fromUtf8("Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale"));
+    QCOMPARE(w->ClientDataSet1->recordCount(), 6);
+    QVERIFY(w->TQuoteBtn->isEnabled());
+    QVERIFY(w->TAddRowBtn->isEnabled());
+    QVERIFY(w->TreeView1->isEnabled());
+    QVERIFY(!w->QuoteWorkBusy());
 }
 
 LEDGER_TEST_MAIN(NamesTest)

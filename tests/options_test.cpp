@@ -106,9 +106,9 @@ private slots:
         w->CMBTIME->setCurrentIndex(0);
         w->CheckBox4->setChecked(true);
         w->SaveOptions();
-        // A new interval waits for the next start.
+        // The interval holds at once, the same as after the next start.
         QVERIFY(w->USE_TIMER_FLG);
-        QCOMPARE(w->TIMER_INTERVAL, 0);
+        QCOMPARE(w->TIMER_INTERVAL, 180);
         w.restart();
         QCOMPARE(storedOption(O::QoteDelay).toInt(), 180);
         QCOMPARE(w->CMBTIME->currentText(), QString("3 Minutes"));

@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -65,6 +67,13 @@ private slots:
     void audioFailuresAreSilent_data();
     void audioFailuresAreSilent();
     void audioFileDialog();
+    void stalledServerIsSkipped_data();
+    void stalledServerIsSkipped();
+    void singleQuoteKeepsToItsRow();
+    void priceThatIsNoNumberKeepsLastPrice();
+    void quantityReadInEveryLocale_data();
+    void quantityReadInEveryLocale();
+    void intervalAppliesOnSave();
 
 private:
     void startSession();
@@ -104,6 +113,7 @@ void QuoteRunTest::startSession()
 
 void QuoteRunTest::cleanup()
 {
+    QLocale::setDefault(QLocale::c());
     m_w.reset();
     m_dir.reset();
 }
@@ -368,6 +378,174 @@ void QuoteRunTest::audioFileDialog()
     answer.clear(); // cancelled
     w->Edit4DblClick();
     QCOMPARE(w->Edit4->text(), QString("/music/done.wav"));
+}
+
+Q_DECLARE_METATYPE(HttpsTestServer::Route::Answer)
+
+void QuoteRunTest::stalledServerIsSkipped_data()
+{
+    QTest::addColumn<bool>("neverTls");
+    QTest::addColumn<HttpsTestServer::Route::Answer>("answer");
+    using A = HttpsTestServer::Route::Answer;
+    QTest::newRow("silent") << false << A::Silent;
+    QTest::newRow("trickling") << false << A::Trickle;
+    QTest::newRow("never starts TLS") << true << A::Whole;
+}
+
+// A holding whose server stalls is skipped once the bound has passed; the run
+// goes on, ends, and lets go of the window, so later runs are not "busy".
+void QuoteRunTest::stalledServerIsSkipped()
+{
+    QFETCH(bool, neverTls);
+    QFETCH(HttpsTestServer::Route::Answer, answer);
+    TLedgerwind1 *w = Ledgerwind1;
+    HttpsTestServer stalling;
+    QVERIFY2(stalling.start(), qPrintable(stalling.errorString()));
+    stalling.setNeverStartsTls(neverTls);
+    QuoteFixture::servePages(stalling);
+    HttpsTestServer::Route aaa;
+    aaa.body = QuoteFixture::pricePage("6.5") + QByteArray(2000, ' ');
+    aaa.answer = answer;
+    stalling.setRoute("/quote/stock/aaa", aaa);
+    w->HTTP1->setHost(stalling.hostSetting());
+    w->HTTP1->setTimeouts({600, 300});
+
+    QElapsedTimer clock;
+    clock.start();
+    w->TQuoteBtnClick();
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+
+    QCOMPARE(stored("1001", "AAA", Price), 5.0);
+    QCOMPARE(historyTypes("AAA"), QStringList());
+    QCOMPARE(stored("1001", "CCC", Price), neverTls ? 100.0 : 123.45);
+    QVERIFY(!w->QuoteWorkBusy());
+    QVERIFY(w->TQuoteBtn->isEnabled());
+    QVERIFY(w->TabControl1->isEnabled());
+    QVERIFY(w->TreeView1->isEnabled());
+    QVERIFY(!w->AniIndicator1->isAnimating());
+    QVERIFY(m_w->asked.isEmpty());
+}
+
+// While a single quote waits for a slow page the user selects and types into
+// another holding, presses Add Row, and an automatic run comes due. The window
+// is locked meanwhile, the price goes to the holding it was asked for, no
+// phantom row appears and the automatic run does not start inside.
+void QuoteRunTest::singleQuoteKeepsToItsRow()
+{
+    TLedgerwind1 *w = Ledgerwind1;
+    int clock = 10 * 3600;
+    w->m_autoQuoteTiming.setClock([&clock] { return clock; });
+    w->USE_TIMER_FLG = true;
+    w->TIMER_INTERVAL = 30;
+    w->Timer1Timer(); // timing starts
+
+    bool lockedMeanwhile = false;
+    bool typedIn = true;
+    HttpsTestServer::Route ccc;
+    ccc.body = QuoteFixture::pricePage("123.45");
+    ccc.delayMs = 300;
+    ccc.onRequest = [&] {
+        lockedMeanwhile = !w->TQuoteBtn->isEnabled() && !w->TAddRowBtn->isEnabled()
+                          && !w->TabControl1->isEnabled() && !w->TreeView1->isEnabled()
+                          && !w->TSinglQtBtn->isEnabled() && w->AniIndicator1->isAnimating();
+        const int bbb = gridRowOf(w->StringGrid1, "BBB");
+        selectCell(w->StringGrid1, bbb, Quantity);
+        QAbstractItemModel *model = w->StringGrid1->model();
+        typedIn = model->setData(model->index(bbb, Quantity), "999");
+        w->TAddRowBtn->click();
+        clock += 31;
+        w->Timer1Timer(); // due, and skipped: the single quote is under way
+    };
+    m_server.setRoute("/quote/stock/ccc", ccc);
+    selectCell(w->StringGrid1, gridRowOf(w->StringGrid1, "CCC"));
+    w->TSinglQtBtnClick();
+
+    QVERIFY(lockedMeanwhile);
+    QVERIFY(!typedIn);
+    QCOMPARE(paths(m_server), QList<QByteArray>({"/quote/stock/ccc"}));
+    QCOMPARE(stored("1001", "CCC", Price), 123.45);
+    QCOMPARE(stored("1001", "CCC", Quantity), 1234.5679);
+    QCOMPARE(stored("1001", "BBB", Price), 7.0);
+    QCOMPARE(stored("1001", "BBB", Quantity), 20.0);
+    QCOMPARE(w->ClientDataSet1->recordCount(), 3);
+    QCOMPARE(StoreFixture::readRows(Tables::SummaryFile).size(), 4);
+    QCOMPARE(w->TIME_ACCUM, 0);
+    QVERIFY(!w->QuoteWorkBusy());
+    QVERIFY(w->TQuoteBtn->isEnabled());
+    QVERIFY(w->TAddRowBtn->isEnabled());
+    QVERIFY(w->TabControl1->isEnabled());
+    QVERIFY(w->TSinglQtBtn->isEnabled());
+    QVERIFY(!w->AniIndicator1->isAnimating());
+}
+
+// A price text that is not a number leaves the holding as it was; a page
+// without the marker still gives 0.
+void QuoteRunTest::priceThatIsNoNumberKeepsLastPrice()
+{
+    m_server.setPage("/quote/stock/ccc", QuoteFixture::pricePage("N/A"));
+    Ledgerwind1->TQuoteBtnClick();
+    QCOMPARE(stored("1001", "CCC", Price), 100.0);
+    QCOMPARE(summaryRow("1001", "CCC").value(LastUpdated).toDateTime(),
+             QDateTime(QDate(2015, 1, 1), QTime(0, 0)));
+    QCOMPARE(historyTypes("CCC"), QStringList());
+    QCOMPARE(stored("1001", "AAA", Price), 0.0);
+}
+
+void QuoteRunTest::quantityReadInEveryLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    for (const char *name : {"en_US", "de_DE", "fr_FR", "de_CH", "hi_IN"})
+        QTest::newRow(name) << QString(name);
+}
+
+// Quantities are what the grid shows (at most four decimals) whatever the
+// user's number format: never a group separator taken for a decimal point.
+void QuoteRunTest::quantityReadInEveryLocale()
+{
+    QFETCH(QString, locale);
+    m_w.reset();
+    StoreFixture::writeSummary({
+        {"1001", "Q1", "", 1234.5, 1, 1},
+        {"1001", "Q2", "", 10.5, 1, 1},
+        {"1001", "Q3", "", 250000, 1, 1},
+        {"1001", "Q4", "", 1234.56789, 1, 1},
+        {"1001", "Q5", "", 1234567.25, 1, 1},
+    });
+    for (const char *symbol : {"q1", "q2", "q3", "q4", "q5"})
+        m_server.setPage(QByteArray("/quote/stock/") + symbol, QuoteFixture::pricePage("2"));
+    QLocale::setDefault(QLocale(locale));
+    startSession();
+    // The grid writes in the user's locale.
+    QCOMPARE(Ledgerwind1->LinkGridToDataSource1->cellText(0, Quantity),
+             QLocale(locale).toString(1234.5, 'f', 1));
+
+    Ledgerwind1->TQuoteBtnClick();
+    const QList<QPair<QString, double>> expected{
+        {"Q1", 1234.5}, {"Q2", 10.5}, {"Q3", 250000}, {"Q4", 1234.5679}, {"Q5", 1234567.25}};
+    for (const auto &[symbol, quantity] : expected) {
+        QCOMPARE(stored("1001", symbol, Quantity), quantity);
+        QCOMPARE(stored("1001", symbol, Price), 2.0);
+        QVERIFY(qAbs(stored("1001", symbol, Extension) - 2 * quantity) < 1e-6);
+    }
+}
+
+// Automatic quotes switched on in a session that started without them: the
+// chosen interval holds from the Save on, not a run at every tick.
+void QuoteRunTest::intervalAppliesOnSave()
+{
+    TLedgerwind1 *w = Ledgerwind1;
+    int clock = 8 * 3600;
+    w->m_autoQuoteTiming.setClock([&clock] { return clock; });
+    w->CheckBox4->setChecked(true);
+    w->CMBTIME->setCurrentIndex(w->CMBTIME->findText("1 Minute"));
+    w->SaveOptions();
+    QVERIFY(w->USE_TIMER_FLG);
+    QCOMPARE(w->TIMER_INTERVAL, 60);
+    for (int i = 0; i <= 60; ++i, ++clock)
+        w->Timer1Timer();
+    QCOMPARE(m_server.requests().size(), 0);
+    w->Timer1Timer();
+    QCOMPARE(m_server.requests().size(), 3);
 }
 
 LEDGER_TEST_MAIN(QuoteRunTest)

@@ -7,6 +7,7 @@
 #include <QRgb>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include "quotes/autoquote.h"
 #include "quotes/extract.h"
@@ -407,24 +408,36 @@ public:
     void TRenameBtnClick();
     // The invisible page holder: line 0 holds the downloaded page.
     QStringList Memo1{QString()};
-    // A quote run or a names run walks the summary view: while one is in
-    // progress a second run, Sort and Single Quote do nothing.
-    bool m_quoteRunning = false;
-    bool m_namesRunning = false;
-    bool QuoteWorkBusy() const { return m_quoteRunning || m_namesRunning; }
+    // Set while a QuoteLock holds the window (quote run, single quote, names
+    // run): a second run, Sort and Single Quote do nothing meanwhile, and an
+    // automatic run that comes due is skipped.
+    bool m_quoteLocked = false;
+    bool QuoteWorkBusy() const { return m_quoteLocked; }
     // Timing of automatic runs; tests give it their own clock.
     AutoQuoteTiming m_autoQuoteTiming;
     // Fetches the quote page of symbol into line 0 of Memo1; false when the
     // request failed (Memo1 then keeps the previous page).
     bool FetchQuotePage(const QString &symbol);
     Quotes::QuoteMarkers QuoteMarkerTexts() const;
-    // The per-holding steps of a quote on the current summary row, which
-    // must be in edit mode; false when the request failed (edit discarded).
-    bool QuoteCurrentHolding();
-    // Switches off, and back on, what could change the summary view while a
-    // run walks it (Sort, Single Quote, the Quotes grid's menu).
-    void GuardSummaryWalk(bool guard);
-    QList<QPair<QObject *, bool>> m_walkGuardStates;
+    // A holding a request is made for. Its answer goes to that row, found
+    // again after the wait, or nowhere.
+    struct HoldingKey
+    {
+        QVariant id;
+        QString account;
+        QString symbol;
+    };
+    // The holding on a row of the per-account summary view, and all of them
+    // in view order.
+    HoldingKey HoldingAt(int viewRow) const;
+    QList<HoldingKey> HoldingsInView() const;
+    // Makes the holding's row current in the per-account view; false when it
+    // is no longer there.
+    bool LocateHolding(const HoldingKey &holding);
+    // The quote of one holding: request, price, quantity and price posted,
+    // history snapshot, status labels. False when nothing was written (failed
+    // request, a price that is not a number, the row gone).
+    bool QuoteHolding(const HoldingKey &holding);
     // Writes what a quote or names run posted through the per-account view
     // to Summary.cds and reloads the all-accounts view, so the two copies of
     // the summary agree (a later save through the other could otherwise put

@@ -145,8 +145,12 @@ void TLedgerwind1::SaveOptions()
     row->setValue(O::DisplayAll, CheckBox5->isChecked());
 
     const int interval = CMBTIME->currentIndex();
-    if (interval >= 0)
-        row->setValue(O::QoteDelay, O::intervalStored(interval, CMBTIME->itemText(interval)));
+    if (interval >= 0) {
+        // The interval takes effect at once, as it will at the next start:
+        // left at 0 until then, it would start a run at every tick.
+        TIMER_INTERVAL = O::intervalStored(interval, CMBTIME->itemText(interval));
+        row->setValue(O::QoteDelay, TIMER_INTERVAL);
+    }
 
     if (selectedRow(ListBox1) < 0 && ListBox1->count() > 0)
         ListBox1->setCurrentRow(0);
