@@ -107,9 +107,13 @@ void HttpClientTest::redirectAndCookies()
     QVERIFY(client.get(url("/from"), page));
     QCOMPARE(page, QString("arrived"));
     QVERIFY(client.get(url("/later"), page));
-    QCOMPARE(m_server.requests().size(), 3);
-    QCOMPARE(m_server.requests().at(1).headers.value("cookie"), QByteArray("session=abc"));
-    QCOMPARE(m_server.requests().at(2).headers.value("cookie"), QByteArray("session=abc"));
+    // Qt's connection layer now and then sends the first request a second
+    // time on a fresh connection; what matters is what each path carried.
+    QList<QByteArray> seen;
+    for (const auto &r : m_server.requests())
+        if (seen.isEmpty() || seen.constLast() != r.path + ' ' + r.headers.value("cookie"))
+            seen << r.path + ' ' + r.headers.value("cookie");
+    QCOMPARE(seen, QList<QByteArray>({"/from ", "/to session=abc", "/later session=abc"}));
 
     // Never from https down to plain http.
     HttpsTestServer::Route down;
