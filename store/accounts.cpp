@@ -71,6 +71,7 @@ void TLedgerwind1::GetAccounts()
         }
         ClientDataSet4->next();
     }
+    SelectStoredStartAccount();
     ClientDataSet4->first();
     ClientDataSet4->close();
 }

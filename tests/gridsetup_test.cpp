@@ -236,13 +236,46 @@ private slots:
         QTest::newRow("no separators never match") << QStringList { "New Account" } << "" << -1;
         QTest::newRow("first of equal names")
             << QStringList { "1 - A - x", "2 - A - y" } << "A" << 0;
+        // The stored value keeps 20 characters of a longer name.
+        const QStringList longNames { "1 - Retirement Account Joint - x",
+            "2 - Retirement Account Jo - y", "3 - Retirement Account Joint Second - z" };
+        QTest::newRow("cut name matches its account")
+            << longNames << "Retirement Account J" << 0;
+        QTest::newRow("equal name before a longer one")
+            << QStringList { "1 - Retirement Account Joint - x", "2 - Retirement Account J - y" }
+            << "Retirement Account J" << 1;
+        QTest::newRow("shorter value is never a prefix") << longNames << "Retirement" << -1;
+        QTest::newRow("cut value with a trailing blank")
+            << QStringList { "1 - Household Savings  Plan - x" } << "Household Savings  P" << 0;
     }
     void startAccountNode()
     {
         QFETCH(QStringList, nodes);
         QFETCH(QString, start);
         QFETCH(int, index);
-        QCOMPARE(OptionRules::startAccountNode(nodes, start), index);
+        QCOMPARE(OptionRules::startAccountNode(nodes, start, 20), index);
+    }
+
+    void startAccountEntry_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("index");
+        const QStringList names { "Main", "Retirement Account Joint", "Retirement Account J" };
+        QTest::newRow("equal") << names << "Main" << 0;
+        QTest::newRow("equal wins over prefix") << names << "Retirement Account J" << 2;
+        QTest::newRow("cut name")
+            << QStringList { "Main", "Retirement Account Joint" } << "Retirement Account J" << 1;
+        QTest::newRow("case matters") << names << "main" << -1;
+        QTest::newRow("short value no prefix") << names << "Ma" << -1;
+        QTest::newRow("empty") << names << "" << -1;
+    }
+    void startAccountEntry()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, stored);
+        QFETCH(int, index);
+        QCOMPARE(OptionRules::startAccountEntry(names, stored, 20), index);
     }
 };
 

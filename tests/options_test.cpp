@@ -1,4 +1,5 @@
 #include "gridfixture.h"
+#include "startupfixture.h"
 #include "testsupport.h"
 #include "window/gridsetup.h"
 #include "window/gridview.h"
@@ -185,6 +186,52 @@ private slots:
         w->SaveOptions();
         QCOMPARE(w->CURRENT_ACCOUNT, QString("1003"));
         QCOMPARE(w->ClientDataSet5->text(O::StartAccount), QString(" Name 1003 "));
+    }
+
+    // The list offers no account until the user picks one, also after it is
+    // rebuilt (a quote run, a deletion); Save then keeps what was stored.
+    void startAccountListHasNoChosenEntryOfItsOwn()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeFixture();
+        {
+            WindowSession w;
+            QCOMPARE(w->CMBSTRTACCNT->count(), 3);
+            QCOMPARE(w->CMBSTRTACCNT->currentIndex(), -1);
+            w->SaveOptions();
+            QVERIFY(w->ClientDataSet5->isNull(O::StartAccount));
+            w->CMBSTRTACCNT->setCurrentIndex(w->CMBSTRTACCNT->findText("Name 1003"));
+            w->SaveOptions();
+        }
+        WindowSession w;
+        QCOMPARE(w->CMBSTRTACCNT->currentText(), QString("Name 1003"));
+        // A choice not saved yet gives way to the stored one when the list is
+        // made again.
+        w->CMBSTRTACCNT->setCurrentIndex(0);
+        w->GetAccounts();
+        QCOMPARE(w->CMBSTRTACCNT->currentText(), QString("Name 1003"));
+        w->SaveOptions();
+        QCOMPARE(w->ClientDataSet5->text(O::StartAccount), QString("Name 1003"));
+    }
+
+    // Account names hold 50 characters, the stored start account 20.
+    void longStartAccountNameIsHonoured()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeFixture();
+        const QString longName = "Retirement Account Joint Tenancy";
+        Startup::writeTable(Tables::AccountsFile, Tables::accountFields(),
+            { Startup::account("1001", "Name 1001"), Startup::account("1002", longName),
+                Startup::account("1003", "Retirement Account Jo") });
+        {
+            WindowSession w;
+            w->CMBSTRTACCNT->setCurrentIndex(w->CMBSTRTACCNT->findText(longName));
+            w->SaveOptions();
+            QCOMPARE(w->CURRENT_ACCOUNT, QString("1002"));
+        }
+        WindowSession w;
+        QCOMPARE(w->CURRENT_ACCOUNT, QString("1002"));
+        QCOMPARE(w->CMBSTRTACCNT->currentText(), longName);
     }
 
     void firstRunSaveInsertsTheRow()

@@ -128,7 +128,7 @@ private slots:
         QVERIFY(w->Panel3->isHidden() && w->Panel5->isHidden() && w->Panel6->isHidden());
         QCOMPARE(w->CMBSTRTACCNT->width(), 211);
         QCOMPARE(w->Calendar1->selectedDate(), QDate::currentDate());
-        QCOMPARE(w->Label11->width(), w->width() - 600);
+        QCOMPARE(w->Label11->maximumWidth(), w->width() - 600);
         // The ampersand of this label is text, not a keyboard mnemonic.
         QVERIFY(QKeySequence::mnemonic(w->CheckBox5->text()).isEmpty());
 
@@ -181,7 +181,7 @@ private slots:
         TLedgerwind1 *w = Ledgerwind1;
         w->show();
         w->resize(1400, 700);
-        QTRY_COMPARE(w->Label11->width(), 800);
+        QTRY_COMPARE(w->Label11->maximumWidth(), 800);
         QTRY_COMPARE(w->width() - (w->TCloseBtn->mapTo(w, QPoint(0, 0)).x() + w->TCloseBtn->width()),
                      25);
     }

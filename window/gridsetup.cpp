@@ -266,15 +266,39 @@ std::optional<QString> accountNodeName(const QString &nodeText)
     return nodeText.mid(start, second - start);
 }
 
-int startAccountNode(const QStringList &nodeTexts, const QString &startAccount)
-{
-    const QString wanted = startAccount.trimmed();
-    for (int i = 0; i < nodeTexts.size(); ++i) {
-        const std::optional<QString> name = accountNodeName(nodeTexts[i]);
-        if (name && name->trimmed() == wanted)
-            return i;
+namespace {
+
+    // The first name equal to the stored value; else, for a value that may
+    // have been cut, the first name that begins with it.
+    int matchStored(const QList<std::optional<QString>> &names, const QString &stored, bool cut)
+    {
+        for (int i = 0; i < names.size(); ++i)
+            if (names[i] && *names[i] == stored)
+                return i;
+        if (!cut || stored.isEmpty())
+            return -1;
+        for (int i = 0; i < names.size(); ++i)
+            if (names[i] && names[i]->startsWith(stored))
+                return i;
+        return -1;
     }
-    return -1;
+
+} // namespace
+
+int startAccountNode(const QStringList &nodeTexts, const QString &startAccount, int storedSize)
+{
+    QList<std::optional<QString>> names;
+    for (const QString &text : nodeTexts) {
+        const std::optional<QString> name = accountNodeName(text);
+        names << (name ? std::optional<QString>(name->trimmed()) : std::nullopt);
+    }
+    return matchStored(names, startAccount.trimmed(), startAccount.size() >= storedSize);
+}
+
+int startAccountEntry(const QStringList &names, const QString &startAccount, int storedSize)
+{
+    QList<std::optional<QString>> entries(names.begin(), names.end());
+    return matchStored(entries, startAccount, startAccount.size() >= storedSize);
 }
 
 } // namespace OptionRules

@@ -154,8 +154,15 @@ std::optional<GridLines> gridLines(bool vertical, bool horizontal);
 // The name part of an account node text "No - Name - Desc": the text between
 // the first and the second " - "; nullopt with fewer than two separators.
 std::optional<QString> accountNodeName(const QString &nodeText);
+// The stored start account keeps fewer characters (storedSize) than an account
+// name, so a long name is stored cut. Each lookup below prefers a name equal to
+// the stored value; only when none is equal and the value fills its field does
+// the first name that begins with it match.
+
 // Index of the first node whose trimmed name part equals the trimmed start
-// account, or -1.
-int startAccountNode(const QStringList &nodeTexts, const QString &startAccount);
+// account (or begins with a cut one), or -1.
+int startAccountNode(const QStringList &nodeTexts, const QString &startAccount, int storedSize);
+// Index of the start-account list entry to show for the stored value, or -1.
+int startAccountEntry(const QStringList &names, const QString &startAccount, int storedSize);
 
 } // namespace OptionRules

@@ -249,6 +249,8 @@ void TLedgerwind1::CreateStatusBar()
     StatusBar1 = named(new QStatusBar, QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(true);
     StatusBar1->setFixedHeight(30);
+    // The labels are laid out within the window's width; they never widen it.
+    StatusBar1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setStatusBar(StatusBar1);
 
     Label5 = label(StatusBar1, "Label5", {});
@@ -256,7 +258,11 @@ void TLedgerwind1::CreateStatusBar()
     Label10 = label(StatusBar1, "Label10", {});
     Label10->setFixedWidth(280);
     Label11 = label(StatusBar1, "Label11", {});
-    Label11->setFixedWidth(233);
+    // Its width follows the window (FormResize) as a limit, not as a minimum:
+    // a minimum would make the window wider, which widens the label again.
+    Label11->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    Label11->setMinimumWidth(0);
+    Label11->setMaximumWidth(233);
     Label1 = label(StatusBar1, "Label1", {});
     Label1->setFixedWidth(182);
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -675,6 +681,7 @@ void TLedgerwind1::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        BringOntoScreen();
         FormShow();
     }
 }

@@ -512,6 +512,9 @@ public:
     void SetOptions();
     void RDHIST1Click();
     void RDHIST2Click();
+    // Shows the stored start account in CMBSTRTACCNT, or no entry: a rebuilt
+    // list must not offer its first entry as the user's choice.
+    void SelectStoredStartAccount();
 
     // --- window: themes and text colours
     // Applies theme n (0..29); false when nothing was applied: n outside the
@@ -591,6 +594,7 @@ private:
     void BindEvents();
     void KeepPanelsAnchored(QWidget *page);
     void FitOptionFields();
+    void BringOntoScreen(); // first display: the stored place and size fit the screen
 
     bool m_shown = false;
     bool m_startupFailed = false;

@@ -3,6 +3,7 @@
 // settings applied to the window after either (SetOptions).
 
 #include "platform/dataset/dataset.h"
+#include "store/tables.h"
 #include "window/gridsetup.h"
 #include "window/gridview.h"
 #include "window/ledgerwind.h"
@@ -59,7 +60,32 @@ int themeRow(const QListWidget *list, const QString &name)
     return -1;
 }
 
+// Characters the options row keeps of a start account (fewer than a name has).
+int startAccountSize()
+{
+    static const int size = Tables::optionsFields().at(O::StartAccount).size;
+    return size;
+}
+
 } // namespace
+
+void TLedgerwind1::SelectStoredStartAccount()
+{
+    int entry = -1;
+    try {
+        if (ClientDataSet5->isActive() && ClientDataSet5->recNo() >= 0
+            && !ClientDataSet5->isNull(O::StartAccount)) {
+            QStringList names;
+            for (int i = 0; i < CMBSTRTACCNT->count(); ++i)
+                names << CMBSTRTACCNT->itemText(i);
+            entry = O::startAccountEntry(
+                names, ClientDataSet5->text(O::StartAccount), startAccountSize());
+        }
+    } catch (const DataSetError &) {
+        // No options row yet: nothing is chosen.
+    }
+    CMBSTRTACCNT->setCurrentIndex(entry);
+}
 
 void TLedgerwind1::GetOptions()
 {
@@ -68,10 +94,7 @@ void TLedgerwind1::GetOptions()
 
     // Fields without a value leave their control and state as they are; the
     // two list selections end without a selection instead.
-    CMBSTRTACCNT->setCurrentIndex(has(O::StartAccount)
-            ? CMBSTRTACCNT->findText(
-                row->text(O::StartAccount), Qt::MatchExactly | Qt::MatchCaseSensitive)
-            : -1);
+    SelectStoredStartAccount();
     if (has(O::AudioPath))
         Edit4->setText(row->text(O::AudioPath));
     if (has(O::HistSaveBtn))
@@ -203,7 +226,7 @@ void TLedgerwind1::SetOptions()
         nodes << TreeView1->topLevelItem(i)->text(0);
     const int match = ClientDataSet5->isNull(O::StartAccount)
         ? -1
-        : O::startAccountNode(nodes, ClientDataSet5->text(O::StartAccount));
+        : O::startAccountNode(nodes, ClientDataSet5->text(O::StartAccount), startAccountSize());
     const int examined = match >= 0 ? match : int(nodes.size());
     const QString audio = Edit4->text().trimmed();
     if (examined > 0 && !audio.isEmpty() && QFileInfo::exists(audio))

@@ -7,14 +7,17 @@
 #include "window/dialoghook.h"
 #include "window/ledgerwind.h"
 #include "window/widgets.h"
+#include "window/windowfit.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -162,8 +165,29 @@ void TLedgerwind1::FormResize()
     if (!TCloseBtn || !Label11 || !Panel2)
         return; // still being built
     // The Quit button's place: the toolbar layout keeps it 25 from the right edge.
-    Label11->setFixedWidth(qMax(0, width() - 600));
+    Label11->setMaximumWidth(qMax(0, width() - 600));
     FitOptionFields();
+}
+
+void TLedgerwind1::BringOntoScreen()
+{
+    // The stored place and size may not fit this screen (another monitor, or a
+    // width stored while the window ran away). Only now is the minimum size
+    // known, the theme's fonts applied.
+    const QRect frame = frameGeometry();
+    const QSize margins = frame.size() - size();
+    const QRect wanted(frame.topLeft(), size() + margins);
+    const QScreen *onScreen = QGuiApplication::screenAt(wanted.topLeft());
+    if (!onScreen)
+        onScreen = QGuiApplication::primaryScreen();
+    if (!onScreen)
+        return;
+    const QRect place = WindowFit::ontoScreen(wanted, onScreen->availableGeometry(),
+                                              minimumSize().expandedTo(minimumSizeHint()) + margins);
+    if (place == wanted)
+        return;
+    move(place.topLeft());
+    resize(place.size() - margins);
 }
 
 void TLedgerwind1::FitOptionFields()
