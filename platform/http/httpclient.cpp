@@ -107,7 +107,8 @@ bool HttpClient::get(const QUrl &url, QString &page, QString *error)
 
         // Qt sets no time-out of its own: a server that accepts and never
         // answers, never starts TLS, or trickles its page would hold the
-        // caller for ever. The connect phase ends with the first sign that
+        // caller for ever. The connect phase runs only when a new connection
+        // is made (a reused one has none) and ends with the first sign that
         // the request went out or an answer is coming.
         const Timeouts limits = timeouts();
         QTimer whole;
@@ -123,8 +124,9 @@ bool HttpClient::get(const QUrl &url, QString &page, QString *error)
                             &QNetworkReply::metaDataChanged})
             connect(reply, signal, &connecting, &QTimer::stop);
         connect(reply, &QIODevice::readyRead, &connecting, &QTimer::stop);
+        connect(reply, &QNetworkReply::socketStartedConnecting, &connecting,
+                [&connecting, limits] { connecting.start(limits.connectMs); });
         whole.start(limits.totalMs);
-        connecting.start(limits.connectMs);
         loop.exec();
     }
     if (!self) // the client went away while the page loaded
