@@ -58,6 +58,28 @@ private slots:
         QCOMPARE(edit.text(), QString("2,000.25"));
     }
 
+    // A transaction date typed with a two-digit year is stored in this century
+    // and shown again with four digits.
+    void dateEditKeepsTheCentury()
+    {
+        DataSet table;
+        table.setFieldDefs({{"ID", FieldType::AutoInc}, {"TransDateDsp", FieldType::DateTime}});
+        table.createDataSet();
+        table.append();
+        table.setValue(1, QDateTime(QDate(2016, 3, 5), QTime(0, 0)));
+        table.post();
+        table.first();
+        BindSource source(&table);
+        QLineEdit edit;
+        DataControlLink link(&source, &edit, "TransDateDsp");
+        link.refresh();
+        QCOMPARE(edit.text(), QString("3/5/2016"));
+        edit.setText("4/6/16");
+        emit edit.editingFinished();
+        QCOMPARE(table.value(1).toDateTime(), QDateTime(QDate(2016, 4, 6), QTime(0, 0)));
+        QCOMPARE(edit.text(), QString("4/6/2016"));
+    }
+
     void comboWritesAtOnce()
     {
         auto table = trades();

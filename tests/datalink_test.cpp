@@ -85,6 +85,67 @@ private slots:
         QCOMPARE(parsed, ok);
     }
 
+    // Dates show a four-digit year; a two-digit year typed in lands within 50
+    // years of today, not in the 1900s.
+    void typedDates_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        const int year = QDate::currentDate().year();
+        const auto twoDigits = [](int y) { return QString::number(y % 100).rightJustified(2, '0'); };
+        QTest::newRow("two-digit year") << "en_US" << "3/5/16" << QDate(2016, 3, 5);
+        QTest::newRow("four-digit year") << "en_US" << "3/5/2016" << QDate(2016, 3, 5);
+        QTest::newRow("four digits keep an old year") << "en_US" << "3/5/1916" << QDate(1916, 3, 5);
+        QTest::newRow("49 years ahead") << "en_US" << "1/2/" + twoDigits(year + 49)
+                                        << QDate(year + 49, 1, 2);
+        QTest::newRow("50 years back") << "en_US" << "1/2/" + twoDigits(year + 50)
+                                       << QDate(year - 50, 1, 2);
+        QTest::newRow("with a time") << "en_US" << "3/5/16 9:30 AM" << QDate(2016, 3, 5);
+        QTest::newRow("ISO") << "en_US" << "2016-03-05" << QDate(2016, 3, 5);
+        QTest::newRow("comma-decimal locale") << "de_DE" << "05.03.16" << QDate(2016, 3, 5);
+        QTest::newRow("not a date") << "en_US" << "soon" << QDate();
+        QTest::newRow("no such day") << "en_US" << "2/30/16" << QDate();
+    }
+    void typedDates()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        const QLocale previous;
+        QLocale::setDefault(QLocale(locale));
+        const QDateTime moment = parseDisplayDateTime(text);
+        QLocale::setDefault(previous);
+        QCOMPARE(moment.date(), date);
+    }
+
+    void datesShowFourDigitYears_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("en_US") << "en_US" << "3/5/2016";
+        QTest::newRow("de_DE") << "de_DE" << "05.03.2016";
+    }
+    void datesShowFourDigitYears()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        const QLocale previous;
+        QLocale::setDefault(QLocale(locale));
+        const QString day = formatDisplayValue(FieldType::DateTime,
+                                               QDateTime(QDate(2016, 3, 5), QTime(0, 0)), {});
+        const QString withTime = formatDisplayValue(FieldType::DateTime,
+                                                    QDateTime(QDate(2016, 3, 5), QTime(9, 30)), {});
+        QLocale::setDefault(previous);
+        QCOMPARE(day, text);
+        QVERIFY2(withTime.startsWith(text + ' '), qPrintable(withTime));
+        // What is shown reads back as the same day.
+        QLocale::setDefault(QLocale(locale));
+        const QDate back = parseDisplayDateTime(day).date();
+        QLocale::setDefault(previous);
+        QCOMPARE(back, QDate(2016, 3, 5));
+    }
+
     // The model stays consistent through everything the table does to its view.
     void modelConsistentUnderTableChanges()
     {

@@ -127,12 +127,7 @@ void DataControlLink::writeBack()
         }
         stored = type == FieldType::Float ? QVariant(number) : QVariant(int(std::llround(number)));
     } else if (type == FieldType::DateTime) {
-        const QLocale locale;
-        QDateTime moment = locale.toDateTime(text, QLocale::ShortFormat);
-        if (!moment.isValid())
-            moment = QDateTime(locale.toDate(text, QLocale::ShortFormat), QTime(0, 0));
-        if (!moment.isValid())
-            moment = QDateTime::fromString(text, Qt::ISODate);
+        const QDateTime moment = parseDisplayDateTime(text);
         if (!moment.isValid()) {
             refresh();
             return;

@@ -5,8 +5,61 @@
 #include <QDateTime>
 #include <QItemSelectionModel>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cmath>
+
+namespace {
+
+// The locale's short form with the year in four digits ("M/d/yy" becomes
+// "M/d/yyyy"): a two-digit year cannot tell 1916 from 2016.
+QString withFourDigitYear(QString format)
+{
+    static const QRegularExpression twoDigits(QStringLiteral("(?<!y)yy(?!y)"));
+    return format.replace(twoDigits, QStringLiteral("yyyy"));
+}
+
+QString withTwoDigitYear(QString format)
+{
+    return withFourDigitYear(format).replace(QStringLiteral("yyyy"), QStringLiteral("yy"));
+}
+
+// A year typed in two digits goes to the century that puts it within 50
+// years of today (Qt reads it in the 1900s).
+QDateTime nearToday(QDateTime moment)
+{
+    const int thisYear = QDate::currentDate().year();
+    int year = moment.date().year() % 100 + (thisYear / 100) * 100;
+    if (year > thisYear + 49)
+        year -= 100;
+    else if (year < thisYear - 50)
+        year += 100;
+    const QDate date = moment.date();
+    moment.setDate(QDate(year, date.month(), date.day()));
+    return moment;
+}
+
+} // namespace
+
+QDateTime parseDisplayDateTime(const QString &text)
+{
+    const QLocale locale;
+    const QString typed = text.trimmed();
+    const QString dateTimeForm = locale.dateTimeFormat(QLocale::ShortFormat);
+    const QString dateForm = locale.dateFormat(QLocale::ShortFormat);
+    // Two-digit years first: the four-digit forms would read "16" as year 16.
+    for (const QString &form : {withTwoDigitYear(dateTimeForm), withTwoDigitYear(dateForm)}) {
+        QDateTime moment = locale.toDateTime(typed, form);
+        if (moment.isValid())
+            return nearToday(moment);
+    }
+    for (const QString &form : {withFourDigitYear(dateTimeForm), withFourDigitYear(dateForm)}) {
+        const QDateTime moment = locale.toDateTime(typed, form);
+        if (moment.isValid())
+            return moment;
+    }
+    return QDateTime::fromString(typed, Qt::ISODate);
+}
 
 QString formatDisplayValue(FieldType type, const QVariant &value, const QString &floatFormat)
 {
@@ -19,8 +72,10 @@ QString formatDisplayValue(FieldType type, const QVariant &value, const QString 
         const QDateTime moment = value.toDateTime();
         const QLocale locale;
         if (moment.time() == QTime(0, 0))
-            return locale.toString(moment.date(), QLocale::ShortFormat);
-        return locale.toString(moment, QLocale::ShortFormat);
+            return locale.toString(moment.date(),
+                                   withFourDigitYear(locale.dateFormat(QLocale::ShortFormat)));
+        return locale.toString(moment,
+                               withFourDigitYear(locale.dateTimeFormat(QLocale::ShortFormat)));
     }
     case FieldType::Boolean:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
@@ -260,12 +315,7 @@ bool DataGridLink::setData(const QModelIndex &index, const QVariant &value, int 
             return false;
         stored = int(std::llround(number));
     } else if (def.type == FieldType::DateTime) {
-        const QLocale locale;
-        QDateTime moment = locale.toDateTime(text, QLocale::ShortFormat);
-        if (!moment.isValid())
-            moment = QDateTime(locale.toDate(text, QLocale::ShortFormat), QTime(0, 0));
-        if (!moment.isValid())
-            moment = QDateTime::fromString(text, Qt::ISODate);
+        const QDateTime moment = parseDisplayDateTime(text);
         if (!moment.isValid())
             return false;
         stored = moment;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QDateTime>
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -15,11 +16,16 @@ class QItemSelectionModel;
 // significant digits, no grouping).
 QString formatDisplayFloat(double value, const QString &format);
 // How a grid cell or an edit shows a field's value: floats under the display
-// format, whole-day date-times as a date, null as "".
+// format, whole-day date-times as a date (the locale's short form with a
+// four-digit year), null as "".
 QString formatDisplayValue(FieldType type, const QVariant &value, const QString &floatFormat);
 // The reverse for an edited text: group separators are ignored. ok is false
 // (and 0 returned) when the text is not a number.
 double parseDisplayFloat(const QString &text, bool *ok = nullptr);
+// A typed date, or date and time, in the locale's short form with a two- or
+// four-digit year, or ISO 8601; invalid when it is none of these. A two-digit
+// year is read in the century that keeps it within 50 years of today.
+QDateTime parseDisplayDateTime(const QString &text);
 
 // A grid's view of a table: one column per field, in field order, each float
 // field shown with its display format. The link follows the table's current
