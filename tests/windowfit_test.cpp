@@ -99,6 +99,11 @@ private slots:
         }
         settle();
         QVERIFY(w->Label11->isVisible());
+        // The label has room for its text (the status bar lays it out).
+        QVERIFY2(w->Label11->width()
+                     >= qMin(w->Label11->maximumWidth(),
+                             w->Label11->fontMetrics().horizontalAdvance(w->Label11->text())),
+                 qPrintable(QString::number(w->Label11->width())));
         QCOMPARE(w->size(), before);
         QCOMPARE(w->Label11->maximumWidth(), before.width() - 600);
         verifyOnScreen(Ledgerwind1);

@@ -259,7 +259,8 @@ void TLedgerwind1::CreateStatusBar()
     Label10->setFixedWidth(280);
     Label11 = label(StatusBar1, "Label11", {});
     // Its width follows the window (FormResize) as a limit, not as a minimum:
-    // a minimum would make the window wider, which widens the label again.
+    // a minimum would make the window wider, which widens the label again. It
+    // stretches into the room the bar has left.
     Label11->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     Label11->setMinimumWidth(0);
     Label11->setMaximumWidth(233);
@@ -268,7 +269,7 @@ void TLedgerwind1::CreateStatusBar()
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     StatusBar1->addWidget(Label5);
     StatusBar1->addWidget(Label10);
-    StatusBar1->addWidget(Label11);
+    StatusBar1->addWidget(Label11, 1); // takes the room left, up to its limit
     StatusBar1->addPermanentWidget(Label1);
     Label5->hide();
     Label10->hide();
