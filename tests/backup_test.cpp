@@ -251,27 +251,42 @@ private slots:
         QCOMPARE(w->Label10->text(), QStringLiteral(" Files Restored."));
     }
 
-    // A backup file that does not load stops the restore before any data
-    // file is replaced, names the file, and the window's tables stay open.
+    // A backup file that does not load, or holds another table's field
+    // list, stops the restore before any data file is replaced, names the
+    // file, and the window's tables stay open.
     void damagedBackupChangesNothing_data()
     {
         QTest::addColumn<QString>("damaged");
-        QTest::newRow("first file damaged") << "Summary.cds";
-        QTest::newRow("last file damaged") << "Accounts.cds";
+        QTest::addColumn<QString>("heldTable"); // whose field list the file holds; empty: cut short
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("first file truncated") << "Summary.cds" << "" << "truncated";
+        QTest::newRow("last file truncated") << "Accounts.cds" << "" << "truncated";
+        QTest::newRow("summary holding accounts") << "Summary.cds" << "Accounts.cds" << "does not hold the fields";
+        QTest::newRow("purchases holding options") << "Purchases.cds" << "Options.cds" << "does not hold the fields";
+        QTest::newRow("history holding summary") << "History.cds" << "Summary.cds" << "does not hold the fields";
+        QTest::newRow("accounts holding purchases") << "Accounts.cds" << "Purchases.cds" << "does not hold the fields";
     }
     void damagedBackupChangesNothing()
     {
         QFETCH(QString, damaged);
+        QFETCH(QString, heldTable);
+        QFETCH(QString, reason);
         TestSupport::ScopedWorkDir dir;
         seedDataFiles();
-        // A valid backup set of other content, then one file cut short.
+        // A valid backup set of other content, then one file damaged.
         for (const QString &file : Backup::coveredFiles())
             QVERIFY(QFile::copy(dataDir() + file, dir.path() + "/Saves" + file));
         writeTable("../SavesSummary.cds", Tables::summaryFields(), {holding("900", "Z", "", 1.0, 1.0, 1.0, 0.0)});
-        {
+        if (heldTable.isEmpty()) {
             QFile file(dir.path() + "/Saves" + damaged);
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.resize(file.size() / 2));
+        } else {
+            const QMap<QString, QList<FieldDef>> fields{{"Summary.cds", Tables::summaryFields()},
+                                                        {"Purchases.cds", Tables::purchaseFields()},
+                                                        {"Accounts.cds", Tables::accountFields()},
+                                                        {"Options.cds", Tables::optionsFields()}};
+            writeTable("../Saves" + damaged, fields[heldTable], {{QVariant(), "100", "100"}});
         }
         Session session;
         session.answer = answering(dir.path() + "/Saves/Restore.d");
@@ -287,7 +302,7 @@ private slots:
             QVERIFY2(fileBytes(file) == before[file], qPrintable(file));
         const QStringList stopped = session.asked.filter("Restore stopped");
         QCOMPARE(stopped.size(), 1);
-        QVERIFY2(stopped[0].contains("Saves" + damaged) && stopped[0].contains("truncated"), qPrintable(stopped[0]));
+        QVERIFY2(stopped[0].contains("Saves" + damaged) && stopped[0].contains(reason), qPrintable(stopped[0]));
         QVERIFY(stopped[0].contains("No data file was changed"));
         QVERIFY(w->Label10->text().isEmpty());
         QVERIFY(w->ClientDataSet1->isActive() && w->ClientDataSet2->isActive() && w->ClientDataSet3->isActive());
@@ -307,7 +322,9 @@ private slots:
         const QByteArray old3 = fileBytes("old3.cds");
         QStringList closed;
         const Backup::RestoreOutcome outcome = Backup::restoreAll(
-            {{d + "a.cds", d + "old1.cds"}, {d + "b.cds", d + "no-such-folder/old2.cds"}, {d + "c.cds", d + "old3.cds"}},
+            {{d + "a.cds", d + "old1.cds", Tables::AccountsFile},
+             {d + "b.cds", d + "no-such-folder/old2.cds", Tables::AccountsFile},
+             {d + "c.cds", d + "old3.cds", Tables::AccountsFile}},
             [&](int i) { closed << QString::number(i); });
         QCOMPARE(outcome.replaced, 1);
         QVERIFY2(outcome.error.contains("no-such-folder/old2.cds"), qPrintable(outcome.error));

@@ -140,7 +140,7 @@ void TLedgerwind1::RestoreDatabase()
         const QString data = ROOTPATH + FILE_DELIM + files[i];
         if (QFile::exists(data) && !askYes(Backup::restoreQuestion(ROOTPATH, FILE_DELIM, files[i])))
             continue;
-        items.append({backup, data});
+        items.append({backup, data, files[i]});
         fileOfItem.append(i);
     }
 

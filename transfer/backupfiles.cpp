@@ -1,6 +1,7 @@
 #include "transfer/backupfiles.h"
 
 #include "platform/dataset/dataset.h"
+#include "transfer/transferfiles.h"
 
 #include <memory>
 #include <vector>
@@ -46,6 +47,11 @@ RestoreOutcome restoreAll(const QList<RestoreItem> &items, const std::function<v
     RestoreOutcome outcome;
     std::vector<std::unique_ptr<DataSet>> loaded;
     for (const RestoreItem &item : items) {
+        // The same check a received file passes: any other layout would be
+        // read field by field as the wrong data.
+        outcome.error = Transfer::checkStagedTable(item.backupPath, item.table);
+        if (!outcome.error.isEmpty())
+            return outcome;
         auto table = std::make_unique<DataSet>();
         try {
             table->loadFromFile(item.backupPath);

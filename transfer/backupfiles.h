@@ -31,6 +31,7 @@ struct RestoreItem
 {
     QString backupPath;
     QString dataPath;
+    QString table; // the covered file it restores ("Summary.cds" ...): its field list is required
 };
 
 struct RestoreOutcome
@@ -39,8 +40,8 @@ struct RestoreOutcome
     QString error;    // empty when every item was restored
 };
 
-// Loads every backup file first; a file that does not load stops the restore
-// before any data file is touched. Then, item by item, beforeReplace(i) runs
+// Loads every backup file first; a file that does not load, or holds another
+// table's field list, stops the restore before any data file is touched. Then, item by item, beforeReplace(i) runs
 // (it closes the tables of that file, which may write them) and the loaded
 // table is written over the data file atomically. A failure there leaves the
 // files already restored whole and the rest untouched.
