@@ -226,6 +226,9 @@ private slots:
         QTest::newRow("date from date") << 3 << QVariant(QDate(2016, 3, 5))
                                         << QVariant(QDateTime(QDate(2016, 3, 5), QTime(0, 0)));
         QTest::newRow("date bad text") << 3 << QVariant("yesterday") << QVariant(QStringLiteral("error"));
+        // Dates Qt holds but the millisecond count of the file cannot.
+        QTest::newRow("date far ahead") << 3 << QVariant(QDate(1000000000, 1, 1)) << QVariant(QStringLiteral("error"));
+        QTest::newRow("date far back") << 3 << QVariant(QDate(-1000000000, 1, 1)) << QVariant(QStringLiteral("error"));
         QTest::newRow("auto-increment is read-only") << 0 << QVariant(7) << QVariant(QStringLiteral("error"));
     }
     void valueConversions()

@@ -213,34 +213,40 @@ QVariant convertIn(const FieldDef &f, const QVariant &v)
         return d != 0;
     }
     case FieldType::DateTime: {
-        const int id = v.metaType().id();
-        if (id == QMetaType::QDateTime) {
-            // Kept as given when it is local time already: building a local
-            // date-time consults the time zone files every time.
-            const QDateTime dt = v.toDateTime();
-            if (!dt.isValid())
-                return {};
-            return dt.timeSpec() == Qt::LocalTime ? dt : dt.toLocalTime();
-        }
-        if (id == QMetaType::QDate) {
-            const QDate date = v.toDate();
-            return date.isValid() ? QVariant(QDateTime(date, QTime(0, 0))) : QVariant();
-        }
-        if (isStringLike(v)) {
-            const QString s = v.toString().trimmed();
-            if (s.isEmpty())
-                return {};
-            QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
-            if (!dt.isValid()) {
-                const QDate date = QDate::fromString(s, Qt::ISODate);
-                if (date.isValid())
-                    dt = QDateTime(date, QTime(0, 0));
+        const QVariant in = [&]() -> QVariant {
+            const int id = v.metaType().id();
+            if (id == QMetaType::QDateTime) {
+                // Kept as given when it is local time already: building a local
+                // date-time consults the time zone files every time.
+                const QDateTime dt = v.toDateTime();
+                if (!dt.isValid())
+                    return {};
+                return dt.timeSpec() == Qt::LocalTime ? dt : dt.toLocalTime();
             }
-            if (!dt.isValid())
-                cannotConvert(f, v);
-            return QDateTime(dt.date(), dt.time());
-        }
-        cannotConvert(f, v);
+            if (id == QMetaType::QDate) {
+                const QDate date = v.toDate();
+                return date.isValid() ? QVariant(QDateTime(date, QTime(0, 0))) : QVariant();
+            }
+            if (isStringLike(v)) {
+                const QString s = v.toString().trimmed();
+                if (s.isEmpty())
+                    return {};
+                QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+                if (!dt.isValid()) {
+                    const QDate date = QDate::fromString(s, Qt::ISODate);
+                    if (date.isValid())
+                        dt = QDateTime(date, QTime(0, 0));
+                }
+                if (!dt.isValid())
+                    cannotConvert(f, v);
+                return QDateTime(dt.date(), dt.time());
+            }
+            cannotConvert(f, v);
+        }();
+        // Qt holds dates far beyond what the millisecond count of a file can.
+        if (in.isValid() && !fitsNaive(in.toDateTime()))
+            cannotConvert(f, v);
+        return in;
     }
     case FieldType::AutoInc:
         throw DataSetError(QStringLiteral("Field %1 is an auto-increment field and cannot be written").arg(f.name));

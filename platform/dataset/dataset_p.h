@@ -89,6 +89,8 @@ struct Store
 };
 
 // Naive local date-time <-> milliseconds since the Julian day epoch.
+// fitsNaive() is false for dates Qt holds whose count would not fit.
+bool fitsNaive(const QDateTime &moment);
 int64_t toNaive(const QDateTime &moment);
 QDateTime fromNaive(int64_t value);
 

@@ -52,6 +52,8 @@ public:
     StreamWriter(const ByteSink &out, Checksum64 &sum) : m_out(out), m_sum(sum), m_buf(size_t(1) << 20) {}
     void put(const void *data, size_t n)
     {
+        if (n == 0) // an empty column's data() may be null, which memcpy must not see
+            return;
         if (n > m_buf.size() - m_used) {
             flush();
             if (n >= m_buf.size()) {

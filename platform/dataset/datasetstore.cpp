@@ -163,6 +163,14 @@ std::vector<uint32_t> Store::compact()
     return map;
 }
 
+bool fitsNaive(const QDateTime &moment)
+{
+    const QDateTime local = moment.timeSpec() == Qt::LocalTime ? moment : moment.toLocalTime();
+    const qint64 day = local.date().toJulianDay();
+    return local.date().isValid() && day > std::numeric_limits<int64_t>::min() / msPerDay
+           && day < std::numeric_limits<int64_t>::max() / msPerDay;
+}
+
 int64_t toNaive(const QDateTime &moment)
 {
     const QDateTime local = moment.timeSpec() == Qt::LocalTime ? moment : moment.toLocalTime();
