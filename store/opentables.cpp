@@ -4,9 +4,17 @@
 #include "store/tables.h"
 #include "window/ledgerwind.h"
 
+#include "window/dialoghook.h"
+
 #include <QCheckBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -27,6 +35,38 @@ void openOrCreate(DataSet *table, const QString &path, const QList<FieldDef> &fi
 }
 
 } // namespace
+
+QString TLedgerwind1::PrepareDataFolder()
+{
+    if (::mkdir(QFile::encodeName(ROOTPATH).constData(), 0777) != 0 && errno != EEXIST)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (!QFileInfo(ROOTPATH).isDir())
+        return QStringLiteral("a file of that name is in the way");
+    const QDir folder(ROOTPATH);
+    for (const QString &name : Tables::leftoverTemporaries(folder.entryList(QDir::Files | QDir::Hidden)))
+        QFile::remove(folder.filePath(name));
+    return {};
+}
+
+void TLedgerwind1::CloseTablesAtExit()
+{
+    QStringList failures;
+    // Last component first, as they were made.
+    for (DataSet *table : {ClientDataSet10, ClientDataSet7, ClientDataSet6, ClientDataSet5, ClientDataSet4,
+                           ClientDataSet3, ClientDataSet2, ClientDataSet1}) {
+        try {
+            if (table)
+                table->close();
+        } catch (const DataSetError &e) {
+            failures << e.message();
+        }
+    }
+    if (!failures.isEmpty())
+        askUser({DialogRequest::Message, QStringLiteral("Windledger"),
+                 QStringLiteral("Windledger could not save your latest changes before closing:\n\n%1\n\n"
+                                "The files named keep their earlier contents.")
+                     .arg(failures.join(QLatin1Char('\n')))});
+}
 
 void TLedgerwind1::OpenDataFile()
 {

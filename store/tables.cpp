@@ -1,5 +1,7 @@
 #include "store/tables.h"
 
+#include "platform/file/atomicfile.h"
+
 namespace Tables {
 
 namespace {
@@ -141,6 +143,21 @@ QString holdingFilter(const QString &accountNo, const QString &symbol)
 bool isEarlierOptionsLayout(int recordSize)
 {
     return recordSize == EarlierOptionsRecordSize;
+}
+
+QStringList leftoverTemporaries(const QStringList &folderEntries)
+{
+    QStringList leftovers;
+    for (const QString &entry : folderEntries) {
+        for (const QString &table :
+             {SummaryFile, PurchasesFile, HistoryFile, AccountsFile, OptionsFile, SrchCodesFile}) {
+            if (AtomicFile::isTemporaryOf(entry, table) || AtomicFile::isTemporaryOf(entry, table + QLatin1Char('2'))) {
+                leftovers << entry;
+                break;
+            }
+        }
+    }
+    return leftovers;
 }
 
 } // namespace Tables

@@ -35,6 +35,10 @@ QString accountFilter(const QString &accountNo);
 // "[AccountNo] = 'n' AND [Symbol] = 's'"
 QString holdingFilter(const QString &accountNo, const QString &symbol);
 
+// The names among `folderEntries` that are temporaries left by a save of one
+// of the six tables, or of a received file, that never finished.
+QStringList leftoverTemporaries(const QStringList &folderEntries);
+
 // The options layout check. The earlier layout of Options.cds is the current
 // field list without its last field (CalcCstAveQte); the table engine reports
 // its rows as 266 bytes (DataSet::recordSize()), the current ones as 269. A

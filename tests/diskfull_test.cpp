@@ -331,6 +331,35 @@ private slots:
         QVERIFY(Ledgerwind1->ClientDataSet1->isActive());
         disk.makeRoom(); // for the tables written when the window closes
     }
+
+    // A change that cannot be written as the program ends is told before it
+    // ends, naming the file and the reason; the file keeps its contents.
+    void changeLostAtExitIsTold()
+    {
+        SmallDisk disk(1024 * 1024);
+        REQUIRE_SMALL_DISK(disk);
+        const QString previousDir = QDir::currentPath();
+        QDir::setCurrent(disk.path());
+        auto back = qScopeGuard([&] { QDir::setCurrent(previousDir); });
+        writeTable(Tables::AccountsFile, Tables::accountFields(), { account("100", "Brokerage") });
+        writeTable(Tables::SummaryFile, Tables::summaryFields(), holdings(4096));
+        writeTable(Tables::OptionsFile, Tables::optionsFields(), { { QVariant(), "100" } });
+        writeTable(Tables::PurchasesFile, Tables::purchaseFields(), {});
+        writeTable(Tables::HistoryFile, Tables::historyFields(), {});
+        const QByteArray before = fileBytes(Tables::SummaryFile);
+        Session session;
+        session.start();
+        Ledgerwind1->ClientDataSet1->deleteRecord();
+        disk.fill(0);
+        session.asked.clear();
+
+        session.stop();
+        QCOMPARE(session.asked.size(), 1);
+        QVERIFY2(session.asked[0].contains(dataDir() + Tables::SummaryFile)
+                && session.asked[0].contains(noSpace),
+            qPrintable(session.asked[0]));
+        QCOMPARE(fileBytes(Tables::SummaryFile), before);
+    }
 };
 
 QTEST_MAIN_WRAPPER(DiskFullTest, enterPrivateMountNamespace(); TestSupport::prepareEnvironment();

@@ -232,19 +232,87 @@ private slots:
         QCOMPARE(fileBytes(file), damaged);
     }
 
-    void damagedPurchasesDoNotStopTheStart()
+    // A damaged purchases or history file does not stop the start; it stays
+    // closed and untouched, and a later action on it names the file and
+    // its damage.
+    void damagedSecondaryTableIsNamedLater_data()
     {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("purchases") << "Purchases.cds";
+        QTest::newRow("history") << "History.cds";
+    }
+    void damagedSecondaryTableIsNamedLater()
+    {
+        QFETCH(QString, file);
         TestSupport::ScopedWorkDir dir;
         const QByteArray damaged("garbage garbage garbage");
-        writeBytes("Purchases.cds", damaged);
+        writeBytes(file, damaged);
+        writeTable("Summary.cds", Tables::summaryFields(), {holding("100", "IBM", "IBM", 1.0, 1.0, 1.0, 0.0)});
         Session session;
         session.start();
         QVERIFY(!session.failed());
         QVERIFY(session.asked.isEmpty());
-        QVERIFY(!Ledgerwind1->ClientDataSet2->isActive());
-        QVERIFY(Ledgerwind1->ClientDataSet3->isActive()); // history still loads
+        TLedgerwind1 *w = Ledgerwind1;
+        QCOMPARE(w->ClientDataSet2->isActive(), file != "Purchases.cds");
+        QCOMPARE(w->ClientDataSet3->isActive(), file != "History.cds");
+
+        if (file == "Purchases.cds") { // Add Row on the transactions tab
+            w->TabControl1->setCurrentWidget(w->TabItem2);
+            w->TAddRowBtn->click();
+        } else { // Save on the quotes tab with the history snapshot on
+            w->RDHIST1->setChecked(true);
+            w->TabControl1->setCurrentWidget(w->TabItem1);
+            w->TSaveBtn->click();
+        }
+        QCOMPARE(session.asked.size(), 1);
+        QVERIFY2(session.asked[0].contains(file) && session.asked[0].contains("not a Ledgerwind table file"),
+                 qPrintable(session.asked[0]));
         session.stop();
-        QCOMPARE(fileBytes("Purchases.cds"), damaged);
+        QCOMPARE(fileBytes(file), damaged);
+    }
+
+    // What saves killed part-way leave in the data folder goes at start-up;
+    // anything else stays.
+    void leftoverTemporariesAreRemoved_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("purchases temporary") << "Purchases.cds.rVsDTN" << true;
+        QTest::newRow("summary temporary") << "Summary.cds.a1B2c3" << true;
+        QTest::newRow("received file temporary") << "History.cds2.Xy9Z0q" << true;
+        QTest::newRow("options temporary") << "Options.cds.QQQQQQ" << true;
+        QTest::newRow("five letters") << "Purchases.cds.rVsDT" << false;
+        QTest::newRow("seven letters") << "Purchases.cds.rVsDTNx" << false;
+        QTest::newRow("not a letter") << "Purchases.cds.rVs-TN" << false;
+        QTest::newRow("another table name") << "Savings.cds.rVsDTN" << false;
+        QTest::newRow("received file") << "History.cds2" << false;
+        QTest::newRow("user file") << "notes.txt" << false;
+    }
+    void leftoverTemporariesAreRemoved()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, removed);
+        TestSupport::ScopedWorkDir dir;
+        writeBytes(name, QByteArray(2048, 'x'));
+        Session session;
+        session.start();
+        QVERIFY(!session.failed());
+        QCOMPARE(!dataFileExists(name), removed);
+    }
+
+    void dataFolderThatCannotBeMadeIsNamed()
+    {
+        TestSupport::ScopedWorkDir dir;
+        QFile blocker("DataFiles");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Session session;
+        session.start();
+        QVERIFY(session.failed());
+        QCOMPARE(session.asked.size(), 1);
+        QCOMPARE(session.asked[0], "Windledger cannot start: the data folder " + dataDir()
+                                       + " could not be created.\n\na file of that name is in the way\n\n"
+                                         "The program will now close.");
     }
 
     void earlierOptionsLayoutStartsAfresh()

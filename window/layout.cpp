@@ -187,15 +187,11 @@ TLedgerwind1::TLedgerwind1(QWidget *parent)
 TLedgerwind1::~TLedgerwind1()
 {
     // Close the tables while the window is whole; each writes its file when it
-    // holds changes or has none yet. Last component first, as they were made.
+    // holds changes or has none yet, and the user hears of any that cannot.
+    CloseTablesAtExit();
     for (DataSet *table : {ClientDataSet10, ClientDataSet7, ClientDataSet6, ClientDataSet5,
-                           ClientDataSet4, ClientDataSet3, ClientDataSet2, ClientDataSet1}) {
-        try {
-            delete table;
-        } catch (...) {
-            // A table that cannot be written at exit is lost with the run.
-        }
-    }
+                           ClientDataSet4, ClientDataSet3, ClientDataSet2, ClientDataSet1})
+        delete table; // closed already: writes nothing
     ClientDataSet1 = ClientDataSet2 = ClientDataSet3 = ClientDataSet4 = nullptr;
     ClientDataSet5 = ClientDataSet6 = ClientDataSet7 = ClientDataSet10 = nullptr;
     if (Ledgerwind1 == this)

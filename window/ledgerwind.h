@@ -351,6 +351,12 @@ public:
     void OpenDataFile4();
     void OpenDataFile5();
     void OpenDataFile7();
+    // Makes the data folder when missing and removes the temporaries saves
+    // killed part-way left there; the reason when the folder is unusable.
+    QString PrepareDataFolder();
+    // Closes every table, each writing its changes; one message names every
+    // file that could not be written, before the program ends.
+    void CloseTablesAtExit();
     void SetSummaryFilter();
     bool ChkNewCodes();
 

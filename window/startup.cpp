@@ -59,7 +59,15 @@ void TLedgerwind1::FormCreate()
     FILE_DELIM.clear();
     FILE_DELIM2 = QLatin1Char('/');
     ROOTPATH = QDir::currentPath() + QStringLiteral("/DataFiles/");
-    QDir().mkdir(ROOTPATH); // a failure shows up when the first table is written
+    const QString folderProblem = PrepareDataFolder();
+    if (!folderProblem.isEmpty()) {
+        m_startupFailed = true;
+        askUser({DialogRequest::Message, QStringLiteral("Windledger"),
+                 QStringLiteral("Windledger cannot start: the data folder %1 could not be created.\n\n%2\n\n"
+                                "The program will now close.")
+                     .arg(QDir::toNativeSeparators(ROOTPATH), folderProblem)});
+        return;
+    }
 
     WKTRANSACTION = QStringLiteral("Purchase");
     CMBSTRTACCNT->setFixedWidth(220);

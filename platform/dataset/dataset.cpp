@@ -441,8 +441,14 @@ struct DataSet::Impl
     int savedCur = -1;
     bool savedEof = true, savedBof = true;
 
+    // Why the last open() failed, for every later "not open" message.
+    QString loadError;
+
     void requireActive(const char *what) const
     {
+        if (!active && !loadError.isEmpty())
+            throw DataSetError(QStringLiteral("Cannot %1: the table %2 is not open, as it could not be loaded: %3")
+                                   .arg(QLatin1String(what), tableName(), loadError));
         if (!active)
             throw DataSetError(QStringLiteral("Cannot %1: the table %2 is not open")
                                    .arg(QLatin1String(what), tableName()));
@@ -965,6 +971,7 @@ struct DataSet::Impl
         std::vector<Term> newTerms = resolveFilter(filterText, loaded.defs);
         std::vector<int> newIndex = resolveIndex(indexText, loaded.defs);
         store = std::move(loaded);
+        loadError.clear();
         defs = store.defs;
         terms = std::move(newTerms);
         indexFields = std::move(newIndex);
@@ -1071,8 +1078,13 @@ void DataSet::open()
     if (d->active)
         return;
     Impl::Disk seen;
-    Store loaded = d->readFile(d->fileName, &seen);
-    d->adopt(std::move(loaded), seen);
+    try {
+        Store loaded = d->readFile(d->fileName, &seen);
+        d->adopt(std::move(loaded), seen);
+    } catch (const DataSetError &e) {
+        d->loadError = e.message();
+        throw;
+    }
     emit viewReset();
     emit currentRowChanged(d->cur);
 }

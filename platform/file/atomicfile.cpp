@@ -102,6 +102,18 @@ QString AtomicFile::fileName() const
     return m_file.fileName();
 }
 
+bool AtomicFile::isTemporaryOf(const QString &name, const QString &target)
+{
+    // QSaveFile names its temporary "<target>.XXXXXX", six letters or digits.
+    constexpr int suffix = 6;
+    if (name.size() != target.size() + 1 + suffix || !name.startsWith(target + QLatin1Char('.')))
+        return false;
+    for (qsizetype i = target.size() + 1; i < name.size(); ++i)
+        if (!name.at(i).isLetterOrNumber() || name.at(i).unicode() > 127)
+            return false;
+    return true;
+}
+
 bool AtomicFile::fail(const QString &reason)
 {
     if (m_error.isEmpty())

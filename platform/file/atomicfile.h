@@ -30,6 +30,10 @@ public:
     QString fileName() const;
     QString errorString() const { return m_error; }
 
+    // True when `name` is the name a temporary of `target` gets (both plain
+    // file names): what a save killed part-way leaves behind.
+    static bool isTemporaryOf(const QString &name, const QString &target);
+
 private:
     bool fail(const QString &reason);
 
