@@ -2,6 +2,7 @@
 // a private mount namespace, fills it and checks that every writer of a data
 // file reports the failure and leaves the previous file whole.
 
+#include "platform/file/atomicfile.h"
 #include "startupfixture.h"
 #include "testsupport.h"
 #include "transfer/backupfiles.h"
@@ -236,7 +237,8 @@ private slots:
         QCOMPARE(reread.recordCount(), rows);
     }
 
-    // A received stream on a full disk: reported, an older staged file kept.
+    // A received stream on a full disk, written chunk by chunk as it arrives:
+    // refused, an older staged file kept.
     void stagedFile_data() { tableSizes(); }
     void stagedFile()
     {
@@ -244,14 +246,20 @@ private slots:
         QFETCH(bool, someRoom);
         SmallDisk disk(2 * bytes + 256 * 1024);
         REQUIRE_SMALL_DISK(disk);
+        const QString path = disk.path() + QStringLiteral("Summary.cds2");
         const QByteArray older(int(bytes), 'o');
-        QVERIFY(Transfer::writeStagedFile(disk.path(), QStringLiteral("Summary.cds2"), older));
-        disk.fill(someRoom ? bytes / 2 : 0);
         QString error;
-        QVERIFY(!Transfer::writeStagedFile(
-            disk.path(), QStringLiteral("Summary.cds2"), QByteArray(int(bytes), 'n'), &error));
-        QVERIFY2(error.contains("Summary.cds2") && error.contains(noSpace), qPrintable(error));
-        QCOMPARE(bytesAt(disk.path() + "Summary.cds2"), older);
+        QVERIFY(writeFileAtomically(path, older, &error));
+        disk.fill(someRoom ? bytes / 2 : 0);
+        AtomicFile incoming(path);
+        const QByteArray chunk(64 * 1024, 'n');
+        bool written = incoming.open();
+        for (qint64 at = 0; written && at < bytes; at += chunk.size())
+            written = incoming.write(chunk.left(int(std::min<qint64>(chunk.size(), bytes - at))));
+        QVERIFY(!(written && incoming.commit()));
+        QVERIFY2(incoming.errorString().contains(noSpace), qPrintable(incoming.errorString()));
+        incoming.cancel();
+        QCOMPARE(bytesAt(path), older);
         QCOMPARE(disk.files(), QStringList { QStringLiteral("Summary.cds2") });
     }
 

@@ -1,15 +1,20 @@
 // Two (or three) managers in one process, on loopback only: discovery,
 // pairing with the right and a wrong password, connect and send, remote
-// shut-down, and streams that must be refused.
+// shut-down, and what hostile clients try: streams that must be refused, an
+// older protocol, guessing, slow connections and a flood of streams.
 
+#include "platform/pake/spake2.h"
+#include "platform/tethering/pairinghandshake.h"
 #include "platform/tethering/tethering.h"
 #include "platform/tethering/wire.h"
 #include "testsupport.h"
 
+#include <QCborArray>
 #include <QCborMap>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <memory>
 
 namespace {
@@ -36,6 +41,8 @@ struct Node
         manager->setText(QStringLiteral("TethMangr1"));
         profile->setManager(manager.get());
         profile->setText(text);
+        profile->setStreamTarget(
+            [this](const QString &) { return inbox.filePath(QString::number(++streamsTaken)); });
         manager->setEnabled(true);
         profile->setEnabled(true);
     }
@@ -49,9 +56,17 @@ struct Node
         return { QHostAddress(QHostAddress::LocalHost), manager->discoveryPort() };
     }
 
+    QTemporaryDir inbox; // one file per stream received
+    int streamsTaken = 0;
     std::unique_ptr<TetheringManager> manager;
     TetheringAppProfile *profile;
 };
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Pairs a with b and waits until both sides report it.
 bool pair(Node &a, Node &b)
@@ -66,29 +81,39 @@ bool pair(Node &a, Node &b)
 // through the event loop, so the managers of the test keep running.
 struct RawClient
 {
-    explicit RawClient(quint16 port)
+    explicit RawClient(quint16 port, const QHostAddress &from = {})
     {
+        if (!from.isNull())
+            socket.bind(from, 0);
         QSignalSpy up(&socket, &QTcpSocket::connected);
         socket.connectToHost(QHostAddress::LocalHost, port);
         connected = up.wait(3000);
     }
     void send(const QString &type, const QCborMap &fields)
     {
-        socket.write(TetheringWire::frame(TetheringWire::encodeMessage(type, fields)));
+        sendPayload(TetheringWire::encodeMessage(type, fields));
+    }
+    void sendPayload(const QByteArray &payload)
+    {
+        socket.write(TetheringWire::frame(seal.isSet() ? seal.seal(payload) : payload));
         socket.flush();
     }
-    // Next message, or an empty map when the connection closes first.
-    QCborMap next()
+    // Next frame's payload, or empty when the connection closes first.
+    QByteArray nextPayload()
     {
         QByteArray payload;
-        while (TetheringWire::takeFrame(&socket, TetheringWire::kMaxMessageBytes, &payload)
+        while (TetheringWire::takeFrame(&socket, 2 * TetheringWire::kMaxMessageBytes, &payload)
             != TetheringWire::FrameStatus::Ready) {
             QSignalSpy more(&socket, &QTcpSocket::readyRead);
             if (socket.state() != QAbstractSocket::ConnectedState || !more.wait(3000))
                 return {};
         }
-        return TetheringWire::decodeMessage(payload);
+        if (unseal.isSet() && !unseal.open(payload, &payload))
+            return {};
+        return payload;
     }
+    // Next message, or an empty map when the connection closes first.
+    QCborMap next() { return TetheringWire::decodeMessage(nextPayload()); }
     bool closedByPeer()
     {
         if (socket.state() == QAbstractSocket::UnconnectedState)
@@ -99,7 +124,91 @@ struct RawClient
 
     QTcpSocket socket;
     bool connected = false;
+    TetheringWire::FrameSeal seal; // set once the channel is authenticated
+    TetheringWire::FrameSeal unseal;
 };
+
+// A client that pairs like a copy of the program (it knows the password)
+// and then does what no copy would.
+struct HostilePeer
+{
+    QString id = QStringLiteral("hostile-peer");
+    QByteArray sharedKey;
+    QString targetProfile;
+    std::unique_ptr<RawClient> channel;
+
+    bool pair(Node &node, const QString &password)
+    {
+        channel = std::make_unique<RawClient>(node.manager->pairingPort());
+        PairingHandshake handshake(PairingHandshake::Role::Initiator, { id, "TethMangr1", 9 }, {},
+            [password](const QByteArray &salt) { return Spake2::passwordScalar(password, salt); });
+        PairingHandshake::Message out = handshake.start();
+        while (!out.type.isEmpty()) {
+            channel->send(out.type, out.fields);
+            if (handshake.state() == PairingHandshake::State::Confirmed)
+                break;
+            const QCborMap in = channel->next();
+            out = handshake.receive(TetheringWire::messageType(in), in);
+        }
+        if (handshake.state() != PairingHandshake::State::Confirmed)
+            return false;
+        sharedKey = handshake.sharedKey();
+        const auto keys = TetheringWire::pairingChannelKeys(sharedKey);
+        channel->seal = TetheringWire::FrameSeal(keys.initiatorToResponder);
+        channel->unseal = TetheringWire::FrameSeal(keys.responderToInitiator);
+        const QCborMap welcome = channel->next();
+        targetProfile = welcome.value(QStringLiteral("profiles"))
+                            .toArray()
+                            .first()
+                            .toMap()
+                            .value(QStringLiteral("id"))
+                            .toString();
+        QSignalSpy end(node.manager.get(), &TetheringManager::EndProfilesDiscovery);
+        channel->send(QStringLiteral("profiles"),
+            { { QStringLiteral("profiles"),
+                QCborArray { QCborMap { { QStringLiteral("id"), "hostile-profile" },
+                    { QStringLiteral("text"), "Voriverizod3:66" } } } } });
+        return end.wait(3000);
+    }
+
+    // A stream connection through its challenge, sealed from then on; null
+    // when refused.
+    std::unique_ptr<RawClient> openStream(Node &node, const QByteArray &key)
+    {
+        auto stream = std::make_unique<RawClient>(node.manager->pairingPort());
+        const QByteArray nonce = TetheringWire::newNonce();
+        stream->send(QStringLiteral("shello"),
+            { { QStringLiteral("id"), id }, { QStringLiteral("key"), TetheringWire::keyId(key) },
+                { QStringLiteral("nonce"), nonce } });
+        const QCborMap challenge = stream->next();
+        if (TetheringWire::messageType(challenge) != QLatin1String("schal"))
+            return {};
+        const auto keys = TetheringWire::streamKeys(
+            key, nonce, challenge.value(QStringLiteral("nonce")).toByteArray());
+        stream->seal = TetheringWire::FrameSeal(keys.initiatorToResponder);
+        stream->unseal = TetheringWire::FrameSeal(keys.responderToInitiator);
+        return stream;
+    }
+
+    QCborMap header(qint64 size) const
+    {
+        return { { QStringLiteral("profile"), targetProfile },
+            { QStringLiteral("from"), "hostile-profile" },
+            { QStringLiteral("desc"), "FileSummary.cds2" }, { QStringLiteral("size"), size } };
+    }
+};
+
+// Resident memory of this process, in bytes.
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
 
 } // namespace
 
@@ -122,8 +231,13 @@ private slots:
     void remoteShutdownRemovesItsProfiles();
     void unpairEndsThePairingOnBothSides();
     void oversizedStreamIsRefused();
-    void streamFromUnpairedOrUnprovenSenderIsRefused_data();
-    void streamFromUnpairedOrUnprovenSenderIsRefused();
+    void streamFramesAreAuthenticated_data();
+    void streamFramesAreAuthenticated();
+    void olderProtocolIsRefusedWithAClearMessage_data();
+    void olderProtocolIsRefusedWithAClearMessage();
+    void failedPairingsAreRateLimitedAndShown();
+    void slowConnectionsCannotPinTheCopy();
+    void parallelStreamsStayWithinMemoryAndDiskBounds();
     void malformedFramesCloseTheConnection_data();
     void malformedFramesCloseTheConnection();
 };
@@ -351,19 +465,21 @@ void TetheringTest::connectAndSendDeliversStreamsInOrder()
         a.profile->Disconnect(target); // does not stop a stream already handed over
         QVERIFY(a.profile->Connect(target));
     }
-    QByteArray empty;
-    QVERIFY(a.profile->SendStream(target, QStringLiteral("empty"), empty));
+    QVERIFY(a.profile->SendStream(target, QStringLiteral("empty"), QByteArray()));
     QTRY_COMPARE_WITH_TIMEOUT(received.count(), 5, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 5, 5000);
     for (int i = 0; i < names.size(); ++i) {
         const auto resource = received.at(i).at(0).value<TetheringResource>();
         QCOMPARE(resource.Hint, names[i]);
-        QCOMPARE(resource.Value, QByteArray(1000 * (i + 1), char('a' + i)));
+        QCOMPARE(readFile(resource.FilePath), QByteArray(1000 * (i + 1), char('a' + i)));
+        QCOMPARE(resource.Size, qint64(1000 * (i + 1)));
         QCOMPARE(resource.Sender.ProfileText, QStringLiteral("Voriverizod3:1"));
         QCOMPARE(resource.Sender.ManagerIdentifier, a.manager->Identifier());
         QVERIFY(sent.at(i).at(2).toBool());
     }
-    QVERIFY(received.at(4).at(0).value<TetheringResource>().Value.isEmpty());
+    const auto empty = received.at(4).at(0).value<TetheringResource>();
+    QVERIFY(QFile::exists(empty.FilePath));
+    QCOMPARE(empty.Size, qint64(0));
 
     a.profile->Disconnect(target);
     QVERIFY(!a.profile->isConnected(target));
@@ -451,69 +567,64 @@ void TetheringTest::oversizedStreamIsRefused()
     QVERIFY(!a.profile->SendStream(target, QStringLiteral("big"), QByteArray(11, 'x')));
 }
 
-// A raw client that claims to be a paired manager must still prove the
-// password for each stream; one that is not paired is turned away at once.
-void TetheringTest::streamFromUnpairedOrUnprovenSenderIsRefused_data()
+// Stream frames must carry the pairing's key, in order, once each. A hostile
+// peer that paired honestly (it knows the password) tries the rest.
+void TetheringTest::streamFramesAreAuthenticated_data()
 {
-    QTest::addColumn<bool>("claimPairedId");
-    QTest::addColumn<QString>("password");
-    QTest::newRow("unpaired manager") << false << kPassword;
-    QTest::newRow("paired id, wrong password") << true << "0000";
-    QTest::newRow("paired id, right password") << true << QString(kPassword);
+    QTest::addColumn<QString>("attack");
+    QTest::newRow("honest stream") << "none";
+    QTest::newRow("unpaired manager") << "unpaired";
+    QTest::newRow("key of another pairing") << "wrong key";
+    QTest::newRow("a chunk replayed") << "replay";
+    QTest::newRow("chunks swapped") << "reorder";
+    QTest::newRow("longer than declared") << "overrun";
 }
 
-void TetheringTest::streamFromUnpairedOrUnprovenSenderIsRefused()
+void TetheringTest::streamFramesAreAuthenticated()
 {
-    QFETCH(bool, claimPairedId);
-    QFETCH(QString, password);
-    Node a(QStringLiteral("Voriverizod3:1"));
+    QFETCH(QString, attack);
     Node b(QStringLiteral("Voriverizod3:2"));
-    QVERIFY(pair(a, b));
+    HostilePeer peer;
+    QVERIFY(peer.pair(b, kPassword));
     QSignalSpy received(b.profile, &TetheringAppProfile::ResourceReceived);
 
-    const QString sender = claimPairedId ? a.manager->Identifier() : QStringLiteral("intruder");
-    RawClient raw(b.manager->pairingPort());
-    QVERIFY(raw.connected);
-    const QByteArray nonce = TetheringWire::newNonce();
-    QCborMap hello;
-    hello.insert(QStringLiteral("id"), sender);
-    hello.insert(QStringLiteral("nonce"), nonce);
-    raw.send(QStringLiteral("shello"), hello);
-    const QCborMap challenge = raw.next();
-    if (!claimPairedId) {
-        QCOMPARE(TetheringWire::messageType(challenge), QStringLiteral("refused"));
-        QVERIFY(raw.closedByPeer());
+    if (attack == QLatin1String("unpaired"))
+        peer.id = QStringLiteral("intruder");
+    const QByteArray key
+        = attack == QLatin1String("wrong key") ? QByteArray(16, 'k') : peer.sharedKey;
+    std::unique_ptr<RawClient> stream = peer.openStream(b, key);
+    if (attack == QLatin1String("unpaired") || attack == QLatin1String("wrong key")) {
+        QVERIFY(!stream);
         return;
     }
-    QCOMPARE(TetheringWire::messageType(challenge), QStringLiteral("schal"));
-
-    const QByteArray data("payload");
-    const QByteArray sha = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
-    const QString desc = QStringLiteral("FileSummary.cds2");
-    const QString profile = b.profile->Identifier();
-    QCborMap header;
-    header.insert(QStringLiteral("profile"), profile);
-    header.insert(QStringLiteral("from"), a.profile->Identifier());
-    header.insert(QStringLiteral("desc"), desc);
-    header.insert(QStringLiteral("size"), qint64(data.size()));
-    header.insert(QStringLiteral("sha"), sha);
-    header.insert(QStringLiteral("mac"),
-        TetheringWire::mac(password,
-            { "stream", nonce, challenge.value(QStringLiteral("nonce")).toByteArray(),
-                sender.toUtf8(), b.manager->Identifier().toUtf8(), profile.toUtf8(),
-                a.profile->Identifier().toUtf8(), desc.toUtf8(), QByteArray::number(data.size()),
-                sha }));
-    raw.send(QStringLiteral("stream"), header);
-    raw.socket.write(TetheringWire::frame(data));
-    raw.socket.flush();
-    const QCborMap answer = raw.next();
-    if (password == kPassword) { // the control case: the frames above are the real protocol
-        QCOMPARE(TetheringWire::messageType(answer), QStringLiteral("ok"));
+    QVERIFY(stream);
+    const QByteArray first(1000, 'a');
+    const QByteArray second(1000, 'b');
+    stream->send(QStringLiteral("stream"), peer.header(2000));
+    const QByteArray sealedFirst = stream->seal.seal(first);
+    const QByteArray sealedSecond = stream->seal.seal(second);
+    QList<QByteArray> frames { sealedFirst, sealedSecond };
+    if (attack == QLatin1String("replay"))
+        frames = { sealedFirst, sealedFirst };
+    else if (attack == QLatin1String("reorder"))
+        frames = { sealedSecond, sealedFirst };
+    else if (attack == QLatin1String("overrun"))
+        frames = { sealedFirst, stream->seal.seal(second + "more") };
+    for (const QByteArray &sealed : frames)
+        stream->socket.write(TetheringWire::frame(sealed));
+    stream->socket.flush();
+    const QString answer = TetheringWire::messageType(stream->next());
+    if (attack == QLatin1String("none")) {
+        QCOMPARE(answer, QStringLiteral("ok"));
         QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 3000);
+        const auto resource = received.first().at(0).value<TetheringResource>();
+        QCOMPARE(readFile(resource.FilePath), first + second);
+        QCOMPARE(resource.Sender.ProfileText, QStringLiteral("Voriverizod3:66"));
     } else {
-        QCOMPARE(TetheringWire::messageType(answer), QStringLiteral("refused"));
-        QVERIFY(raw.closedByPeer());
+        QVERIFY(answer != QLatin1String("ok"));
+        QVERIFY(stream->closedByPeer());
         QCOMPARE(received.count(), 0);
+        QCOMPARE(QDir(b.inbox.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 }
 
@@ -525,7 +636,7 @@ void TetheringTest::malformedFramesCloseTheConnection_data()
     QTest::newRow("not cbor") << TetheringWire::frame("\xff\xff garbage");
     QTest::newRow("foreign protocol")
         << TetheringWire::frame(QCborValue(QCborMap { { QStringLiteral("t"), "hello" } }).toCbor());
-    QTest::newRow("hello without nonce") << TetheringWire::frame(TetheringWire::encodeMessage(
+    QTest::newRow("hello without a port") << TetheringWire::frame(TetheringWire::encodeMessage(
         QStringLiteral("hello"), QCborMap { { QStringLiteral("id"), "x" } }));
 }
 
@@ -541,6 +652,198 @@ void TetheringTest::malformedFramesCloseTheConnection()
     QVERIFY(raw.closedByPeer());
     QCOMPARE(end.count(), 0);
     QVERIFY(b.manager->PairedManagers().isEmpty());
+}
+
+void TetheringTest::olderProtocolIsRefusedWithAClearMessage_data()
+{
+    QTest::addColumn<bool>("oldCopyStarts");
+    QTest::newRow("an older copy pairs with this one") << true;
+    QTest::newRow("this copy pairs with an older one") << false;
+}
+
+// The first version of the protocol marked its messages "lw" = 1.
+void TetheringTest::olderProtocolIsRefusedWithAClearMessage()
+{
+    QFETCH(bool, oldCopyStarts);
+    QCborMap oldHello { { QStringLiteral("lw"), 1 }, { QStringLiteral("t"), "hello" },
+        { QStringLiteral("id"), "old-copy" }, { QStringLiteral("port"), 1 },
+        { QStringLiteral("nonce"), QByteArray(32, 'n') } };
+    Node b(QStringLiteral("Voriverizod3:2"));
+    QSignalSpy refused(b.manager.get(), &TetheringManager::PairingRefused);
+    if (oldCopyStarts) {
+        RawClient old(b.manager->pairingPort());
+        QVERIFY(old.connected);
+        old.sendPayload(QCborValue(oldHello).toCbor());
+        // The refusal comes in the old copy's own terms, so it can read it.
+        const QCborValue answer = QCborValue::fromCbor(old.nextPayload());
+        QCOMPARE(answer.toMap().value(QStringLiteral("lw")).toInteger(), 1);
+        QCOMPARE(answer.toMap().value(QStringLiteral("t")).toString(), QStringLiteral("refused"));
+        QVERIFY(old.closedByPeer());
+    } else {
+        // An old copy answers anything new with its refusal.
+        QTcpServer oldCopy;
+        QVERIFY(oldCopy.listen(QHostAddress::LocalHost, 0));
+        connect(&oldCopy, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = oldCopy.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write(TetheringWire::frame(QCborValue(
+                    QCborMap { { QStringLiteral("lw"), 1 }, { QStringLiteral("t"), "refused" } })
+                                                       .toCbor()));
+            });
+        });
+        QSignalSpy failed(b.manager.get(), &TetheringManager::PairingFailed);
+        b.manager->PairManager({ "old-copy", "TethMangr1", QHostAddress(QHostAddress::LocalHost),
+            oldCopy.serverPort() });
+        QVERIFY(failed.wait(5000));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, 3000);
+    QCOMPARE(refused.first().at(0).toString(), QStringLiteral("127.0.0.1"));
+    QVERIFY(refused.first().at(1).toString().contains(QStringLiteral("version")));
+    QVERIFY(b.manager->PairedManagers().isEmpty());
+}
+
+// Wrong guesses from one address: three cost nothing, then the address
+// waits; the user sees each refusal and where it came from.
+void TetheringTest::failedPairingsAreRateLimitedAndShown()
+{
+    qint64 now = 1'000'000;
+    Node b(QStringLiteral("Voriverizod3:2"));
+    b.manager->setClock([&now] { return now; });
+    QSignalSpy refused(b.manager.get(), &TetheringManager::PairingRefused);
+    const auto attempt = [&](const QString &password) {
+        Node a(QStringLiteral("Voriverizod3:1"), loopbackConfig(password)); // a fresh attacker
+        QSignalSpy failed(a.manager.get(), &TetheringManager::PairingFailed);
+        QSignalSpy end(a.manager.get(), &TetheringManager::EndProfilesDiscovery);
+        a.manager->PairManager(b.info());
+        (void)QTest::qWaitFor([&] { return failed.count() + end.count() > 0; }, 5000);
+        return end.count() > 0;
+    };
+    for (int i = 1; i <= 4; ++i) {
+        QVERIFY(!attempt(QStringLiteral("%1").arg(1000 + i)));
+        QTRY_COMPARE_WITH_TIMEOUT(refused.count(), i, 3000);
+        QCOMPARE(refused.last().at(0).toString(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(refused.last().at(1).toString(), QStringLiteral("wrong password"));
+    }
+    // The fourth failure costs two seconds: even the right password waits.
+    QVERIFY(!attempt(kPassword));
+    QVERIFY(refused.last().at(1).toString().contains(QStringLiteral("too many")));
+    QVERIFY(b.manager->PairedManagers().isEmpty());
+    now += 2000;
+    QVERIFY(attempt(kPassword));
+}
+
+// Connections that dribble bytes from many addresses hold at most a few
+// slots each, lose them at the handshake deadline whatever they send, and
+// never keep a paired copy from sending or a new copy from pairing.
+void TetheringTest::slowConnectionsCannotPinTheCopy()
+{
+    TetheringConfig config = loopbackConfig();
+    config.handshakeDeadlineMs = 1500;
+    Node b(QStringLiteral("Voriverizod3:2"), config);
+    Node a(QStringLiteral("Voriverizod3:1"));
+    QVERIFY(pair(a, b));
+
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    for (int i = 0; i < 40; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        if (!socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i / 4)), 0))
+            QSKIP("no loopback addresses besides 127.0.0.1 here");
+        socket->connectToHost(QHostAddress::LocalHost, b.manager->pairingPort());
+        slow.push_back(std::move(socket));
+    }
+    QTimer drip;
+    connect(&drip, &QTimer::timeout, this, [&] {
+        for (auto &socket : slow)
+            if (socket->state() == QAbstractSocket::ConnectedState)
+                socket->write(socket->property("started").toBool() ? QByteArray(1, 'x')
+                                                                   : QByteArray("\0\0\1\0", 4));
+        for (auto &socket : slow)
+            socket->setProperty("started", true);
+    });
+    drip.start(100);
+    const auto open = [&] {
+        return std::count_if(slow.begin(), slow.end(),
+            [](const auto &s) { return s->state() == QAbstractSocket::ConnectedState; });
+    };
+    QTest::qWait(500);
+    QVERIFY2(open() <= 16, qPrintable(QString::number(open())));
+
+    // The paired copy still sends while strangers hold their slots.
+    const TetheringProfileInfo target = a.manager->RemoteProfiles().first();
+    QVERIFY(a.profile->Connect(target));
+    QSignalSpy received(b.profile, &TetheringAppProfile::ResourceReceived);
+    QVERIFY(
+        a.profile->SendStream(target, QStringLiteral("FileSummary.cds2"), QByteArray(100, 'd')));
+    QVERIFY(received.wait(3000));
+
+    // At the deadline every stranger is gone, however busy it kept.
+    QTRY_COMPARE_WITH_TIMEOUT(open(), 0, 4000);
+    Node c(QStringLiteral("Voriverizod3:3"));
+    QVERIFY(pair(c, b));
+}
+
+// A paired peer declares 32 large streams at once and never finishes any:
+// a few are taken at once, written to disk as they arrive, and memory stays
+// put; nothing is delivered and nothing is left on disk.
+void TetheringTest::parallelStreamsStayWithinMemoryAndDiskBounds()
+{
+    constexpr qint64 kSize = 8 * 1024 * 1024;
+    constexpr qint64 kBound = 48 * 1024 * 1024; // what growth of resident memory may be
+    TetheringConfig config = loopbackConfig();
+    config.maxStreamBytes = kSize;
+    config.ioTimeoutMs = 1500;
+    Node b(QStringLiteral("Voriverizod3:2"), config);
+    HostilePeer peer;
+    QVERIFY(peer.pair(b, kPassword));
+    QSignalSpy received(b.profile, &TetheringAppProfile::ResourceReceived);
+    const qint64 before = residentBytes();
+
+    std::vector<std::unique_ptr<RawClient>> streams;
+    for (int i = 0; i < 32; ++i) {
+        std::unique_ptr<RawClient> stream = peer.openStream(b, peer.sharedKey);
+        QVERIFY(stream);
+        stream->send(QStringLiteral("stream"), peer.header(kSize));
+        streams.push_back(std::move(stream));
+    }
+    // Each writes all but the last byte, a chunk at a time, as the socket drains.
+    const QByteArray chunk(TetheringWire::kChunkBytes, 'z');
+    std::vector<qint64> sent(streams.size(), 0);
+    qint64 peak = before;
+    QElapsedTimer clock;
+    clock.start();
+    bool busy = true;
+    while (busy && clock.elapsed() < 30000) {
+        busy = false;
+        for (size_t i = 0; i < streams.size(); ++i) {
+            QTcpSocket &socket = streams[i]->socket;
+            if (socket.state() != QAbstractSocket::ConnectedState || sent[i] >= kSize - 1)
+                continue;
+            busy = true;
+            while (socket.bytesToWrite() < 4 * chunk.size() && sent[i] < kSize - 1) {
+                const QByteArray piece
+                    = chunk.left(int(std::min<qint64>(chunk.size(), kSize - 1 - sent[i])));
+                streams[i]->sendPayload(piece);
+                sent[i] += piece.size();
+            }
+        }
+        QTest::qWait(5);
+        peak = std::max(peak, residentBytes());
+    }
+    const auto refusedEarly
+        = std::count_if(sent.begin(), sent.end(), [](qint64 n) { return n < kSize - 1; });
+    QVERIFY2(refusedEarly >= 28, qPrintable(QString::number(refusedEarly)));
+    qInfo("resident memory: %lld MB before, %lld MB at the peak (%lld MB of streams declared)",
+        before >> 20, peak >> 20, (32 * kSize) >> 20);
+    QVERIFY(peak - before < kBound);
+
+    // The unfinished streams time out; their partial files go with them.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::none_of(streams.begin(), streams.end(),
+            [](const auto &s) { return s->socket.state() == QAbstractSocket::ConnectedState; }),
+        5000);
+    QCOMPARE(received.count(), 0);
+    QCOMPARE(QDir(b.inbox.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 LEDGER_TEST_MAIN(TetheringTest)

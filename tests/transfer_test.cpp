@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <memory>
 
 namespace {
@@ -42,6 +43,9 @@ struct Peer
             profile->setManager(manager.get());
             profile->setText(text);
             profile->setEnabled(true);
+            profile->setStreamTarget([this](const QString &) {
+                return inbox.filePath(QString::number(++streamsTaken));
+            });
             profiles << profile;
         }
         manager->setEnabled(true);
@@ -72,6 +76,8 @@ struct Peer
         QVERIFY(profiles[0]->SendStream(remote.first(), description, data));
     }
 
+    QTemporaryDir inbox; // where its profiles put what they receive
+    int streamsTaken = 0;
     std::unique_ptr<TetheringManager> manager;
     QList<TetheringAppProfile *> profiles;
 };
@@ -243,6 +249,9 @@ void TransferTest::wrongPasswordPeerIsNeverListed()
     QVERIFY(w->TethMangr1->PairedManagers().isEmpty());
     QVERIFY(stranger.manager->RemoteProfiles().isEmpty());
     QVERIFY(!w->TetheringAppProfile1->Connect(stranger.info(0)));
+    // The user sees the refusal and where it came from.
+    QCOMPARE(w->StatusBar1->currentMessage(),
+        QStringLiteral("Pairing refused from 127.0.0.1: wrong password"));
 }
 
 void TransferTest::remoteShutdownAndFindRebuildTheList()
@@ -344,7 +353,7 @@ void TransferTest::sendSendsTheFourDataFiles()
         const auto resource = received.at(i).at(0).value<TetheringResource>();
         const QString name = Transfer::transferredFiles().at(i);
         hints << resource.Hint;
-        QCOMPARE(resource.Value, readFile(w->ROOTPATH + name));
+        QCOMPARE(readFile(resource.FilePath), readFile(w->ROOTPATH + name));
     }
     QCOMPARE(hints,
         QStringList(

@@ -54,7 +54,6 @@ private slots:
     void stagedNames_data();
     void stagedNames();
     void swapReplacesOnlyValidStagedTables();
-    void stagedFileWriteFailureKeepsNothingHalfWritten();
 };
 
 void TransferFilesTest::profilePrefix_data()
@@ -181,20 +180,6 @@ void TransferFilesTest::swapReplacesOnlyValidStagedTables()
     writeRaw(root + "Accounts.cds2", truncated);
     QCOMPARE(Transfer::swapInStagedFiles(root).replaced, QStringList());
     QCOMPARE(readAll(root + "Accounts.cds"), before["Accounts.cds"]);
-}
-
-void TransferFilesTest::stagedFileWriteFailureKeepsNothingHalfWritten()
-{
-    TestSupport::ScopedWorkDir dir;
-    const QString root = dir.path() + QStringLiteral("/DataFiles/");
-    QString error;
-    QVERIFY(!Transfer::writeStagedFile(root, "Summary.cds2", "data", &error)); // no folder
-    QVERIFY(error.contains("Summary.cds2"));
-    QVERIFY(QDir().mkpath(root));
-    QVERIFY(Transfer::writeStagedFile(root, "Summary.cds2", "first", &error));
-    QVERIFY(Transfer::writeStagedFile(root, "Summary.cds2", "second", &error));
-    QCOMPARE(readAll(root + "Summary.cds2"), QByteArray("second"));
-    QCOMPARE(QDir(root).entryList(QDir::Files), QStringList({ "Summary.cds2" }));
 }
 
 LEDGER_TEST_MAIN(TransferFilesTest)

@@ -9,11 +9,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStatusBar>
 
 namespace {
 
 const QString kNetworkV4 = QStringLiteral("Network_V4");
 const QString kNetworkV6 = QStringLiteral("Network_V6");
+constexpr int kRefusalShownMs = 30000;
 
 // Connects the transfer profile to the remote profile the selected entry
 // stands for.
@@ -64,9 +66,21 @@ void TLedgerwind1::CreateTetheringComponents()
         &TLedgerwind1::TethMangr1RequestManagerPassword, Qt::DirectConnection);
     connect(TethMangr1, &TetheringManager::RemoteManagerShutdown, this,
         &TLedgerwind1::TethMangr1RemoteManagerShutdown);
+    // Only the four known descriptions name a staged file; anything else
+    // could point outside the data folder and is refused before its data.
+    TetheringAppProfile1->setStreamTarget([this](const QString &description) {
+        const QString staged = Transfer::stagedFileName(description);
+        return staged.isEmpty() ? QString() : ROOTPATH + FILE_DELIM + staged;
+    });
     connect(TetheringAppProfile1, &TetheringAppProfile::ResourceReceived, this,
         [this](const TetheringResource &resource) {
-            TetheringAppProfile1ResourceReceived(resource.Hint, resource.Value);
+            TetheringAppProfile1ResourceReceived(resource.Hint);
+        });
+    // Refused pairings show where they came from, without interrupting.
+    connect(TethMangr1, &TetheringManager::PairingRefused, this,
+        [this](const QString &address, const QString &reason) {
+            StatusBar1->showMessage(
+                tr("Pairing refused from %1: %2").arg(address, reason), kRefusalShownMs);
         });
 }
 

@@ -68,18 +68,13 @@ void TLedgerwind1::SendFileBtnClick()
         askUser({ DialogRequest::Message, kTitle, failure });
 }
 
-void TLedgerwind1::TetheringAppProfile1ResourceReceived(
-    const QString &description, const QByteArray &data)
+// The profile's stream target has written the stream to its staged file by
+// now; a stream that could not be written never arrives here.
+void TLedgerwind1::TetheringAppProfile1ResourceReceived(const QString &description)
 {
-    if (!description.startsWith(QStringLiteral("File")))
+    if (!description.startsWith(QStringLiteral("File"))
+        || Transfer::stagedFileName(description).isEmpty())
         return;
-    // Only the four known descriptions name a staged file; anything else
-    // could point outside the data folder and is ignored.
-    const QString staged = Transfer::stagedFileName(description);
-    if (staged.isEmpty())
-        return;
-    if (!Transfer::writeStagedFile(ROOTPATH + FILE_DELIM, staged, data))
-        return; // not counted
     ++WKRECV_COUNT;
     if (WKRECV_COUNT != 4)
         return;

@@ -1,7 +1,6 @@
 #include "transfer/transferfiles.h"
 
 #include "platform/dataset/dataset.h"
-#include "platform/file/atomicfile.h"
 #include "store/tables.h"
 
 #include <QFile>
@@ -53,18 +52,6 @@ QString dataFileOfStaged(const QString &stagedName)
         if (stagedName == file + QLatin1Char('2'))
             return file;
     return {};
-}
-
-bool writeStagedFile(
-    const QString &rootPath, const QString &stagedName, const QByteArray &data, QString *error)
-{
-    const QString path = rootPath + stagedName;
-    QString why;
-    if (writeFileAtomically(path, data, &why))
-        return true;
-    if (error)
-        *error = QStringLiteral("Cannot write %1: %2").arg(path, why);
-    return false;
 }
 
 QList<FieldDef> expectedFields(const QString &fileName)

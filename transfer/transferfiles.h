@@ -35,11 +35,6 @@ QString stagedFileName(const QString &description);
 // The data file a staged file replaces.
 QString dataFileOfStaged(const QString &stagedName);
 
-// Writes a received stream to rootPath + stagedName atomically. On failure
-// returns false with a message naming the file; an older file stays whole.
-bool writeStagedFile(const QString &rootPath, const QString &stagedName, const QByteArray &data,
-    QString *error = nullptr);
-
 // The field list a data file must have (by name and type, in order).
 QList<FieldDef> expectedFields(const QString &fileName);
 // Empty when the file loads as a table with the field list of fileName;

@@ -562,7 +562,7 @@ public:
     void RDIPV4Change();
     void RDIPV6Change();
     void SendFileBtnClick();
-    void TetheringAppProfile1ResourceReceived(const QString &description, const QByteArray &data);
+    void TetheringAppProfile1ResourceReceived(const QString &description); // already staged
 
     // --- transfer: backup and restore
     void BackRestBtnClick();

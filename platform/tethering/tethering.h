@@ -6,6 +6,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -16,11 +17,13 @@ class QIODevice;
 // A manager answers and sends discovery datagrams (UDP), pairs with other
 // managers over one TCP connection per pairing (kept open: its loss is a remote
 // shut-down) and carries each stream over a TCP connection of its own. Every
-// pairing proves the shared pairing password in both directions with
-// HMAC-SHA256 over fresh nonces; the password itself never travels. Only a
-// paired manager may connect to a profile or send it a stream, and every
-// stream again proves the password. Everything runs on the owning thread's
-// event loop; the results come back as signals.
+// pairing runs SPAKE2 over the shared pairing password with key confirmation
+// both ways (PairingHandshake), so the password never travels and no recorded
+// run lets a guess be tested offline; failed pairings are rate-limited per
+// remote address and in total. Only a paired manager may connect to a profile
+// or send it a stream, and every frame of a stream is authenticated with keys
+// derived from the pairing. Everything runs on the owning thread's event
+// loop; the results come back as signals.
 
 struct TetheringManagerInfo
 {
@@ -41,11 +44,13 @@ struct TetheringProfileInfo
 };
 using TetheringProfileInfoList = QList<TetheringProfileInfo>;
 
-// A stream received by a local profile.
+// A stream received by a local profile, already in the file its profile's
+// stream target chose.
 struct TetheringResource
 {
     QString Hint; // the description the sender gave
-    QByteArray Value; // the stream's bytes
+    QString FilePath; // where the stream's bytes are
+    qint64 Size = 0;
     TetheringProfileInfo Sender;
 };
 
@@ -73,7 +78,10 @@ struct TetheringConfig
     // Listen and pair on the loopback address only.
     bool loopbackOnly = false;
     int discoveryTimeoutMs = 2000;
-    int ioTimeoutMs = 15000; // a handshake or stream idle this long is dropped
+    int ioTimeoutMs = 15000; // a stream or pairing idle this long is dropped
+    // A connection that has not proven itself this long after it opened is
+    // dropped, however busy it keeps.
+    int handshakeDeadlineMs = 10000;
     qint64 maxStreamBytes = kDefaultMaxStreamBytes;
     // Required from every manager that pairs with this one.
     QString password;
@@ -138,6 +146,9 @@ public:
     TetheringManagerInfoList PairedManagers() const;
     TetheringProfileInfoList RemoteProfiles() const;
 
+    // The clock of the pairing rate limit (milliseconds); for tests.
+    void setClock(std::function<qint64()> clock);
+
 signals:
     void EndManagersDiscovery(const TetheringManagerInfoList &managers);
     void EndProfilesDiscovery(const TetheringProfileInfoList &profiles);
@@ -148,6 +159,9 @@ signals:
     void RemoteManagerShutdown(const QString &managerIdentifier);
     // A pairing did not come about (wrong password, refused, unreachable).
     void PairingFailed(const QString &remoteIdentifier);
+    // A pairing with the address was refused, for the reason given (texts for
+    // the user: a wrong password, too many attempts, an older version).
+    void PairingRefused(const QString &address, const QString &reason);
 
 private:
     friend class TetheringAppProfile;
@@ -176,6 +190,12 @@ public:
     bool Connect(const TetheringProfileInfo &remote);
     void Disconnect(const TetheringProfileInfo &remote);
     bool isConnected(const TetheringProfileInfo &remote) const;
+
+    // Where an incoming stream with this description is written; an empty
+    // path refuses the stream before its data. Without a target every
+    // incoming stream is refused.
+    using StreamTarget = std::function<QString(const QString &description)>;
+    void setStreamTarget(StreamTarget target);
 
     // Hands a copy of the bytes to the manager, which delivers them on a
     // connection of their own after the streams queued before. Returns false

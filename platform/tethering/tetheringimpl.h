@@ -3,16 +3,28 @@
 // Private to the tethering layer: the state behind TetheringManager and
 // TetheringAppProfile.
 
+#include "platform/file/atomicfile.h"
+#include "platform/tethering/pairinghandshake.h"
+#include "platform/tethering/pairinglimit.h"
 #include "platform/tethering/tethering.h"
+#include "platform/tethering/wire.h"
 
 #include <QCborArray>
 #include <QCborMap>
 #include <QPointer>
 #include <QTimer>
+#include <memory>
 
 class QTcpServer;
 class QTcpSocket;
 class QUdpSocket;
+
+// Small checks shared by the files of the layer.
+namespace TetheringCheck {
+QHostAddress plainAddress(const QHostAddress &address); // IPv4-mapped to IPv4
+bool validId(const QString &id);
+QString boundedText(const QCborMap &message, const QString &key);
+} // namespace TetheringCheck
 
 struct TetheringManager::Impl
 {
@@ -22,9 +34,9 @@ struct TetheringManager::Impl
         enum class Kind { Incoming, PairOut, PairIn, StreamOut, StreamIn };
         enum class Step {
             Start,
-            AwaitChallenge, // pairing, initiator
-            AwaitProof, // pairing, responder
-            AwaitWelcome, // pairing, initiator
+            Handshake, // pairing, either side
+            AwaitWelcome, // pairing, initiator, confirmed
+            AwaitProfiles, // pairing, responder, confirmed
             Paired,
             AwaitStreamChallenge, // stream, sender
             AwaitAck, // stream, sender
@@ -32,29 +44,39 @@ struct TetheringManager::Impl
             AwaitData // stream, receiver
         };
         QTcpSocket *socket = nullptr;
-        QTimer *timer = nullptr; // handshake and idle time-out
+        QTimer *timer = nullptr; // the deadline of a handshake, then idle time-out
         Kind kind = Kind::Incoming;
         Step step = Step::Start;
         bool dead = false;
-        QByteArray ownNonce;
-        QByteArray peerNonce;
+        bool proven = false; // paired, or a stream of a paired manager
+        bool charged = false; // a password guess was counted against the address
+        QHostAddress address;
         QString peerId;
-        QString peerText;
-        quint16 peerPort = 0;
-        QString password; // presented (initiator, sender)
-        // An incoming stream's header.
+        PairingIdentity peer;
+        std::unique_ptr<PairingHandshake> handshake;
+        QByteArray sharedKey; // a pairing's Ke
+        TetheringWire::FrameSeal sealOut;
+        TetheringWire::FrameSeal sealIn;
+        QByteArray ownNonce; // streams
+        QByteArray peerNonce;
+        // An incoming stream.
         QString targetProfile;
         QString fromProfile;
         QString description;
         qint64 size = 0;
-        QByteArray sha;
+        qint64 received = 0;
+        std::unique_ptr<AtomicFile> file; // written as the stream arrives
+
+        bool incoming() const
+        {
+            return kind == Kind::Incoming || kind == Kind::PairIn || kind == Kind::StreamIn;
+        }
     };
 
     struct Peer
     {
         TetheringManagerInfo info;
         TetheringProfileInfoList profiles;
-        QString password; // presented again with every stream to it
         QList<Conn *> channels;
     };
 
@@ -78,28 +100,45 @@ struct TetheringManager::Impl
     void readDiscoveryRequests();
     void readDiscoveryAnswers();
 
+    // Connections (tetheringconnections.cpp).
     Conn *addConn(QTcpSocket *socket, Conn::Kind kind);
     void send(Conn *c, const QString &type, const QCborMap &fields);
+    void sendBytes(Conn *c, const QByteArray &payload); // sealed once the channel is
     void drop(Conn *c, const QByteArray &lastMessage, bool graceful = true);
+    bool admit(const QHostAddress &address);
     void acceptConnections();
     void connected(Conn *c);
+    void prove(Conn *c);
     void readFrames(Conn *c);
+    bool takeMessage(Conn *c, const QByteArray &payload, QCborMap *message);
     void handle(Conn *c, const QCborMap &message);
     void refuse(Conn *c);
+    void refuseOldVersion(Conn *c, int version);
     void lost(Conn *c);
-    void receiveData(Conn *c, const QByteArray &data);
+    void reportRefused(const QHostAddress &address, const QString &reason);
 
+    // Pairing (tetheringpairing.cpp).
+    QByteArray scalarFor(const QString &password, const QByteArray &salt);
+    void startPairing(Conn *c);
+    void onHello(Conn *c, const QCborMap &message);
+    void onHandshake(Conn *c, const QString &type, const QCborMap &message);
+    void onProfiles(Conn *c, const QString &type, const QCborMap &message);
+    void onChannel(Conn *c, const QString &type);
     Peer *findPeer(const QString &peerId);
+    bool isPeerAddress(const QHostAddress &address) const;
     void removePeer(const QString &peerId, const QByteArray &lastMessage);
-    void paired(Conn *c, const TetheringProfileInfoList &remote, const QString &password);
+    void paired(Conn *c, const TetheringProfileInfoList &remote);
     QCborArray localProfiles() const;
     static TetheringProfileInfoList parseProfiles(const QCborMap &message, const QString &peerId);
-    TetheringAppProfile *localProfile(const QString &profileId) const;
-    static QByteArray streamMac(const QString &password, const QByteArray &senderNonce,
-        const QByteArray &receiverNonce, const QString &sender, const QString &receiver,
-        const QString &profile, const QString &from, const QString &description, qint64 size,
-        const QByteArray &sha);
 
+    // Streams (tetheringstreams.cpp).
+    TetheringAppProfile *localProfile(const QString &profileId) const;
+    void onStreamHello(Conn *c, const QCborMap &message);
+    void onStreamChallenge(Conn *c, const QString &type, const QCborMap &message);
+    void onStreamHeader(Conn *c, const QString &type, const QCborMap &message);
+    void onStreamData(Conn *c, const QByteArray &data);
+    void finishIncoming(Conn *c);
+    void onStreamAck(Conn *c, const QString &type);
     void enqueue(TetheringAppProfile *from, const TetheringProfileInfo &remote,
         const QString &description, const QByteArray &data);
     void startNextStream();
@@ -124,6 +163,16 @@ struct TetheringManager::Impl
     QList<Conn *> conns;
     QList<QPointer<TetheringAppProfile>> profiles;
 
+    PairingLimiter limiter;
+    QByteArray salt; // this copy's scrypt salt, new each run
+    struct Scalar
+    {
+        QString password;
+        QByteArray salt;
+        QByteArray w;
+    };
+    QList<Scalar> scalars; // recent first: scrypt is slow on purpose
+
     QList<OutStream> queue;
     Conn *activeStream = nullptr;
     OutStream active;
@@ -136,4 +185,5 @@ struct TetheringAppProfile::Impl
     QString text;
     bool enabled = false;
     TetheringProfileInfoList connected;
+    StreamTarget target;
 };

@@ -1,7 +1,8 @@
 #include "platform/tethering/wire.h"
 
+#include "platform/pake/spake2.h"
+
 #include <QCborValue>
-#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QtEndian>
@@ -11,6 +12,15 @@ namespace TetheringWire {
 namespace {
     const QString kMarkKey = QStringLiteral("lw");
     const QString kTypeKey = QStringLiteral("t");
+
+    QCborMap anyVersion(const QByteArray &bytes)
+    {
+        QCborParserError error;
+        const QCborValue value = QCborValue::fromCbor(bytes, &error);
+        if (error.error != QCborError::NoError || !value.isMap())
+            return {};
+        return value.toMap();
+    }
 } // namespace
 
 QByteArray encodeMessage(const QString &type, QCborMap fields)
@@ -22,14 +32,17 @@ QByteArray encodeMessage(const QString &type, QCborMap fields)
 
 QCborMap decodeMessage(const QByteArray &bytes)
 {
-    QCborParserError error;
-    const QCborValue value = QCborValue::fromCbor(bytes, &error);
-    if (error.error != QCborError::NoError || !value.isMap())
-        return {};
-    const QCborMap map = value.toMap();
+    const QCborMap map = anyVersion(bytes);
     if (map.value(kMarkKey).toInteger(-1) != kProtocolVersion || !map.value(kTypeKey).isString())
         return {};
     return map;
+}
+
+int messageVersion(const QByteArray &bytes)
+{
+    const QCborMap map = anyVersion(bytes);
+    const qint64 version = map.value(kMarkKey).toInteger(-1);
+    return version >= 0 && version < 1000 && map.value(kTypeKey).isString() ? int(version) : -1;
 }
 
 QString messageType(const QCborMap &message)
@@ -70,26 +83,54 @@ QByteArray newNonce()
     return nonce;
 }
 
-QByteArray mac(const QString &password, const QList<QByteArray> &parts)
+FrameSeal::FrameSeal(const QByteArray &key)
+    : m_key(key)
 {
-    QMessageAuthenticationCode code(QCryptographicHash::Sha256, password.toUtf8());
-    for (const QByteArray &part : parts) {
-        char length[4];
-        qToBigEndian<quint32>(quint32(part.size()), length);
-        code.addData(length, 4);
-        code.addData(part);
-    }
-    return code.result();
 }
 
-bool sameMac(const QByteArray &a, const QByteArray &b)
+QByteArray FrameSeal::tag(const QByteArray &payload) const
 {
-    if (a.size() != b.size())
+    char sequence[8];
+    qToBigEndian<quint64>(m_sequence, sequence);
+    return hmacSha256(m_key, QByteArray(sequence, 8) + payload);
+}
+
+QByteArray FrameSeal::seal(const QByteArray &payload)
+{
+    const QByteArray sealed = payload + tag(payload);
+    ++m_sequence;
+    return sealed;
+}
+
+bool FrameSeal::open(const QByteArray &sealed, QByteArray *payload)
+{
+    if (!isSet() || sealed.size() < kTagBytes)
         return false;
-    unsigned char diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
+    const QByteArray body = sealed.left(sealed.size() - kTagBytes);
+    if (!equalInConstantTime(sealed.right(kTagBytes), tag(body)))
+        return false;
+    ++m_sequence;
+    *payload = body;
+    return true;
+}
+
+ChannelKeys pairingChannelKeys(const QByteArray &sharedKey)
+{
+    return { hkdfSha256(sharedKey, {}, "ledgerwind pairing initiator", 32),
+        hkdfSha256(sharedKey, {}, "ledgerwind pairing responder", 32) };
+}
+
+ChannelKeys streamKeys(
+    const QByteArray &sharedKey, const QByteArray &senderNonce, const QByteArray &receiverNonce)
+{
+    const QByteArray salt = senderNonce + receiverNonce;
+    return { hkdfSha256(sharedKey, salt, "ledgerwind stream sender", 32),
+        hkdfSha256(sharedKey, salt, "ledgerwind stream receiver", 32) };
+}
+
+QByteArray keyId(const QByteArray &sharedKey)
+{
+    return hkdfSha256(sharedKey, {}, "ledgerwind key id", 16);
 }
 
 } // namespace TetheringWire

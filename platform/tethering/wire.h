@@ -10,31 +10,39 @@ class QTcpSocket;
 // The wire format of the tethering layer.
 //
 // Datagrams (discovery) and TCP frames carry one CBOR map each, with the
-// protocol mark "lw" = kProtocolVersion and the message type "t". A TCP frame
-// is a 4-byte big-endian length followed by that many bytes; the data of a
-// stream travels as one raw frame after its header.
+// protocol version "lw" = kProtocolVersion and the message type "t". A TCP
+// frame is a 4-byte big-endian length followed by that many bytes. A peer whose
+// first frame carries another version is refused with a message saying so.
 //
 // Discovery:  "disc" {id, text}  ->  "ann" {id, text, port} to the sender.
-// Pairing:    initiator "hello" {id, text, port, nonce}
-//             responder "challenge" {id, text, port, nonce}
-//             initiator "proof" {mac, profiles}
-//             responder "welcome" {mac, profiles} or "refused"
-//             then the connection stays open; "bye" (shut-down) or "unpair".
-// Stream:     sender "shello" {id, nonce}; receiver "schal" {id, nonce} or
-//             "refused"; sender "stream" {profile, from, desc, size, sha, mac}
-//             and the raw data frame; receiver "ok" or "refused".
+// Pairing:    the messages of PairingHandshake (SPAKE2 with key confirmation
+//             both ways); then, sealed: responder "welcome" {profiles},
+//             initiator "profiles" {profiles}; the connection stays open
+//             for "bye" (shut-down) or "unpair", also sealed.
+// Stream:     sender "shello" {id, key, nonce}; receiver "schal" {id, nonce}
+//             or "refused"; then, sealed with keys derived from the pairing's
+//             shared key and both nonces: "stream" {profile, from, desc, size},
+//             the data in chunks of at most kChunkBytes, and the receiver's
+//             "ok" or "refused".
+// Sealed frames carry the payload and an HMAC-SHA256 over a per-direction
+// sequence number and the payload, so a frame cannot be forged, replayed,
+// dropped or moved.
 namespace TetheringWire {
 
-inline constexpr int kProtocolVersion = 1;
+inline constexpr int kProtocolVersion = 2;
 inline constexpr int kNonceBytes = 32;
+inline constexpr int kTagBytes = 32;
 inline constexpr qint64 kMaxMessageBytes = 64 * 1024; // every frame but stream data
+inline constexpr qint64 kChunkBytes = 64 * 1024;
 inline constexpr qint64 kMaxDatagramBytes = 2048;
 inline constexpr int kMaxTextChars = 1024;
 inline constexpr int kMaxProfiles = 64;
 
 QByteArray encodeMessage(const QString &type, QCborMap fields);
-// The map of a well-formed message of this protocol, or an empty map.
+// The map of a well-formed message of this protocol version, or an empty map.
 QCborMap decodeMessage(const QByteArray &bytes);
+// The version mark of a message of any version of this protocol, or -1.
+int messageVersion(const QByteArray &bytes);
 QString messageType(const QCborMap &message);
 
 QByteArray frame(const QByteArray &payload);
@@ -46,9 +54,34 @@ FrameStatus takeFrame(QTcpSocket *socket, qint64 maxBytes, QByteArray *payload);
 
 QByteArray newNonce();
 
-// HMAC-SHA256 keyed with the password over the length-prefixed parts, so no
-// two different part lists hash alike.
-QByteArray mac(const QString &password, const QList<QByteArray> &parts);
-bool sameMac(const QByteArray &a, const QByteArray &b); // constant time
+// One direction of an authenticated channel.
+class FrameSeal
+{
+public:
+    FrameSeal() = default;
+    explicit FrameSeal(const QByteArray &key);
+    bool isSet() const { return !m_key.isEmpty(); }
+    QByteArray seal(const QByteArray &payload);
+    // False (and nothing taken) when the tag does not match the next frame.
+    bool open(const QByteArray &sealed, QByteArray *payload);
+
+private:
+    QByteArray tag(const QByteArray &payload) const;
+    QByteArray m_key;
+    quint64 m_sequence = 0;
+};
+
+// The two directions of a channel: what the initiator (or sender) seals and
+// what the responder (or receiver) seals, from a pairing's shared key.
+struct ChannelKeys
+{
+    QByteArray initiatorToResponder;
+    QByteArray responderToInitiator;
+};
+ChannelKeys pairingChannelKeys(const QByteArray &sharedKey);
+ChannelKeys streamKeys(
+    const QByteArray &sharedKey, const QByteArray &senderNonce, const QByteArray &receiverNonce);
+// Names a pairing's shared key without revealing it.
+QByteArray keyId(const QByteArray &sharedKey);
 
 } // namespace TetheringWire
