@@ -5,11 +5,10 @@
 
 #include <QtEndian>
 
+using namespace TetheringWire;
+
 namespace {
 
-const QString kId = QStringLiteral("id");
-const QString kText = QStringLiteral("text");
-const QString kPort = QStringLiteral("port");
 const QString kSalt = QStringLiteral("salt");
 const QString kShare = QStringLiteral("share");
 const QString kMac = QStringLiteral("mac");

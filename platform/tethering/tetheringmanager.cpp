@@ -38,9 +38,6 @@ const QString kNetwork = QStringLiteral("Network");
 const QString kNetworkV4 = QStringLiteral("Network_V4");
 const QString kNetworkV6 = QStringLiteral("Network_V6");
 
-const QString kId = QStringLiteral("id");
-const QString kText = QStringLiteral("text");
-const QString kPort = QStringLiteral("port");
 
 quint16 validPort(const QCborMap &message)
 {

@@ -12,8 +12,6 @@ using namespace TetheringCheck;
 
 namespace {
 
-const QString kId = QStringLiteral("id");
-const QString kText = QStringLiteral("text");
 const QString kProfiles = QStringLiteral("profiles");
 
 constexpr int kKeptScalars = 8;

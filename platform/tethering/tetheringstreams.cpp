@@ -10,7 +10,6 @@ using namespace TetheringCheck;
 
 namespace {
 
-const QString kId = QStringLiteral("id");
 const QString kKey = QStringLiteral("key");
 const QString kNonce = QStringLiteral("nonce");
 const QString kProfile = QStringLiteral("profile");

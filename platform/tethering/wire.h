@@ -38,6 +38,11 @@ inline constexpr qint64 kMaxDatagramBytes = 2048;
 inline constexpr int kMaxTextChars = 1024;
 inline constexpr int kMaxProfiles = 64;
 
+// Field names shared by the messages of discovery, pairing and streams.
+inline const QString kId = QStringLiteral("id");
+inline const QString kText = QStringLiteral("text");
+inline const QString kPort = QStringLiteral("port");
+
 QByteArray encodeMessage(const QString &type, QCborMap fields);
 // The map of a well-formed message of this protocol version, or an empty map.
 QCborMap decodeMessage(const QByteArray &bytes);
