@@ -55,9 +55,20 @@ bool TMergeAcc1::CopyAccounts(const QString &source, const QString &target)
     if (!found)
         return true;
 
-    // Holdings: through the all-accounts view, written when it is closed.
+    // Holdings: through the all-accounts view. Both summary views hold their
+    // own copy of Summary.cds, so the per-account view's unsaved changes (a
+    // deleted or edited holding) go to the file first, the all-accounts view
+    // is loaded afresh with them, and the copies are written at once; then
+    // the per-account view is loaded again. Neither can write back rows the
+    // other has changed.
+    if (holdings->isModified())
+        holdings->saveToFile();
+    DataSet *all = w->ClientDataSet6;
+    all->loadFromFile();
     for (holdings->first(); !holdings->eof(); holdings->next())
-        appendCopy(holdings, w->ClientDataSet6, WKFRST_ACCOUNT, WKACCOUNTNO);
+        appendCopy(holdings, all, WKFRST_ACCOUNT, WKACCOUNTNO);
+    all->saveToFile();
+    holdings->loadFromFile();
 
     // Transactions: read through the main view, written through the dialog's table.
     DataSet *purchases = w->ClientDataSet2;
@@ -68,6 +79,7 @@ bool TMergeAcc1::CopyAccounts(const QString &source, const QString &target)
     for (purchases->first(); !purchases->eof(); purchases->next())
         appendCopy(purchases, ClientDataSet1, WKFRST_ACCOUNT, WKACCOUNTNO);
     ClientDataSet1->close();
+    purchases->loadFromFile(); // the main view must hold the copies it did not make
 
     DataSet *history = w->ClientDataSet3;
     history->close();
@@ -77,5 +89,6 @@ bool TMergeAcc1::CopyAccounts(const QString &source, const QString &target)
     for (history->first(); !history->eof(); history->next())
         appendCopy(history, ClientDataSet2, WKFRST_ACCOUNT, WKACCOUNTNO);
     ClientDataSet2->close();
+    history->loadFromFile();
     return true;
 }

@@ -98,6 +98,10 @@ void TLedgerwind1::TSaveBtnClick()
             summary.close();
             summary.open();
             summary.locate(QStringLiteral("AccountNo;Symbol"), holding);
+            // The all-accounts view keeps its own copy: it must not hold
+            // (and later write) the rows from before this save.
+            if (ClientDataSet6->isActive() && !ClientDataSet6->isModified())
+                ClientDataSet6->loadFromFile();
         }
     } else if (tab == TabItem2) {
         DataSet &purchases = *ClientDataSet2;

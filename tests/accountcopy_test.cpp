@@ -1,5 +1,6 @@
 #include "startupfixture.h"
 #include "store/mergeacc.h"
+#include "store/rules.h"
 #include "testsupport.h"
 
 #include <QComboBox>
@@ -57,6 +58,16 @@ void copyByDialog(const QString &fromItem, const QString &toItem)
     MergeAcc1->OKBtnClick();
 }
 
+// "account:symbol" of every row of a table file, sorted.
+QStringList holdingKeys(const QString &file)
+{
+    QStringList keys;
+    for (const QVariantList &row : readTable(file))
+        keys << row.value(2).toString() + ":" + row.value(3).toString();
+    keys.sort();
+    return keys;
+}
+
 } // namespace
 
 class AccountCopyTest : public QObject
@@ -104,6 +115,71 @@ private slots:
         QVERIFY(!MergeAcc1->Label3->isVisible());
         MergeAcc1->CloseBtnClick();
         QVERIFY(!MergeAcc1->isVisible());
+    }
+
+    // Both summary views hold their own copy of Summary.cds; the copy writes
+    // through the all-accounts view, the Quotes tab through the per-account
+    // one. A change made through either view, before or after the copy, is in
+    // the file at the end together with the copies. The same for a purchase
+    // deleted in the main window and the dialog's own purchases table.
+    void changesThroughTheOtherViewSurviveTheCopy_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("afterCopy");
+        QTest::addColumn<QStringList>("holdings");
+        QTest::addColumn<int>("purchases");
+        const QStringList seeded{"100:IBM", "100:MSFT", "200:T"};
+        QTest::newRow("saved on the Quotes tab, then copy")
+            << "save" << false << (seeded + QStringList{"100:NEW", "200:IBM", "200:MSFT", "200:NEW"}) << 6;
+        QTest::newRow("deleted, then copy") << "delete" << false << QStringList{"100:IBM", "200:T", "200:IBM"} << 6;
+        QTest::newRow("quote input, then copy")
+            << "input" << false << (seeded + QStringList{"100:NEW", "200:IBM", "200:MSFT", "200:NEW"}) << 6;
+        QTest::newRow("purchase deleted, then copy") << "purchase" << false << (seeded + QStringList{"200:IBM", "200:MSFT"}) << 5;
+        QTest::newRow("copy, then saved on the Quotes tab")
+            << "save" << true << (seeded + QStringList{"100:NEW", "200:IBM", "200:MSFT"}) << 7;
+        QTest::newRow("copy, then deleted") << "delete" << true << QStringList{"100:IBM", "200:T", "200:IBM", "200:MSFT"} << 7;
+        QTest::newRow("copy, then purchase deleted") << "purchase" << true << (seeded + QStringList{"200:IBM", "200:MSFT"}) << 6;
+    }
+    void changesThroughTheOtherViewSurviveTheCopy()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, afterCopy);
+        QFETCH(QStringList, holdings);
+        QFETCH(int, purchases);
+        TestSupport::ScopedWorkDir dir;
+        seedDataFiles();
+        Session session(true);
+        session.start();
+        TLedgerwind1 *w = Ledgerwind1;
+        auto makeChange = [&] {
+            DataSet *summary = w->ClientDataSet1;
+            summary->setFilter(QString());
+            if (change == "save" || change == "input") {
+                w->TabControl1->setCurrentWidget(w->TabItem1);
+                summary->append();
+                summary->setValue(RulePos::SumFrstAccountNo, "100");
+                summary->setValue(RulePos::SumAccountNo, "100");
+                summary->setValue(RulePos::SumSymbol, "NEW");
+                change == "save" ? w->TSaveBtnClick() : w->QuoteInputExitBtnClick();
+            } else if (change == "delete") {
+                QVERIFY(summary->locate("AccountNo;Symbol", {"100", "MSFT"}));
+                summary->deleteRecord();
+            } else {
+                DataSet *bought = w->ClientDataSet2;
+                bought->setFilter(QString());
+                QVERIFY(bought->locate("AccountNo;Symbol", {"100", "MSFT"}));
+                bought->deleteRecord();
+            }
+        };
+        if (!afterCopy)
+            makeChange();
+        copyByDialog("100 - Brokerage", "200 - IRA");
+        if (afterCopy)
+            makeChange();
+        session.stop();
+        holdings.sort();
+        QCOMPARE(holdingKeys(Tables::SummaryFile), holdings);
+        QCOMPARE(readTable(Tables::PurchasesFile).size(), purchases);
     }
 
     void copyAccountIntoAnother()
