@@ -130,10 +130,10 @@ private slots:
         QTest::addColumn<int>("purchases");
         const QStringList seeded{"100:IBM", "100:MSFT", "200:T"};
         QTest::newRow("saved on the Quotes tab, then copy")
-            << "save" << false << (seeded + QStringList{"100:NEW", "200:IBM", "200:MSFT", "200:NEW"}) << 6;
-        QTest::newRow("deleted, then copy") << "delete" << false << QStringList{"100:IBM", "200:T", "200:IBM"} << 6;
+            << "save" << false << (seeded + QStringList{"100:NEW", "200:IBM", "200:MSFT", "200:NEW"}) << 7;
+        QTest::newRow("deleted, then copy") << "delete" << false << QStringList{"100:IBM", "200:T", "200:IBM"} << 7;
         QTest::newRow("quote input, then copy")
-            << "input" << false << (seeded + QStringList{"100:NEW", "200:IBM", "200:MSFT", "200:NEW"}) << 6;
+            << "input" << false << (seeded + QStringList{"100:NEW", "200:IBM", "200:MSFT", "200:NEW"}) << 7;
         QTest::newRow("purchase deleted, then copy") << "purchase" << false << (seeded + QStringList{"200:IBM", "200:MSFT"}) << 5;
         QTest::newRow("copy, then saved on the Quotes tab")
             << "save" << true << (seeded + QStringList{"100:NEW", "200:IBM", "200:MSFT"}) << 7;
