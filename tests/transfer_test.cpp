@@ -452,7 +452,12 @@ void TransferTest::hostileStreamsNeverLeaveTheDataFolderNorReplaceGoodData()
     for (const QString &name :
         { QString("Purchases.cds"), QString("History.cds"), QString("Accounts.cds") })
         copy.send(Transfer::streamDescription(name), incoming[name]);
-    QTRY_COMPARE_WITH_TIMEOUT(answers.asked.size(), 1, 5000);
+    // After Yes the user is told which received file was not taken.
+    QTRY_COMPARE_WITH_TIMEOUT(answers.asked.size(), 2, 5000);
+    QCOMPARE(answers.asked[1].kind, DialogRequest::Message);
+    QVERIFY2(answers.asked[1].text.startsWith("The received file Summary.cds2 was not taken: ")
+            && answers.asked[1].text.endsWith("\nSummary.cds keeps its earlier contents."),
+        qPrintable(answers.asked[1].text));
     QCOMPARE(readFile(root + "Summary.cds"), goodSummary);
     QCOMPARE(readFile(root + "Summary.cds2"), QByteArray("this is not a table"));
     QCOMPARE(readFile(root + "Accounts.cds"), incoming["Accounts.cds"]);

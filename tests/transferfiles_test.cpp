@@ -165,7 +165,18 @@ void TransferFilesTest::swapReplacesOnlyValidStagedTables()
 
     const Transfer::SwapOutcome outcome = Transfer::swapInStagedFiles(root);
     QCOMPARE(outcome.replaced, QStringList({ "Summary.cds" }));
-    QCOMPARE(outcome.refused, QStringList({ "Purchases.cds2", "History.cds2" }));
+    QCOMPARE(outcome.refused.size(), 2);
+    QCOMPARE(outcome.refused[0].stagedFile, QStringLiteral("Purchases.cds2"));
+    QCOMPARE(outcome.refused[1].stagedFile, QStringLiteral("History.cds2"));
+    QVERIFY2(outcome.refused[1].reason.contains("does not hold the fields of History.cds"),
+        qPrintable(outcome.refused[1].reason));
+    // The user reads which file was not taken, why, and what stays as it was.
+    const QString message = Transfer::refusalMessage(outcome.refused);
+    QVERIFY2(message.contains("The received file Purchases.cds2 was not taken: ")
+            && message.contains("Purchases.cds keeps its earlier contents.")
+            && message.contains("The received file History.cds2 was not taken: ")
+            && message.contains(outcome.refused[1].reason),
+        qPrintable(message));
 
     QCOMPARE(readAll(root + "Summary.cds"), newSummary);
     QVERIFY(!QFile::exists(root + "Summary.cds2"));

@@ -97,10 +97,15 @@ void TLedgerwind1::TetheringAppProfile1ResourceReceived(const QString &descripti
         // A table that could not write its changes is still open and would
         // write them over the received file as the program ends: swap only
         // when every table closed cleanly, else keep the staged files.
-        if (failure.isEmpty())
-            Transfer::swapInStagedFiles(ROOTPATH + FILE_DELIM);
-        else
+        if (failure.isEmpty()) {
+            const Transfer::SwapOutcome outcome
+                = Transfer::swapInStagedFiles(ROOTPATH + FILE_DELIM);
+            if (!outcome.refused.isEmpty())
+                askUser(
+                    { DialogRequest::Message, kTitle, Transfer::refusalMessage(outcome.refused) });
+        } else {
             askUser({ DialogRequest::Message, kTitle, failure });
+        }
     }
     Transfer::restartProgram();
     close();

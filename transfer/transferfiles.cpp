@@ -96,8 +96,9 @@ SwapOutcome swapInStagedFiles(const QString &rootPath)
         const QString staged = rootPath + file + QLatin1Char('2');
         if (!QFileInfo::exists(staged))
             continue;
-        if (!checkStagedTable(staged, file).isEmpty()) {
-            outcome.refused << file + QLatin1Char('2');
+        const QString invalid = checkStagedTable(staged, file);
+        if (!invalid.isEmpty()) {
+            outcome.refused.append({ file + QLatin1Char('2'), invalid });
             continue;
         }
         // rename() replaces the old data file in one step.
@@ -105,11 +106,22 @@ SwapOutcome swapInStagedFiles(const QString &rootPath)
         std::filesystem::rename(QFile::encodeName(staged).toStdString(),
             QFile::encodeName(rootPath + file).toStdString(), error);
         if (error)
-            outcome.refused << file + QLatin1Char('2');
+            outcome.refused.append(
+                { file + QLatin1Char('2'), QString::fromStdString(error.message()) });
         else
             outcome.replaced << file;
     }
     return outcome;
+}
+
+QString refusalMessage(const QList<Refusal> &refused)
+{
+    QStringList lines;
+    for (const Refusal &r : refused)
+        lines << QStringLiteral(
+            "The received file %1 was not taken: %2\n%3 keeps its earlier contents.")
+                     .arg(r.stagedFile, r.reason, dataFileOfStaged(r.stagedFile));
+    return lines.join(QStringLiteral("\n\n"));
 }
 
 } // namespace Transfer

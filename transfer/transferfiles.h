@@ -41,11 +41,22 @@ QList<FieldDef> expectedFields(const QString &fileName);
 // otherwise the reason.
 QString checkStagedTable(const QString &path, const QString &fileName);
 
+// A staged file left in place, its data file untouched, and why.
+struct Refusal
+{
+    QString stagedFile;
+    QString reason;
+};
+
 struct SwapOutcome
 {
     QStringList replaced; // data files now holding the received data
-    QStringList refused; // staged files left in place, their data files untouched
+    QList<Refusal> refused;
 };
+
+// What the user is told about the staged files that were not taken: one line
+// each, naming the file, the reason and the data file that stays as it was.
+QString refusalMessage(const QList<Refusal> &refused);
 
 // For each of the four data files in order: when its staged file exists and
 // is a valid table of that file's layout, it takes the data file's place
