@@ -1,6 +1,7 @@
 #include "platform/dataset/dataset.h"
 #include "store/mergeacc.h"
 #include "store/tables.h"
+#include "store/viewsync.h"
 #include "window/ledgerwind.h"
 
 #include <QDateTime>
@@ -23,6 +24,20 @@ void appendCopy(DataSet *from, DataSet *to, const QString &frstAccount, const QS
         to->setValue(f, from->value(f));
     to->setValue(11, QDateTime::currentDateTime());
     to->post();
+}
+
+// Runs the write of the copies made in `table`; when it fails, the copies are
+// dropped (kept, they would be written later over newer rows) and the
+// failure goes to the caller, who tells the user.
+template <typename Write>
+void writeOrDrop(DataSet &table, Write write)
+{
+    try {
+        write();
+    } catch (const DataSetError &) {
+        ViewSync::dropUnsavedChanges(table);
+        throw;
+    }
 }
 
 } // namespace
@@ -64,11 +79,11 @@ bool TMergeAcc1::CopyAccounts(const QString &source, const QString &target)
     if (holdings->isModified())
         holdings->saveToFile();
     DataSet *all = w->ClientDataSet6;
-    all->loadFromFile();
+    ViewSync::reload(*all);
     for (holdings->first(); !holdings->eof(); holdings->next())
         appendCopy(holdings, all, WKFRST_ACCOUNT, WKACCOUNTNO);
-    all->saveToFile();
-    holdings->loadFromFile();
+    writeOrDrop(*all, [all] { all->saveToFile(); });
+    ViewSync::reload(*holdings);
 
     // Transactions: read through the main view, written through the dialog's table.
     DataSet *purchases = w->ClientDataSet2;
@@ -78,8 +93,8 @@ bool TMergeAcc1::CopyAccounts(const QString &source, const QString &target)
     OpenDataFile();
     for (purchases->first(); !purchases->eof(); purchases->next())
         appendCopy(purchases, ClientDataSet1, WKFRST_ACCOUNT, WKACCOUNTNO);
-    ClientDataSet1->close();
-    purchases->loadFromFile(); // the main view must hold the copies it did not make
+    writeOrDrop(*ClientDataSet1, [this] { ClientDataSet1->close(); });
+    ViewSync::reload(*purchases); // the main view must hold the copies it did not make
 
     DataSet *history = w->ClientDataSet3;
     history->close();
@@ -88,7 +103,7 @@ bool TMergeAcc1::CopyAccounts(const QString &source, const QString &target)
     OpenDataFile2();
     for (history->first(); !history->eof(); history->next())
         appendCopy(history, ClientDataSet2, WKFRST_ACCOUNT, WKACCOUNTNO);
-    ClientDataSet2->close();
-    history->loadFromFile();
+    writeOrDrop(*ClientDataSet2, [this] { ClientDataSet2->close(); });
+    ViewSync::reload(*history);
     return true;
 }

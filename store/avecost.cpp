@@ -5,6 +5,7 @@
 #include "store/fifo.h"
 #include "store/rules.h"
 #include "store/tables.h"
+#include "store/viewsync.h"
 #include "window/ledgerwind.h"
 
 #include <QLabel>
@@ -85,7 +86,13 @@ void TLedgerwind1::CalcAveCost()
 
     if (SKIP_FLG)
         return; // the batch writes and reloads once at its end
-    all.saveToFile();
+    try {
+        all.saveToFile();
+    } catch (const DataSetError &) {
+        // Kept, the change would be written later over newer rows.
+        ViewSync::dropUnsavedChanges(all);
+        throw;
+    }
     all.close();
     ClientDataSet1->close();
     OpenDataFile();
@@ -104,6 +111,9 @@ void TLedgerwind1::TClcAveCstClick()
         ~Restore()
         {
             window->SKIP_FLG = false;
+            // A batch that could not write its results drops them: kept,
+            // they would be written later over newer rows.
+            ViewSync::dropUnsavedChanges(*window->ClientDataSet6);
             for (QWidget *w : widgets)
                 w->unsetCursor();
         }

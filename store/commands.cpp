@@ -5,6 +5,7 @@
 #include "platform/dataset/dataset.h"
 #include "store/rules.h"
 #include "store/tables.h"
+#include "store/viewsync.h"
 #include "window/dialoghook.h"
 #include "window/ledgerwind.h"
 #include "window/messagewin.h"
@@ -100,8 +101,8 @@ void TLedgerwind1::TSaveBtnClick()
             summary.locate(QStringLiteral("AccountNo;Symbol"), holding);
             // The all-accounts view keeps its own copy: it must not hold
             // (and later write) the rows from before this save.
-            if (ClientDataSet6->isActive() && !ClientDataSet6->isModified())
-                ClientDataSet6->loadFromFile();
+            if (ClientDataSet6->isActive())
+                ViewSync::reload(*ClientDataSet6);
         }
     } else if (tab == TabItem2) {
         DataSet &purchases = *ClientDataSet2;
@@ -293,6 +294,8 @@ void TLedgerwind1::QuoteInputExitBtnClick()
         return;
     summary.post();
     summary.saveToFile();
+    // Closing the all-accounts view must not write rows from before this save.
+    ViewSync::dropUnsavedChanges(*ClientDataSet6);
     ClientDataSet6->close();
     OpenDataFile();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/dataset.h"
 #include "store/tables.h"
+#include "store/viewsync.h"
 #include "window/dialoghook.h"
 #include "window/helpwin.h"
 #include "window/ledgerwind.h"
@@ -195,7 +196,9 @@ void TMergeAcc1::OpenDataFile()
 {
     const QString path = Ledgerwind1->ROOTPATH + Ledgerwind1->FILE_DELIM + Tables::PurchasesFile;
     ClientDataSet1->setFileName(path);
-    if (!QFile::exists(path)) {
+    if (ClientDataSet1->isActive()) {
+        ViewSync::reload(*ClientDataSet1); // left open by a copy that failed: the file may be newer
+    } else if (!QFile::exists(path)) {
         ClientDataSet1->setFieldDefs(Tables::purchaseFields());
         ClientDataSet1->createDataSet();
     } else {
@@ -207,7 +210,9 @@ void TMergeAcc1::OpenDataFile2()
 {
     const QString path = Ledgerwind1->ROOTPATH + Ledgerwind1->FILE_DELIM + Tables::HistoryFile;
     ClientDataSet2->setFileName(path);
-    if (!QFile::exists(path)) {
+    if (ClientDataSet2->isActive()) {
+        ViewSync::reload(*ClientDataSet2); // left open by a copy that failed: the file may be newer
+    } else if (!QFile::exists(path)) {
         ClientDataSet2->setFieldDefs(Tables::historyFields());
         ClientDataSet2->createDataSet();
     } else {

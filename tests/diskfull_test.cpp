@@ -4,13 +4,17 @@
 
 #include "platform/file/atomicfile.h"
 #include "startupfixture.h"
+#include "store/mergeacc.h"
 #include "testsupport.h"
 #include "transfer/backupfiles.h"
 #include "transfer/transferfiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
@@ -338,6 +342,72 @@ private slots:
             QVERIFY2(fileBytes(file) == before[file], qPrintable(file));
         QVERIFY(Ledgerwind1->ClientDataSet1->isActive());
         disk.makeRoom(); // for the tables written when the window closes
+    }
+
+    // A write through the all-accounts summary view that fails for want of
+    // space is told, and leaves no changes in that view: they would otherwise
+    // be written later, with the rows from before, over a holding saved on the
+    // Quotes tab in the meantime.
+    void failedSummaryWriteDoesNotComeBack_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Ave Cost of the account") << "batch";
+        QTest::newRow("transaction deleted") << "transaction";
+        QTest::newRow("account copied") << "copy";
+    }
+    void failedSummaryWriteDoesNotComeBack()
+    {
+        QFETCH(QString, command);
+        SmallDisk disk(1024 * 1024);
+        REQUIRE_SMALL_DISK(disk);
+        const QString previousDir = QDir::currentPath();
+        QDir::setCurrent(disk.path());
+        auto back = qScopeGuard([&] { QDir::setCurrent(previousDir); });
+        writeTable(Tables::AccountsFile, Tables::accountFields(),
+            { account("100", "Brokerage"), account("200", "IRA") });
+        writeTable(Tables::SummaryFile, Tables::summaryFields(), holdings(4096));
+        const QDateTime day(QDate(2016, 3, 5), QTime(9, 0));
+        writeTable(Tables::PurchasesFile, Tables::purchaseFields(),
+            { { QVariant(), "100", "100", "S0", "n", 5.0, 10.0, 50.0, day, "Purchase", "2016035900" },
+                { QVariant(), "100", "100", "S0", "n", 5.0, 11.0, 55.0, day.addDays(1), "Purchase",
+                    "2016036900" } });
+        writeTable(Tables::HistoryFile, Tables::historyFields(), {});
+        Session session(true);
+        session.start();
+        TLedgerwind1 *w = Ledgerwind1;
+        w->CURRENT_ACCOUNT = QStringLiteral("100");
+        w->ClientDataSet1->setFilter(Tables::accountFilter(QStringLiteral("100")));
+        QVERIFY(w->ClientDataSet1->locate(QStringLiteral("Symbol"), { "S0" }));
+        session.asked.clear();
+        disk.fill(0);
+
+        if (command == "batch") {
+            w->TClcAveCst->click();
+        } else if (command == "transaction") {
+            w->TabControl1->setCurrentWidget(w->TabItem2);
+            w->StringGrid4Click();
+            w->TDelBtn->click();
+        } else {
+            w->TMergeBtnClick();
+            MergeAcc1->CMBFRACC->setCurrentIndex(0);
+            MergeAcc1->CMBTOACC->setCurrentIndex(1);
+            MergeAcc1->OKBtnClick();
+        }
+        QVERIFY2(!session.asked.filter(noSpace).isEmpty(), qPrintable(session.asked.join('\n')));
+
+        disk.makeRoom();
+        session.asked.clear();
+        w->TabControl1->setCurrentWidget(w->TabItem1);
+        w->TAddRowBtnClick();
+        w->ClientDataSet1->setValue(3, QStringLiteral("NEW"));
+        w->TSaveBtnClick();
+        session.stop();
+        QVERIFY2(session.asked.isEmpty(), qPrintable(session.asked.join('\n')));
+        QStringList symbols;
+        for (const QVariantList &row : readTable(Tables::SummaryFile))
+            symbols << row.value(2).toString() + ":" + row.value(3).toString();
+        QVERIFY2(symbols.contains("100:NEW"), qPrintable(symbols.join(' ')));
+        QVERIFY(!symbols.contains("200:S0")); // the copy that failed is not there either
     }
 
     // A change that cannot be written as the program ends is told before it

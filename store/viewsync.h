@@ -1,0 +1,24 @@
+#pragma once
+
+class DataSet;
+
+// Two tables loaded from one file (the two summary views over Summary.cds,
+// the account copy's own tables beside the purchases and history views) each
+// keep their own copy of the rows, and the file gets whatever the last of
+// them writes. A table that has not written its file since another one did
+// must load it again before it changes rows, and must never keep changes that
+// could not be written: it would write them, with the other's rows from
+// before, over the newer file later.
+namespace ViewSync {
+
+// Loads `table` from its file again, keeping its filter and sort and, when it
+// is still there, its current row (found by ID). Throws DataSetError when
+// the file cannot be read; the table is then left as it was.
+void reload(DataSet &table);
+
+// After a write through `table` failed (the failure is the caller's to tell):
+// drops its unsaved changes by loading the file again; when even that fails,
+// closes it without writing. Never throws.
+void dropUnsavedChanges(DataSet &table) noexcept;
+
+} // namespace ViewSync
