@@ -7,11 +7,15 @@
 // view and a command through the other, in both orders, must leave both in
 // the files when the program has ended.
 
+#include "httpsserver.h"
+#include "platform/http/httpclient.h"
+#include "quotefixture.h"
 #include "startupfixture.h"
 #include "store/mergeacc.h"
 #include "store/rules.h"
 #include "testsupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -140,6 +144,26 @@ const std::map<QString, Change> &changes()
                  w->ClientDataSet1->post();
              },
                 [] { QCOMPARE(holdingInFile("100", "MSFT").value(SumPrice).toDouble(), 77.0); } } },
+        { "quote run",
+            { [](TLedgerwind1 *w) {
+                 selectHolding(w, "IBM");
+                 w->CHKAVCST->setChecked(false);
+                 w->TQuoteBtnClick();
+             },
+                [] {
+                    QCOMPARE(holdingInFile("100", "IBM").value(SumPrice).toDouble(), 321.0);
+                    QCOMPARE(holdingInFile("100", "MSFT").value(SumPrice).toDouble(), 45.0);
+                } } },
+        { "quote run with average costs first",
+            { [](TLedgerwind1 *w) {
+                 selectHolding(w, "IBM");
+                 w->CHKAVCST->setChecked(true);
+                 w->TQuoteBtnClick();
+             },
+                [] {
+                    QCOMPARE(holdingInFile("100", "IBM").value(SumPrice).toDouble(), 321.0);
+                    QCOMPARE(holdingInFile("100", "MSFT").value(SumAveCost).toDouble(), 12.0);
+                } } },
         { "summary sorted by name", { [](TLedgerwind1 *w) { w->pmnuSortNameClick(); }, [] {} } },
         { "summary sorted by the Sort button",
             { [](TLedgerwind1 *w) { w->TSortBtnClick(); }, [] {} } },
@@ -206,14 +230,26 @@ class ViewPairsTest : public QObject
 {
     Q_OBJECT
 
+    HttpsTestServer m_server;
+
 private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(HttpsTestServer::trustTestAuthority(&error), qPrintable(error));
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        m_server.setPage("/quote/stock/ibm", QuoteFixture::pricePage("321"));
+        m_server.setPage("/quote/stock/msft", QuoteFixture::pricePage("45"));
+    }
+
     void bothChangesReachTheFiles_data()
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         const QStringList perAccount { "holding saved on the Quotes tab",
             "holding added through the holding panel", "holding deleted on the Quotes tab",
-            "price edited in the Quotes grid", "summary sorted by name",
+            "price edited in the Quotes grid", "quote run", "quote run with average costs first",
+            "summary sorted by name",
             "summary sorted by the Sort button" };
         const QStringList allAccounts { "account copied",
             "transaction deleted (average cost of the holding)", "Ave Cost of the account" };
@@ -242,6 +278,7 @@ private slots:
         };
         session.start();
         QVERIFY(!session.failed());
+        Ledgerwind1->HTTP1->setHost(m_server.hostSetting());
         changes().at(first).make(Ledgerwind1);
         QVERIFY(!QTest::currentTestFailed());
         changes().at(second).make(Ledgerwind1);
