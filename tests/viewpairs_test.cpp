@@ -10,6 +10,7 @@
 #include "httpsserver.h"
 #include "platform/http/httpclient.h"
 #include "quotefixture.h"
+#include "quotes/rename.h"
 #include "startupfixture.h"
 #include "store/mergeacc.h"
 #include "store/rules.h"
@@ -164,6 +165,18 @@ const std::map<QString, Change> &changes()
                     QCOMPARE(holdingInFile("100", "IBM").value(SumPrice).toDouble(), 321.0);
                     QCOMPARE(holdingInFile("100", "MSFT").value(SumAveCost).toDouble(), 12.0);
                 } } },
+        { "names run",
+            { [](TLedgerwind1 *w) {
+                 selectHolding(w, "IBM");
+                 if (!ReName1)
+                     w->TRenameBtnClick();
+                 ReName1->RDName2->setChecked(true);
+                 ReName1->GetStockNames();
+             },
+                [] {
+                    QCOMPARE(holdingInFile("100", "IBM").value(SumName).toString(),
+                        QStringLiteral("Big Blue"));
+                } } },
         { "summary sorted by name", { [](TLedgerwind1 *w) { w->pmnuSortNameClick(); }, [] {} } },
         { "summary sorted by the Sort button",
             { [](TLedgerwind1 *w) { w->TSortBtnClick(); }, [] {} } },
@@ -240,6 +253,9 @@ private slots:
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
         m_server.setPage("/quote/stock/ibm", QuoteFixture::pricePage("321"));
         m_server.setPage("/quote/stock/msft", QuoteFixture::pricePage("45"));
+        // Names are asked for with the symbol as typed.
+        m_server.setPage(
+            "/quote/stock/IBM", "<title>Quote News - Big Blue - Stock Price Today</title>");
     }
 
     void bothChangesReachTheFiles_data()
@@ -249,8 +265,7 @@ private slots:
         const QStringList perAccount { "holding saved on the Quotes tab",
             "holding added through the holding panel", "holding deleted on the Quotes tab",
             "price edited in the Quotes grid", "quote run", "quote run with average costs first",
-            "summary sorted by name",
-            "summary sorted by the Sort button" };
+            "names run", "summary sorted by name", "summary sorted by the Sort button" };
         const QStringList allAccounts { "account copied",
             "transaction deleted (average cost of the holding)", "Ave Cost of the account" };
         auto add = [](const QString &a, const QString &b) {
