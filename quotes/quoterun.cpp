@@ -9,6 +9,7 @@
 #include "quotes/extract.h"
 #include "quotes/quotelock.h"
 #include "store/tables.h"
+#include "store/viewsync.h"
 #include "window/widgets.h"
 
 #include <QCoreApplication>
@@ -226,8 +227,11 @@ void TLedgerwind1::TQuoteBtnClick()
         }
     } catch (const std::exception &) {
         // A failed reopen or average-cost step ends the walk; the end steps
-        // below still unlock the window.
+        // below still unlock the window. Average costs that could not be
+        // written are dropped: kept, they would be written later over rows
+        // the per-account view writes meanwhile.
         SKIP_FLG = false;
+        ViewSync::dropUnsavedChanges(*ClientDataSet6);
     }
 
     // End steps.

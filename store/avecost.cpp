@@ -56,13 +56,15 @@ void TLedgerwind1::CalcAveCost()
     // cell edited in the Quotes grid) goes to the file first, so the reload
     // below sees it and closing that view later cannot overwrite this result.
     // Within a batch the all-accounts view is reloaded once: after its first
-    // change it already holds what the file would give back.
+    // change it already holds what the file would give back. Outside a batch
+    // it holds no changes of its own worth keeping: any left by a batch that
+    // could not write them are dropped by the reload, never written over
+    // the newer rows.
     DataSet &all = *ClientDataSet6;
     if (!(SKIP_FLG && all.isModified())) {
         if (ClientDataSet1->isModified())
             ClientDataSet1->saveToFile();
-        all.close(); // writes a change left pending by the batch
-        all.open();
+        ViewSync::reload(all);
         SetGrid2();
     }
     if (all.recordCount() == 0)

@@ -3,6 +3,7 @@
 // file reports the failure and leaves the previous file whole.
 
 #include "platform/file/atomicfile.h"
+#include "platform/http/httpclient.h"
 #include "startupfixture.h"
 #include "store/mergeacc.h"
 #include "testsupport.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -408,6 +410,68 @@ private slots:
             symbols << row.value(2).toString() + ":" + row.value(3).toString();
         QVERIFY2(symbols.contains("100:NEW"), qPrintable(symbols.join(' ')));
         QVERIFY(!symbols.contains("200:S0")); // the copy that failed is not there either
+    }
+
+    // Average costs worked out before a quote run that cannot be written must
+    // not stay behind in the all-accounts view: they would be written later
+    // over rows the per-account view has written since (here a price edited
+    // in the grid and written by a sort).
+    void averageCostsLeftByAQuoteRunAreNotWrittenOverNewerRows_data()
+    {
+        QTest::addColumn<bool>("purchaseLeft");
+        QTest::newRow("then a transaction deleted, one left") << true;
+        QTest::newRow("then the last transaction deleted, and the program ends") << false;
+    }
+    void averageCostsLeftByAQuoteRunAreNotWrittenOverNewerRows()
+    {
+        QFETCH(bool, purchaseLeft);
+        SmallDisk disk(1024 * 1024);
+        REQUIRE_SMALL_DISK(disk);
+        const QString previousDir = QDir::currentPath();
+        QDir::setCurrent(disk.path());
+        auto back = qScopeGuard([&] { QDir::setCurrent(previousDir); });
+        writeTable(Tables::AccountsFile, Tables::accountFields(), { account("100", "Brokerage") });
+        writeTable(Tables::SummaryFile, Tables::summaryFields(), holdings(4096));
+        const QDateTime day(QDate(2016, 3, 5), QTime(9, 0));
+        writeTable(Tables::PurchasesFile, Tables::purchaseFields(),
+            { { QVariant(), "100", "100", "S0", "n", 5.0, 10.0, 50.0, day, "Purchase", "2016035900" },
+                { QVariant(), "100", "100", "S1", "n", 5.0, 11.0, 55.0, day, "Purchase",
+                    "2016035900" },
+                { QVariant(), "100", "100", purchaseLeft ? "S1" : "S3", "n", 5.0, 13.0, 65.0,
+                    day.addDays(1), "Purchase", "2016036900" } });
+        writeTable(Tables::HistoryFile, Tables::historyFields(), {});
+        Session session(true);
+        session.start();
+        TLedgerwind1 *w = Ledgerwind1;
+        w->HTTP1->setHost(QStringLiteral("127.0.0.1:9")); // never asked: the run stops first
+        w->CURRENT_ACCOUNT = QStringLiteral("100");
+        w->ClientDataSet1->setFilter(Tables::accountFilter(QStringLiteral("100")));
+        w->CHKAVCST->setChecked(true);
+        disk.fill(0);
+        w->TQuoteBtnClick();
+        disk.makeRoom();
+
+        QVERIFY(w->ClientDataSet1->locate(QStringLiteral("Symbol"), { "S2" }));
+        w->ClientDataSet1->edit();
+        w->ClientDataSet1->setValue(6, 77.0);
+        w->ClientDataSet1->post();
+        w->pmnuSortNameClick();
+        QVERIFY(w->ClientDataSet1->locate(QStringLiteral("Symbol"), { "S1" }));
+        w->TabControl1->setCurrentWidget(w->TabItem2);
+        w->StringGrid4Click();
+        w->TDelBtn->click();
+        session.stop();
+
+        double price = 0, aveCost = 0;
+        for (const QVariantList &row : readTable(Tables::SummaryFile)) {
+            if (row.value(3).toString() == "S2")
+                price = row.value(6).toDouble();
+            if (row.value(3).toString() == "S1")
+                aveCost = row.value(8).toDouble();
+        }
+        QCOMPARE(price, 77.0);
+        if (purchaseLeft)
+            QCOMPARE(aveCost, 13.0); // from the purchase left
     }
 
     // A change that cannot be written as the program ends is told before it
