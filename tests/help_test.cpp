@@ -7,8 +7,10 @@
 #include "window/helptopics.h"
 #include "window/helpwin.h"
 #include "window/ledgerwind.h"
+#include "window/themes.h"
 
 #include <QDesktopServices>
+#include <QHash>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -105,6 +107,15 @@ private slots:
         for (const QString &page : HelpTopics::storePages())
             QVERIFY(topicText(9).contains(page));
         QVERIFY(!text.join('\n').contains('@'));
+    }
+
+    // Save on the Quotes tab puts the symbol in the name; the help tells how
+    // a typed name is kept.
+    void quotesTopicTellsHowTheNameIsKept()
+    {
+        const QString topic = topicText(1).join(' ');
+        QVERIFY(topic.contains("close it with the stop button"));
+        QVERIFY(topic.contains("Save also stores it, but with the symbol in place of the name"));
     }
 
     void topicFromActiveTab_data()
@@ -236,6 +247,47 @@ private slots:
         for (int i = 0; i < 3; ++i)
             QTest::mouseDClick(HelpWin1->Memo1->viewport(), Qt::LeftButton);
         QCOMPARE(HelpWin1->Memo1->font().pointSizeF(), before + 3);
+    }
+
+    // The help text as it is drawn, in every theme and without one: the
+    // background is the commonest pixel, the text the pixel that stands out
+    // most from it (a large font, so that glyph stems are drawn solid).
+    void helpTextReadableInEveryTheme_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::newRow("first run look") << -2;
+        QTest::newRow("no theme") << -1;
+        for (int n = 0; n < ThemeCount; ++n)
+            if (themeAvailable(n))
+                QTest::addRow("%d %s", n, themePalettes().at(n).name) << n;
+    }
+    void helpTextReadableInEveryTheme()
+    {
+        QFETCH(int, theme);
+        if (theme == -1)
+            w->setStyleSheet(QString());
+        else if (theme >= 0)
+            QVERIFY(w->SetStyle(theme));
+        w->THelpBtnClick();
+        QFont large = HelpWin1->Memo1->font();
+        large.setPointSize(28);
+        HelpWin1->Memo1->setFont(large);
+        QCoreApplication::processEvents();
+
+        const QImage image = HelpWin1->Memo1->viewport()->grab().toImage();
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ++counts[image.pixel(x, y) | 0xFF000000];
+        QRgb background = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(background))
+                background = it.key();
+        double best = 1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            best = std::max(best, contrastRatio(it.key(), background));
+        QVERIFY2(best >= ReadableContrast,
+                 qPrintable(QStringLiteral("%1:1 on %2").arg(best).arg(QColor(background).name())));
     }
 
     void layoutOnResize()

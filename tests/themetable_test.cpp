@@ -71,21 +71,50 @@ private slots:
     // own must keep it legible there (contrast ratio of at least 3).
     void gridTextReadableOnBase()
     {
-        auto luminance = [](quint32 c) {
-            auto channel = [](int v) {
-                const double s = v / 255.0;
-                return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-            };
-            return 0.2126 * channel((c >> 16) & 0xFF) + 0.7152 * channel((c >> 8) & 0xFF)
-                   + 0.0722 * channel(c & 0xFF);
-        };
         for (const ThemePalette &p : themePalettes()) {
             if (!p.gridText)
                 continue;
-            const double a = luminance(*p.gridText), b = luminance(p.base);
-            const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+            const double ratio = contrastRatio(*p.gridText, p.base);
             QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1: %2").arg(p.name).arg(ratio)));
         }
+    }
+
+    void contrastRatios_data()
+    {
+        QTest::addColumn<quint32>("first");
+        QTest::addColumn<quint32>("second");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("black on white") << 0xFF000000u << 0xFFFFFFFFu << 21.0;
+        QTest::newRow("same colour") << 0xFF586E85u << 0xFF586E85u << 1.0;
+        QTest::newRow("order does not matter") << 0xFFFFFFFFu << 0xFF000000u << 21.0;
+        QTest::newRow("grey help text on a slate blue") << 0xFF778899u << 0xFF586E85u << 1.45;
+        QTest::newRow("grey on white") << 0xFF778899u << 0xFFFFFFFFu << 3.64;
+    }
+    void contrastRatios()
+    {
+        QFETCH(quint32, first);
+        QFETCH(quint32, second);
+        QFETCH(double, ratio);
+        QVERIFY2(std::abs(contrastRatio(first, second) - ratio) < 0.01,
+                 qPrintable(QString::number(contrastRatio(first, second))));
+    }
+
+    // Text chosen for a background reads on it, mid tones included, where
+    // neither near-black nor near-white would; the help text keeps its grey
+    // only where the grey itself reads.
+    void readableTextOnAnyBackground()
+    {
+        for (int v = 0; v < 256; v += 5) {
+            for (const quint32 background : {0xFF000000u | quint32(v) << 16 | quint32(v) << 8 | quint32(v),
+                                             0xFF000000u | quint32(v) << 16 | 0x8000u | quint32(255 - v)}) {
+                QVERIFY2(contrastRatio(readableOn(background), background) >= ReadableContrast,
+                         qPrintable(QString::number(background, 16)));
+                QVERIFY(contrastRatio(helpTextColor(background), background) >= ReadableContrast);
+            }
+        }
+        QCOMPARE(helpTextColor(0xFF000000), HelpTextGrey);
+        QVERIFY(helpTextColor(0xFFFFFFFF) != HelpTextGrey);
+        QVERIFY(helpTextColor(0xFF586E85) != HelpTextGrey);
     }
 
     void cssColours()

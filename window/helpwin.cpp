@@ -2,6 +2,7 @@
 
 #include "window/helptopics.h"
 #include "window/ledgerwind.h"
+#include "window/themes.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -23,7 +24,11 @@ THelpWin1 *HelpWin1 = nullptr;
 namespace {
 
 constexpr int ToolBarHeight = 40;
-const QColor LightSlateGrey(0x77, 0x88, 0x99);
+
+QString textColourSheet(const char *kind, const QColor &colour)
+{
+    return QStringLiteral("%1 { color: %2; }").arg(QLatin1String(kind), colour.name());
+}
 
 // Halves go to the even neighbour.
 int roundHalfEven(double value)
@@ -71,7 +76,7 @@ THelpWin1::THelpWin1(QWidget *parent)
     Edit1 = new QLineEdit(QStringLiteral("A"), this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(0, 0, 1, 1);
-    Edit1->setStyleSheet(QStringLiteral("QLineEdit { color: %1; }").arg(LightSlateGrey.name()));
+    Edit1->setStyleSheet(textColourSheet("QLineEdit", QColor::fromRgba(HelpTextGrey)));
 
     Memo2 = HelpTopics::helpText();
 
@@ -116,6 +121,7 @@ void THelpWin1::showEvent(QShowEvent *event)
 void THelpWin1::FormShow()
 {
     setStyleSheet(Ledgerwind1->styleSheet());
+    takeReadableTextColour();
     SetHelpIndex();
     m_leftSinceShown = false; // the activation that follows a show chooses nothing again
     Edit1->setFocus();
@@ -272,10 +278,20 @@ QStringList THelpWin1::shownLines() const
     return lines;
 }
 
+void THelpWin1::takeReadableTextColour()
+{
+    // The theme gives the text its background; the grey stays only where it
+    // still reads there.
+    Memo1->ensurePolished();
+    const quint32 background = Memo1->palette().color(QPalette::Base).rgba();
+    Edit1->setStyleSheet(textColourSheet("QLineEdit", QColor::fromRgba(helpTextColor(background))));
+}
+
 void THelpWin1::applyMemoColour()
 {
     // Memo1 takes Edit1's text colour.
-    const QString sheet = QStringLiteral("QTextEdit { color: %1; }").arg(LightSlateGrey.name());
+    Edit1->ensurePolished();
+    const QString sheet = textColourSheet("QTextEdit", Edit1->palette().color(QPalette::Text));
     if (Memo1->styleSheet() != sheet)
         Memo1->setStyleSheet(sheet);
     Memo1->viewport()->update();

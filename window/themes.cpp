@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr quint32 White = 0xFFFFFFFF;
@@ -45,15 +48,6 @@ const QList<ThemePalette> Palettes = {
 };
 // clang-format on
 
-// Near-black on light colours, near-white on dark ones (perceived luminance).
-quint32 readableOn(quint32 argb)
-{
-    const int r = int((argb >> 16) & 0xFF);
-    const int g = int((argb >> 8) & 0xFF);
-    const int b = int(argb & 0xFF);
-    return (299 * r + 587 * g + 114 * b) / 1000 >= 140 ? 0xFF1A1A1A : 0xFFF2F2F2;
-}
-
 } // namespace
 
 const QList<ThemePalette> &themePalettes()
@@ -82,6 +76,49 @@ quint32 themeTextColor(int selectedIndex, quint32 current)
     if (selectedIndex >= Palettes.size())
         return current;
     return Palettes.at(selectedIndex).gridText.value_or(current);
+}
+
+namespace {
+
+// WCAG relative luminance of an sRGB colour.
+double relativeLuminance(quint32 argb)
+{
+    auto channel = [](quint32 value) {
+        const double s = double(value & 0xFF) / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(argb >> 16) + 0.7152 * channel(argb >> 8) + 0.0722 * channel(argb);
+}
+
+// The one of two colours that reads better on the background.
+quint32 betterOn(quint32 background, quint32 first, quint32 second)
+{
+    return contrastRatio(first, background) >= contrastRatio(second, background) ? first : second;
+}
+
+} // namespace
+
+double contrastRatio(quint32 first, quint32 second)
+{
+    const double a = relativeLuminance(first);
+    const double b = relativeLuminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+quint32 readableOn(quint32 background)
+{
+    // Softer than pure black and white where that still reads; on mid tones
+    // only pure black or white does.
+    const quint32 soft = betterOn(background, 0xFF1A1A1A, 0xFFF2F2F2);
+    if (contrastRatio(soft, background) >= ReadableContrast)
+        return soft;
+    return betterOn(background, Black, White);
+}
+
+quint32 helpTextColor(quint32 background)
+{
+    return contrastRatio(HelpTextGrey, background) >= ReadableContrast ? HelpTextGrey
+                                                                       : readableOn(background);
 }
 
 QString cssColor(quint32 argb)

@@ -49,5 +49,22 @@ quint32 themeTextColor(int selectedIndex, quint32 current);
 // its theme.
 QString themeStyleSheet(const ThemePalette &palette);
 
+// WCAG 2 contrast ratio of two opaque colours, from 1 to 21.
+double contrastRatio(quint32 first, quint32 second);
+
+// The least contrast at which text reads easily (WCAG AA for body text).
+constexpr double ReadableContrast = 4.5;
+
+// Text for a background: near-black or near-white, whichever reads better,
+// and pure black or white where neither reaches ReadableContrast.
+quint32 readableOn(quint32 background);
+
+// The help text's own colour, light slate grey.
+constexpr quint32 HelpTextGrey = 0xFF778899;
+
+// The help text's colour on a background: its own grey where that reads,
+// else readableOn(background).
+quint32 helpTextColor(quint32 background);
+
 // "#rrggbb", or "rgba(r, g, b, a)" when the colour is not opaque.
 QString cssColor(quint32 argb);
