@@ -24,6 +24,7 @@ THelpWin1 *HelpWin1 = nullptr;
 namespace {
 
 constexpr int ToolBarHeight = 40;
+const QString ContentsOffCaption = QStringLiteral("Contents Off");
 
 QString textColourSheet(const char *kind, const QColor &colour)
 {
@@ -54,12 +55,9 @@ THelpWin1::THelpWin1(QWidget *parent)
     NextBtn->setObjectName(QStringLiteral("NextBtn"));
     ContentBtn = new QPushButton(QStringLiteral("Contents"), ToolBar1);
     ContentBtn->setObjectName(QStringLiteral("ContentBtn"));
-    for (QPushButton *b : {PreviousBtn, NextBtn, ContentBtn}) {
+    for (QPushButton *b : {PreviousBtn, NextBtn, ContentBtn})
         b->setAutoDefault(false);
-        b->resize(80, 22);
-        b->move(b->x(), (ToolBarHeight - 22) / 2);
-    }
-    PreviousBtn->move(10, PreviousBtn->y());
+    PreviousBtn->move(10, 0);
 
     Memo1 = new QTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -79,6 +77,7 @@ THelpWin1::THelpWin1(QWidget *parent)
     Edit1->setStyleSheet(textColourSheet("QLineEdit", QColor::fromRgba(HelpTextGrey)));
 
     Memo2 = HelpTopics::helpText();
+    fitButtons();
 
     connect(PreviousBtn, &QPushButton::clicked, this, &THelpWin1::PreviousBtnClick);
     connect(NextBtn, &QPushButton::clicked, this, &THelpWin1::NextBtnClick);
@@ -121,6 +120,7 @@ void THelpWin1::showEvent(QShowEvent *event)
 void THelpWin1::FormShow()
 {
     setStyleSheet(Ledgerwind1->styleSheet());
+    fitButtons();
     takeReadableTextColour();
     SetHelpIndex();
     m_leftSinceShown = false; // the activation that follows a show chooses nothing again
@@ -161,13 +161,32 @@ void THelpWin1::FormResize()
     NextBtn->move(roundHalfEven(width() / 2.0) - roundHalfEven(NextBtn->width() / 2.0) - 9, NextBtn->y());
 }
 
+void THelpWin1::fitButtons()
+{
+    // At least the designed 80 x 22, and as large as the caption needs in
+    // the theme's style; Contents also holds "Contents Off", so that it does
+    // not change size when pressed.
+    for (QPushButton *b : {PreviousBtn, NextBtn, ContentBtn}) {
+        QSize size = QSize(80, 22).expandedTo(b->sizeHint());
+        if (b == ContentBtn) {
+            const QString shown = b->text();
+            b->setText(ContentsOffCaption);
+            size = size.expandedTo(b->sizeHint());
+            b->setText(shown);
+        }
+        b->resize(size);
+        b->move(b->x(), (ToolBarHeight - size.height()) / 2);
+    }
+    FormResize();
+}
+
 void THelpWin1::ContentBtnClick()
 {
     if (ListBox1->isVisible()) {
         ListBox1->hide();
         ContentBtn->setText(QStringLiteral("Contents"));
     } else {
-        ContentBtn->setText(QStringLiteral("Contents Off"));
+        ContentBtn->setText(ContentsOffCaption);
         ListBox1->show();
         ListBox1->raise();
     }

@@ -55,6 +55,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitButtons();
     void takeReadableTextColour();
     void applyMemoColour();
     int selectedRow() const;

@@ -143,6 +143,15 @@ QChartView *chart(QWidget *parent, const QString &name, const QString &title)
     return view;
 }
 
+// The rows of an entry panel. The panel keeps its place and designed size,
+// and grows where its contents need more under the desktop's fonts.
+QVBoxLayout *panelLayout(QWidget *panel)
+{
+    auto *rows = new QVBoxLayout(panel);
+    rows->setSizeConstraint(QLayout::SetMinimumSize);
+    return rows;
+}
+
 // An anchored panel keeps its distance from the page's right edge.
 void anchorRight(QWidget *panel)
 {
@@ -205,6 +214,9 @@ void TLedgerwind1::CreateToolBar()
     auto *row = new QHBoxLayout(ToolBar1);
     row->setContentsMargins(6, 9, 25, 9);
     row->setSpacing(3);
+    // Narrow padding keeps every caption whole within a 1024-pixel screen: the
+    // toolbar's buttons set the window's least width.
+    ToolBar1->setStyleSheet(QStringLiteral("QPushButton { padding: 2px 4px; }"));
 
     TNewBtn = toolButton(ToolBar1, "TNewBtn", "New Account", "Create New Account");
     QFont small = TNewBtn->font();
@@ -337,7 +349,7 @@ void TLedgerwind1::CreateQuotesPage()
 
     Panel6 = named(new Panel(TabItem1), QStringLiteral("Panel6"));
     Panel6->setGeometry(680, 300, 216, 174);
-    auto *rows = new QVBoxLayout(Panel6);
+    auto *rows = panelLayout(Panel6);
     rows->setContentsMargins(8, 6, 8, 4);
     rows->setSpacing(2);
     Label13 = label(Panel6, "Label13", QStringLiteral("Enter Stock / Fund Symbol"));
@@ -373,12 +385,12 @@ void TLedgerwind1::CreatePurchasesPage()
 
     Panel3 = named(new Panel(TabItem2), QStringLiteral("Panel3"));
     Panel3->setGeometry(34, 190, 207, 203);
-    auto *cal = new QVBoxLayout(Panel3);
+    auto *cal = panelLayout(Panel3);
     cal->setContentsMargins(4, 4, 4, 4);
     cal->setSpacing(2);
     CanPurDteBtn = stopButton(Panel3, "CanPurDteBtn");
     cal->addWidget(CanPurDteBtn, 0, Qt::AlignRight);
-    Calendar1 = named(new QCalendarWidget(Panel3), QStringLiteral("Calendar1"));
+    Calendar1 = named(new Calendar(Panel3), QStringLiteral("Calendar1"));
     Calendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     Calendar1->setGridVisible(false);
     cal->addWidget(Calendar1, 1);
@@ -393,7 +405,7 @@ void TLedgerwind1::CreatePurchasesPage()
 
     Panel5 = named(new Panel(TabItem2), QStringLiteral("Panel5"));
     Panel5->setGeometry(670, 300, 225, 209);
-    auto *rows = new QVBoxLayout(Panel5);
+    auto *rows = panelLayout(Panel5);
     rows->setContentsMargins(8, 6, 8, 4);
     rows->setSpacing(2);
     Label16 = label(Panel5, "Label16", QStringLiteral("Transaction Quantity"));
@@ -628,7 +640,7 @@ void TLedgerwind1::CreateAccountPanel()
 {
     Panel1 = named(new Panel(centralWidget()), QStringLiteral("Panel1"));
     Panel1->setGeometry(16, 276, 218, 175);
-    auto *rows = new QVBoxLayout(Panel1);
+    auto *rows = panelLayout(Panel1);
     rows->setContentsMargins(8, 6, 8, 6);
     rows->setSpacing(2);
     Label2 = label(Panel1, "Label2", QStringLiteral("Enter Account  Number"));

@@ -4,6 +4,7 @@
 #include "window/chartdata.h"
 #include "window/helpwin.h"
 #include "window/ledgerwind.h"
+#include "window/widgets.h"
 
 #include <QCalendarWidget>
 #include <QDate>
@@ -28,8 +29,8 @@ TSelectDate1::TSelectDate1(QWidget *parent)
     };
     Label1 = named(new QLabel(QStringLiteral("From Date"), this), "Label1");
     Label2 = named(new QLabel(QStringLiteral("To Date"), this), "Label2");
-    Calendar1 = named(new QCalendarWidget(this), "Calendar1");
-    Calendar2 = named(new QCalendarWidget(this), "Calendar2");
+    Calendar1 = named(new Calendar(this), "Calendar1");
+    Calendar2 = named(new Calendar(this), "Calendar2");
     OKBtn = named(new QPushButton(QStringLiteral("OK"), this), "OKBtn");
     CloseBtn = named(new QPushButton(QStringLiteral("Close"), this), "CloseBtn");
     HelpBtn = named(new QPushButton(QStringLiteral("Help"), this), "HelpBtn");

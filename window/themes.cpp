@@ -155,6 +155,7 @@ QListView, QTreeView { color: @basetext; }
 QHeaderView::section { background-color: @panel; color: @text; border: 1px solid @border; padding: 2px 4px; }
 QTableCornerButton::section { background-color: @panel; border: 1px solid @border; }
 QLineEdit, QComboBox, QPlainTextEdit, QTextEdit, QSpinBox { background-color: @base; color: @basetext; border: 1px solid @border; border-radius: 2px; }
+QComboBox { padding: 1px 4px; }
 QComboBox QAbstractItemView { background-color: @base; color: @basetext; }
 QLineEdit:focus, QComboBox:focus, QPlainTextEdit:focus { border-color: @highlight; }
 QGroupBox { border: 1px solid @border; border-radius: 3px; margin-top: 10px; }

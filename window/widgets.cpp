@@ -1,6 +1,8 @@
 #include "window/widgets.h"
 
+#include <QHeaderView>
 #include <QMouseEvent>
+#include <QTableView>
 
 Panel::Panel(QWidget *parent)
     : QFrame(parent)
@@ -56,4 +58,38 @@ QSize FixedRowHeightDelegate::sizeHint(const QStyleOptionViewItem &option,
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     size.setHeight(m_height);
     return size;
+}
+
+Calendar::Calendar(QWidget *parent)
+    : QCalendarWidget(parent)
+{
+}
+
+QSize Calendar::sizeHint() const
+{
+    return minimumSizeHint();
+}
+
+QSize Calendar::minimumSizeHint() const
+{
+    const QSize estimate = QCalendarWidget::minimumSizeHint();
+    // The day grid and the navigation bar are the calendar's own children.
+    auto *days = findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    const auto *bar = findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"));
+    if (!days || !bar || !days->model())
+        return estimate;
+    const QAbstractItemView *grid = days; // the size hints per row and column are public here
+    int rowsHeight = 0;
+    for (int row = 0; row < days->model()->rowCount(); ++row)
+        rowsHeight += qMax(days->verticalHeader()->minimumSectionSize(), grid->sizeHintForRow(row));
+    int columnsWidth = 0;
+    for (int column = 0; column < days->model()->columnCount(); ++column)
+        if (!days->isColumnHidden(column))
+            columnsWidth += qMax(days->horizontalHeader()->minimumSectionSize(),
+                                 grid->sizeHintForColumn(column));
+    const int frame = 2 * days->frameWidth();
+    const QMargins margins = contentsMargins();
+    const QSize needed(qMax(columnsWidth + frame, bar->sizeHint().width()),
+                       bar->sizeHint().height() + rowsHeight + frame);
+    return estimate.expandedTo(needed.grownBy(margins));
 }

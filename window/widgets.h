@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCalendarWidget>
 #include <QFrame>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -65,4 +66,17 @@ public:
 
 private:
     int m_height;
+};
+
+// A calendar whose size hint holds its whole day grid and navigation bar:
+// Qt's own estimate leaves out the least height of a week row and the width
+// the navigation bar asks for, so the last week or the month name was cut.
+class Calendar : public QCalendarWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Calendar(QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 };
