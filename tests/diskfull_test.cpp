@@ -133,6 +133,24 @@ QList<QVariantList> holdings(qint64 bytes)
     return rows;
 }
 
+// A purchase of five shares of a holding of account 100, `days` after the first.
+QVariantList purchase(const QString &symbol, double price, int days)
+{
+    const QDateTime day = QDateTime(QDate(2016, 3, 5), QTime(9, 0)).addDays(days);
+    return { QVariant(), "100", "100", symbol, "n", 5.0, price, 5 * price, day, "Purchase",
+        QStringLiteral("2016030%1900").arg(5 + days) };
+}
+
+// The accounts, a summary of about 4 KB (holdings S0 onwards of account 100),
+// the purchases given and an empty history, in the data folder.
+void writeHoldingsFolder(const QList<QVariantList> &accounts, const QList<QVariantList> &purchases)
+{
+    writeTable(Tables::AccountsFile, Tables::accountFields(), accounts);
+    writeTable(Tables::SummaryFile, Tables::summaryFields(), holdings(4096));
+    writeTable(Tables::PurchasesFile, Tables::purchaseFields(), purchases);
+    writeTable(Tables::HistoryFile, Tables::historyFields(), {});
+}
+
 void tableSizes()
 {
     QTest::addColumn<qint64>("bytes");
@@ -365,15 +383,8 @@ private slots:
         const QString previousDir = QDir::currentPath();
         QDir::setCurrent(disk.path());
         auto back = qScopeGuard([&] { QDir::setCurrent(previousDir); });
-        writeTable(Tables::AccountsFile, Tables::accountFields(),
-            { account("100", "Brokerage"), account("200", "IRA") });
-        writeTable(Tables::SummaryFile, Tables::summaryFields(), holdings(4096));
-        const QDateTime day(QDate(2016, 3, 5), QTime(9, 0));
-        writeTable(Tables::PurchasesFile, Tables::purchaseFields(),
-            { { QVariant(), "100", "100", "S0", "n", 5.0, 10.0, 50.0, day, "Purchase", "2016035900" },
-                { QVariant(), "100", "100", "S0", "n", 5.0, 11.0, 55.0, day.addDays(1), "Purchase",
-                    "2016036900" } });
-        writeTable(Tables::HistoryFile, Tables::historyFields(), {});
+        writeHoldingsFolder({ account("100", "Brokerage"), account("200", "IRA") },
+            { purchase("S0", 10, 0), purchase("S0", 11, 1) });
         Session session(true);
         session.start();
         TLedgerwind1 *w = Ledgerwind1;
@@ -430,16 +441,9 @@ private slots:
         const QString previousDir = QDir::currentPath();
         QDir::setCurrent(disk.path());
         auto back = qScopeGuard([&] { QDir::setCurrent(previousDir); });
-        writeTable(Tables::AccountsFile, Tables::accountFields(), { account("100", "Brokerage") });
-        writeTable(Tables::SummaryFile, Tables::summaryFields(), holdings(4096));
-        const QDateTime day(QDate(2016, 3, 5), QTime(9, 0));
-        writeTable(Tables::PurchasesFile, Tables::purchaseFields(),
-            { { QVariant(), "100", "100", "S0", "n", 5.0, 10.0, 50.0, day, "Purchase", "2016035900" },
-                { QVariant(), "100", "100", "S1", "n", 5.0, 11.0, 55.0, day, "Purchase",
-                    "2016035900" },
-                { QVariant(), "100", "100", purchaseLeft ? "S1" : "S3", "n", 5.0, 13.0, 65.0,
-                    day.addDays(1), "Purchase", "2016036900" } });
-        writeTable(Tables::HistoryFile, Tables::historyFields(), {});
+        writeHoldingsFolder({ account("100", "Brokerage") },
+            { purchase("S0", 10, 0), purchase("S1", 11, 0),
+                purchase(purchaseLeft ? "S1" : "S3", 13, 1) });
         Session session(true);
         session.start();
         TLedgerwind1 *w = Ledgerwind1;
