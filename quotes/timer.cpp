@@ -31,6 +31,16 @@ void TLedgerwind1::Edit4DblClick()
     request.filter = Quotes::toQtNameFilter(Quotes::AudioFilter);
     request.fileName = Edit4->text();
     const DialogAnswer answer = askUser(request);
-    if (answer.accepted && !answer.path.isEmpty())
-        Edit4->setText(answer.path);
+    if (!answer.accepted || answer.path.isEmpty())
+        return;
+    // The options keep as many characters as the edit takes: a longer path
+    // would be stored cut and name no file.
+    if (answer.path.size() > Edit4->maxLength()) {
+        askUser({ DialogRequest::Message, QStringLiteral("Windledger"),
+            QStringLiteral("The path of this audio file is longer than the %1 characters the "
+                           "options keep: choose a file with a shorter path.")
+                .arg(Edit4->maxLength()) });
+        return;
+    }
+    Edit4->setText(answer.path);
 }

@@ -120,7 +120,7 @@ void TLedgerwind1::PSaveBtnClick()
 {
     OpenDataFile4();
     ClientDataSet4->setIndexFieldNames(QStringLiteral("AccountNo"));
-    const QString number = Edit1->text();
+    const QString number = Tables::accountNumberToStore(Edit1->text());
     if (ClientDataSet4->locate(QStringLiteral("AccountNo"), {number}))
         ClientDataSet4->edit();
     else

@@ -3,6 +3,8 @@
 #include "platform/dataset/dataset.h"
 #include "store/datekey.h"
 
+#include <cmath>
+
 using namespace RulePos;
 
 namespace {
@@ -29,6 +31,17 @@ void zeroWhenEmpty(DataSet &table, int field)
 {
     if (table.isNull(field))
         table.setValue(field, 0.0);
+}
+
+// A row's number as it would be with the typed value in place; empty is 0.
+double entered(const DataSet &table, int viewRow, int field, int typedField, double typed)
+{
+    return field == typedField ? typed : table.valueAt(viewRow, field).toDouble();
+}
+
+QString tooLarge(const QString &what)
+{
+    return what + QStringLiteral(" would be too large to store");
 }
 
 template<typename Body>
@@ -133,4 +146,29 @@ void HistoryBeforePostRule(DataSet &history)
         history.setValue(HisLastUpdated, StoreNow());
         history.setValue(HisDateCreated, FlopDate(StoreNow()));
     });
+}
+
+QString SummaryNumberEntryCheck(const DataSet &summary, int viewRow, int field, double value)
+{
+    const double quantity = entered(summary, viewRow, SumQuantity, field, value);
+    const double extension = quantity * entered(summary, viewRow, SumPrice, field, value);
+    if (!std::isfinite(extension))
+        return tooLarge(QStringLiteral("Quantity × Price"));
+    const double cost = quantity * entered(summary, viewRow, SumAveCost, field, value);
+    if (!std::isfinite(cost))
+        return tooLarge(QStringLiteral("Quantity × AveCost"));
+    if (!std::isfinite(extension - cost))
+        return tooLarge(QStringLiteral("the Difference"));
+    if (cost != 0 && !std::isfinite((extension - cost) / cost * 100))
+        return tooLarge(QStringLiteral("the PercentDiff"));
+    return {};
+}
+
+QString PurchaseNumberEntryCheck(const DataSet &purchases, int viewRow, int field, double value)
+{
+    const double extension = entered(purchases, viewRow, PurQuantity, field, value)
+        * entered(purchases, viewRow, PurPrice, field, value);
+    if (!std::isfinite(extension))
+        return tooLarge(QStringLiteral("Quantity × Price"));
+    return {};
 }

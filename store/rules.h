@@ -36,3 +36,11 @@ void PurchaseNewRecordRule(DataSet &purchases, const DataSet &summary, const QSt
 void PurchaseBeforePostRule(DataSet &purchases);
 // History before post: Extension, LastUpdated, DateCreated (rewritten on every post).
 void HistoryBeforePostRule(DataSet &history);
+
+// Number entry checks for the summary and purchases views (a NumberEntryCheck
+// of the data links): why a typed number cannot go into a field of the row at
+// viewRow, or "" when it can. A number is refused when the arithmetic of the
+// row's pre-post rule with it in place (Quantity × Price, and for a holding
+// Quantity × AveCost, the difference and the percentage) would not be finite.
+QString SummaryNumberEntryCheck(const DataSet &summary, int viewRow, int field, double value);
+QString PurchaseNumberEntryCheck(const DataSet &purchases, int viewRow, int field, double value);

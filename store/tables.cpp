@@ -91,6 +91,12 @@ QList<FieldDef> accountFields()
             field("LastUpdated", FieldType::DateTime)};
 }
 
+QString accountNumberToStore(const QString &typed)
+{
+    static const int size = accountFields().at(2).size;
+    return typed.trimmed().left(size);
+}
+
 QList<FieldDef> optionsFields()
 {
     return {id(),

@@ -28,6 +28,11 @@ QList<FieldDef> srchCodesFields();
 // Display format of Quantity, Extension and Difference in the summary views.
 inline const QString QuantityFormat = QStringLiteral("#,###,###,###.####");
 
+// An account number as the Accounts table keeps it: no blanks at either end,
+// and no more characters than its field holds, so that a later save or
+// look-up of the same typed number finds the row written before.
+QString accountNumberToStore(const QString &typed);
+
 // A filter value: single quotes around it, inner single quotes doubled.
 QString quoted(const QString &value);
 // "[AccountNo] = 'n'"

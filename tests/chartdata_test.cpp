@@ -99,6 +99,39 @@ private slots:
         QCOMPARE(slices[1].value, 300.0);
     }
 
+    // A value that is not finite, as a damaged or foreign file may hold,
+    // draws nothing; the points and slices around it keep their places.
+    void nonFiniteValuesDrawNothing_data()
+    {
+        QTest::addColumn<double>("bad");
+        QTest::newRow("NaN") << qQNaN();
+        QTest::newRow("infinity") << qInf();
+        QTest::newRow("minus infinity") << -qInf();
+    }
+    void nonFiniteValuesDrawNothing()
+    {
+        QFETCH(double, bad);
+        DataSet table;
+        fill(table,
+            { { "A1", "AAA", 10.0, "" }, { "A1", "AAA", bad, "" }, { "A1", "AAA", 12.0, "" },
+                { "A1", "BBB", bad, "" }, { "A1", "CCC", 7.0, "" } });
+        const QList<Line> lines = valueLines(table);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(xs(lines[0]), (QList<double> { 1, 3 }));
+        QCOMPARE(ys(lines[0]), (QList<double> { 10, 12 }));
+        QVERIFY(lines[1].points.isEmpty());
+        QCOMPARE(xs(lines[2]), (QList<double> { 1 }));
+
+        const QList<Slice> slices = holdingSlices(table);
+        QList<double> xsOfSlices, values;
+        for (const Slice &slice : slices) {
+            xsOfSlices << slice.x;
+            values << slice.value;
+        }
+        QCOMPARE(xsOfSlices, (QList<double> { 1, 3, 5 }));
+        QCOMPARE(values, (QList<double> { 10, 12, 7 }));
+    }
+
     void filterTexts()
     {
         QCOMPARE(accountFilter("A1"), QStringLiteral("[AccountNo] = 'A1'"));

@@ -1,9 +1,8 @@
 // The Graphs tab: what the three charts draw in each mode of the value
 // chart's menu, the date-range dialog, and a rendered image of the tab.
-#include "testsupport.h"
-
 #include "platform/dataset/dataset.h"
 #include "storefixture.h"
+#include "testsupport.h"
 #include "window/appwindows.h"
 #include "window/ledgerwind.h"
 #include "window/selectdate.h"
@@ -17,6 +16,8 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QTabWidget>
+#include <QValueAxis>
+#include <cmath>
 
 namespace {
 
@@ -247,6 +248,54 @@ private slots:
         QCOMPARE(ys(lines(w)[0]), (QList<double>{110, 120})); // left as drawn
         SelectDate1->CloseBtnClick();
         QVERIFY(!SelectDate1->isVisible());
+    }
+
+    // Files that hold values that are not finite, or so large that their sum
+    // or span is not: the Graphs tab draws the finite values only, and the
+    // program goes on.
+    void valuesFromFilesThatAreNotFinite_data()
+    {
+        QTest::addColumn<double>("first");
+        QTest::addColumn<double>("second");
+        QTest::addColumn<QStringList>("drawn"); // the holdings in the pie and bars
+        QTest::newRow("NaN") << qQNaN() << 1.0 << QStringList { "BBB", "CCC" };
+        QTest::newRow("infinity") << qInf() << -qInf() << QStringList { "BBB" };
+        QTest::newRow("largest finite values")
+            << 1.7e308 << -1.7e308 << QStringList { "AAA", "BBB", "CCC" };
+    }
+    void valuesFromFilesThatAreNotFinite()
+    {
+        QFETCH(double, first);
+        QFETCH(double, second);
+        QFETCH(QStringList, drawn);
+        DestroyProgramWindows();
+        StoreFixture::writeSummary({ { "A1", "AAA", "Aaa Inc", first, 1, 0 },
+            { "A1", "BBB", "Bbb Inc", 10, 20, 10 }, { "A1", "CCC", "Ccc Inc", second, 1, 0 } });
+        writeHistory({ { "A1", "AAA", 100, "20160304000" }, { "A1", "AAA", first, "20160305000" },
+            { "A1", "AAA", second, "20160306000" }, { "A1", "AAA", 130, "20160307000" } });
+        CreateProgramWindows();
+        w = Ledgerwind1;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        chartHolding("A1", "AAA");
+        w->TabControl1->setCurrentIndex(2);
+        w->pmnuCurrentClick();
+        QCOMPARE(pieLabels(w), drawn);
+        QCOMPARE(barLabels(w), drawn);
+        for (const QPieSlice *slice : w->Series2->slices())
+            QVERIFY(std::isfinite(slice->percentage()));
+        QList<double> finite { 100 };
+        for (double v : { first, second })
+            if (std::isfinite(v))
+                finite << v;
+        finite << 130;
+        QCOMPARE(ys(lines(w)[0]), finite);
+        // Every axis keeps a finite range, and the tab still paints.
+        for (QChartView *view : { w->Chart1, w->Chart2, w->Chart3 })
+            for (QAbstractAxis *axis : view->chart()->axes())
+                if (auto *values = qobject_cast<QValueAxis *>(axis))
+                    QVERIFY(std::isfinite(values->min()) && std::isfinite(values->max()));
+        QVERIFY(!w->grab().toImage().isNull());
     }
 
     void graphsTabRendersImage()

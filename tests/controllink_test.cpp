@@ -4,7 +4,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-
+#include <QSignalSpy>
 #include <memory>
 
 namespace {
@@ -78,6 +78,64 @@ private slots:
         emit edit.editingFinished();
         QCOMPARE(table.value(1).toDateTime(), QDateTime(QDate(2016, 4, 6), QTime(0, 0)));
         QCOMPARE(edit.text(), QString("4/6/2016"));
+    }
+
+    // An edit bound to a text field takes no more than the field keeps; one
+    // bound to another type keeps Qt's own limit.
+    void editTakesItsFieldSize_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("maxLength");
+        QTest::newRow("text(20)") << "Transaction" << 20;
+        QTest::newRow("float") << "Quantity" << QLineEdit().maxLength();
+        QTest::newRow("no such field") << "Nothing" << QLineEdit().maxLength();
+    }
+    void editTakesItsFieldSize()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, maxLength);
+        auto table = trades();
+        BindSource source(table.get());
+        QLineEdit edit;
+        DataControlLink link(&source, &edit, field);
+        QCOMPARE(edit.maxLength(), maxLength);
+        QTest::keyClicks(&edit, QString(30, QLatin1Char('7')));
+        QCOMPARE(edit.text().size(), std::min(maxLength, 30));
+    }
+
+    // A typed number that is not finite, or that the check refuses, leaves the
+    // field as it was, shows it again and says why.
+    void typedNumbersRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("inf") << "inf"
+                             << "The Quantity \"inf\" was not taken: it is not a finite number.";
+        QTest::newRow("nan") << "nan"
+                             << "The Quantity \"nan\" was not taken: it is not a finite number.";
+        QTest::newRow("refused by the check") << "-5"
+                                              << "The Quantity \"-5\" was not taken: below zero.";
+    }
+    void typedNumbersRefused()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        auto table = trades();
+        BindSource source(table.get());
+        QLineEdit edit;
+        DataControlLink link(&source, &edit, "Quantity");
+        link.setNumberEntryCheck([](const DataSet &, int, int, double value) {
+            return value < 0 ? QStringLiteral("below zero") : QString();
+        });
+        link.refresh();
+        QSignalSpy refused(&link, &DataControlLink::entryRefused);
+        edit.setText(typed);
+        emit edit.editingFinished();
+        QCOMPARE(table->state(), DataSet::State::Browse);
+        QCOMPARE(table->value(1).toDouble(), 1500.0);
+        QCOMPARE(edit.text(), QString("1500"));
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused[0][0].toString(), message);
     }
 
     void comboWritesAtOnce()

@@ -4,7 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
-
+#include <QSignalSpy>
 #include <memory>
 
 namespace {
@@ -74,6 +74,7 @@ private slots:
         QTest::newRow("negative") << "-3,000" << true << -3000.0;
         QTest::newRow("not a number") << "abc" << false << 0.0;
         QTest::newRow("empty") << "" << false << 0.0;
+        QTest::newRow("too large reads as infinity") << "1e309" << true << qInf();
     }
     void parseEditedText()
     {
@@ -204,6 +205,79 @@ private slots:
         link.setReadOnly(true);
         QVERIFY(!(link.flags(link.index(1, 2)) & Qt::ItemIsEditable));
         QVERIFY(!link.setData(link.index(1, 2), "1"));
+    }
+
+    // Typed numbers that are not finite never reach the field, nor do those
+    // the link's check refuses; each refusal is told once, with its reason.
+    void typedNumbersRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message"); // "" when the number is taken
+        const QString notFinite = "The Quantity \"%1\" was not taken: it is not a finite number.";
+        QTest::newRow("nan") << "nan" << notFinite.arg("nan");
+        QTest::newRow("NaN") << "NaN" << notFinite.arg("NaN");
+        QTest::newRow("inf") << "inf" << notFinite.arg("inf");
+        QTest::newRow("-inf") << " -inf " << notFinite.arg("-inf");
+        QTest::newRow("too large for a double") << "1e309" << notFinite.arg("1e309");
+        QTest::newRow("refused by the check") << "1e308"
+                                              << "The Quantity \"1e308\" was not taken: too large.";
+        QTest::newRow("finite and accepted") << "1e290"
+                                             << "";
+    }
+    void typedNumbersRefused()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        auto table = holdings();
+        DataGridLink link;
+        link.setDataSet(table.get());
+        link.setNumberEntryCheck([](const DataSet &t, int row, int field, double value) {
+            const double price = t.valueAt(row, 3).toDouble();
+            return field == 2 && value * price > 1e300 ? QStringLiteral("too large") : QString();
+        });
+        QSignalSpy refused(&link, &DataGridLink::entryRefused);
+        QCOMPARE(link.setData(link.index(1, 2), typed), message.isEmpty());
+        QCOMPARE(table->valueAt(1, 2).toDouble(), message.isEmpty() ? 1e290 : 10.0);
+        QCOMPARE(refused.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty())
+            QCOMPARE(refused[0][0].toString(), message);
+    }
+
+    // A text cell's editor may take as many characters as its field keeps.
+    void textCellsGiveTheirFieldSize()
+    {
+        auto table = holdings();
+        DataGridLink link;
+        link.setDataSet(table.get());
+        QCOMPARE(link.index(0, 1).data(DataGridLink::MaxLengthRole), QVariant(10));
+        QVERIFY(!link.index(0, 2).data(DataGridLink::MaxLengthRole).isValid());
+    }
+
+    // The current cell follows the table in the first shown column, never in
+    // the hidden ones before it, and the current row is selected whole.
+    void currentCellStaysInShownColumns()
+    {
+        auto table = holdings();
+        DataGridLink link;
+        link.setDataSet(table.get());
+        QItemSelectionModel selection(&link);
+        link.setSelectionModel(&selection);
+        QCOMPARE(selection.currentIndex(), link.index(0, 0)); // no home set: Qt's own first cell
+        link.setHomeColumn(1);
+        QCOMPARE(selection.currentIndex(), link.index(0, 1));
+        for (int row : { 2, 1, 3 }) {
+            table->setRecNo(row);
+            QCOMPARE(selection.currentIndex(), link.index(row, 1));
+            QVERIFY(selection.isRowSelected(row));
+            QCOMPARE(selection.selectedIndexes().size(), link.columnCount());
+        }
+        // A column the user chose is kept while the table moves.
+        selection.setCurrentIndex(link.index(3, 3), QItemSelectionModel::ClearAndSelect);
+        table->setRecNo(0);
+        QCOMPARE(selection.currentIndex(), link.index(0, 3));
+        // A reload puts it back in the first shown column.
+        table->setFilter("[Symbol] = 'KO'");
+        QCOMPARE(selection.currentIndex(), link.index(0, 1));
     }
 
     void currentRowFollowedBothWays()

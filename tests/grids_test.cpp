@@ -355,6 +355,43 @@ private slots:
         QCOMPARE(w->ClientDataSet1->recNo(), 2);
         QCOMPARE(w->StringGrid1->currentIndex().row(), 2);
     }
+
+    // Every grid shows its current row selected, with the current cell in a
+    // column it shows, after start-up and as Up and Down move the holdings.
+    void currentRowShownInEveryGrid_data()
+    {
+        QTest::addColumn<QString>("grid");
+        for (const char *name :
+            { "StringGrid1", "StringGrid2", "StringGrid3", "StringGrid4", "StringGrid5" })
+            QTest::newRow(name) << QString(name);
+    }
+    void currentRowShownInEveryGrid()
+    {
+        QFETCH(QString, grid);
+        TestSupport::ScopedWorkDir dir;
+        writeFixture();
+        WindowSession w;
+        auto *view = w->findChild<QTableView *>(grid);
+        auto shownSelected = [view](int row) {
+            const QModelIndex current = view->currentIndex();
+            QVERIFY2(current.isValid() && current.row() == row,
+                qPrintable(QString("current row %1, expected %2").arg(current.row()).arg(row)));
+            QVERIFY2(!view->isColumnHidden(current.column()),
+                qPrintable(QString("current cell in hidden column %1").arg(current.column())));
+            QVERIFY(view->selectionModel()->isRowSelected(row, {}));
+            QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
+        };
+        shownSelected(0);
+        if (grid != "StringGrid1" && grid != "StringGrid4")
+            return; // Up and Down move the per-account view only
+        w.showAccount("1001");
+        w->TDwnBtn->click();
+        shownSelected(1);
+        w->TDwnBtn->click();
+        shownSelected(2);
+        w->TUpBtn->click();
+        shownSelected(1);
+    }
 };
 
 LEDGER_TEST_MAIN(GridsTest)

@@ -231,6 +231,67 @@ private slots:
         history.post();
         QCOMPARE(history.text(HisDateCreated), QString("20160305976"));
     }
+
+    // A typed number is refused where the pre-post rule's arithmetic with it
+    // in place would store a number that is not finite.
+    void numberEntryChecks_data()
+    {
+        QTest::addColumn<bool>("holding"); // the summary view, else the purchases view
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<double>("aveCost");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<double>("typed");
+        QTest::addColumn<QString>("refusal");
+        const QString product = "Quantity × Price would be too large to store";
+        QTest::newRow("holding: ordinary quantity")
+            << true << 10.0 << 20.0 << 15.0 << int(SumQuantity) << 1e6 << "";
+        QTest::newRow("holding: large quantity at price 0")
+            << true << 10.0 << 0.0 << 0.0 << int(SumQuantity) << 1e308 << "";
+        QTest::newRow("holding: quantity × price overflows")
+            << true << 10.0 << 20.0 << 0.0 << int(SumQuantity) << 1e308 << product;
+        QTest::newRow("holding: price × quantity overflows")
+            << true << 1e308 << 0.0 << 0.0 << int(SumPrice) << 10.0 << product;
+        QTest::newRow("holding: quantity × cost overflows")
+            << true << 10.0 << 0.0 << 20.0 << int(SumQuantity) << 1e308
+            << "Quantity × AveCost would be too large to store";
+        QTest::newRow("holding: difference overflows")
+            << true << 1e308 << 1.5 << -1.5 << int(SumPrice) << 1.5
+            << "the Difference would be too large to store";
+        QTest::newRow("holding: percentage overflows")
+            << true << 1.0 << 1e300 << 0.0 << int(SumAveCost) << 1e-300
+            << "the PercentDiff would be too large to store";
+        QTest::newRow("holding: other fields are free")
+            << true << 1e300 << 10.0 << 0.0 << int(SumExtension) << 1e308 << "";
+        QTest::newRow("trade: ordinary price")
+            << false << 40.0 << 10.0 << 0.0 << int(PurPrice) << 12.5 << "";
+        QTest::newRow("trade: quantity × price overflows")
+            << false << 40.0 << 1e307 << 0.0 << int(PurQuantity) << -1e307 << product;
+        QTest::newRow("trade: price × quantity overflows")
+            << false << 1e200 << 0.0 << 0.0 << int(PurPrice) << 1e200 << product;
+    }
+    void numberEntryChecks()
+    {
+        QFETCH(bool, holding);
+        QFETCH(double, quantity);
+        QFETCH(double, price);
+        QFETCH(double, aveCost);
+        QFETCH(int, field);
+        QFETCH(double, typed);
+        QFETCH(QString, refusal);
+        DataSet &table = holding ? summary : purchases;
+        table.disconnect(this); // the row as stored, without the rule
+        table.append();
+        table.setValue(holding ? int(SumQuantity) : int(PurQuantity), quantity);
+        table.setValue(holding ? int(SumPrice) : int(PurPrice), price);
+        if (holding)
+            table.setValue(SumAveCost, aveCost);
+        // The row being entered, and the same row once posted.
+        const auto check = holding ? SummaryNumberEntryCheck : PurchaseNumberEntryCheck;
+        QCOMPARE(check(table, table.recNo(), field, typed), refusal);
+        table.post();
+        QCOMPARE(check(table, 0, field, typed), refusal);
+    }
 };
 
 LEDGER_TEST_MAIN(RulesTest)

@@ -13,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <QStringList>
 #include <QTableView>
+#include <QTest>
 
 class WindowSession
 {
@@ -68,11 +69,16 @@ inline int gridRowOf(QTableView *grid, const QString &symbol)
     return -1;
 }
 
-// Selects a cell as a click would: the grid's current cell changes.
+// Selects a cell as a click would: the grid's current cell changes, or, when
+// the cell is current already, the grid is clicked there.
 inline void selectCell(QTableView *grid, int row, int column = 3)
 {
-    grid->selectionModel()->setCurrentIndex(
-        grid->model()->index(row, column), QItemSelectionModel::ClearAndSelect);
+    const QModelIndex cell = grid->model()->index(row, column);
+    if (grid->currentIndex() != cell) {
+        grid->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
+        return;
+    }
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
 }
 
 // The symbols of a view in view order.

@@ -4,9 +4,11 @@
 #include "platform/datalink/controllink.h"
 #include "platform/datalink/gridlink.h"
 #include "platform/dataset/dataset.h"
+#include "store/rules.h"
 #include "store/tables.h"
 #include "window/colorpicker.h"
 #include "window/dialoghook.h"
+#include "window/gridview.h"
 #include "window/ledgerwind.h"
 #include "window/widgets.h"
 
@@ -194,6 +196,29 @@ void TLedgerwind1::CreateDataLinks()
     LinkControlToField6 = controlLink("LinkControlToField6",
                                       new DataControlLink(BindSourceDB1, Edit10, "Quantity", BindingsList1));
     LinkControlToField6->setDisplayFormat(Tables::QuantityFormat);
+
+    // Typed numbers that the rules could not turn into finite amounts are
+    // refused with a message, shown once the edit or grid cell is left.
+    auto tellRefusal = [this](const QString &message) {
+        askUser({ DialogRequest::Message, QStringLiteral("Windledger"), message });
+    };
+    for (DataGridLink *link : { LinkGridToDataSource1, LinkGridToDataSource2 }) {
+        link->setNumberEntryCheck(
+            link == LinkGridToDataSource1 ? SummaryNumberEntryCheck : PurchaseNumberEntryCheck);
+        connect(link, &DataGridLink::entryRefused, this, tellRefusal, Qt::QueuedConnection);
+    }
+    LinkControlToField6->setNumberEntryCheck(SummaryNumberEntryCheck);
+    for (DataControlLink *link : { LinkControlToField1, LinkControlToField2 })
+        link->setNumberEntryCheck(PurchaseNumberEntryCheck);
+    for (DataControlLink *link : { LinkControlToField1, LinkControlToField2, LinkControlToField6 })
+        connect(link, &DataControlLink::entryRefused, this, tellRefusal, Qt::QueuedConnection);
+
+    // The account panel and the audio file take no more than their fields keep.
+    const QList<FieldDef> accounts = Tables::accountFields();
+    limitToField(Edit1, accounts, QStringLiteral("AccountNo"));
+    limitToField(Edit2, accounts, QStringLiteral("AccountName"));
+    limitToField(Edit3, accounts, QStringLiteral("AccountDesc"));
+    limitToField(Edit4, Tables::optionsFields(), QStringLiteral("AudioPath"));
 }
 
 void TLedgerwind1::BindEvents()
@@ -208,6 +233,9 @@ void TLedgerwind1::BindEvents()
     auto selection = [this](QTableView *view, void (W::*handler)()) {
         connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this, handler] { runHandler(this, handler); });
+        // Clicking the row the grid already shows as current chooses it too.
+        connect(new CurrentCellClick(view), &CurrentCellClick::clickedAgain, this,
+            [this, handler] { runHandler(this, handler); });
     };
     auto toggled = [this](QRadioButton *radio, void (W::*handler)()) {
         connect(radio, &QRadioButton::toggled, this, [this, handler] { runHandler(this, handler); });

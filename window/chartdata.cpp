@@ -5,6 +5,7 @@
 #include "store/tables.h"
 
 #include <QDateTime>
+#include <cmath>
 
 namespace ChartData {
 
@@ -27,13 +28,18 @@ double numberAt(const DataSet &view, int row, int field)
 QList<Line> valueLines(const DataSet &historyView)
 {
     QList<Line> lines;
+    int x = 0; // the snapshot's number within its line
     const int rows = historyView.recordCount();
     for (int row = 0; row < rows; ++row) {
         const QString symbol = textAt(historyView, row, FieldSymbol);
-        if (lines.isEmpty() || lines.constLast().symbol != symbol)
+        if (lines.isEmpty() || lines.constLast().symbol != symbol) {
             lines.append(Line{symbol, {}});
-        QList<QPointF> &points = lines.last().points;
-        points.append(QPointF(points.size() + 1, numberAt(historyView, row, FieldExtension)));
+            x = 0;
+        }
+        ++x;
+        const double value = numberAt(historyView, row, FieldExtension);
+        if (std::isfinite(value))
+            lines.last().points.append(QPointF(x, value));
     }
     return lines;
 }
@@ -43,9 +49,11 @@ QList<Slice> holdingSlices(const DataSet &summaryView)
     QList<Slice> slices;
     const int rows = summaryView.recordCount();
     slices.reserve(rows);
-    for (int row = 0; row < rows; ++row)
-        slices.append(Slice{double(row + 1), numberAt(summaryView, row, FieldExtension),
-                            textAt(summaryView, row, FieldSymbol)});
+    for (int row = 0; row < rows; ++row) {
+        const double value = numberAt(summaryView, row, FieldExtension);
+        if (std::isfinite(value))
+            slices.append(Slice { double(row + 1), value, textAt(summaryView, row, FieldSymbol) });
+    }
     return slices;
 }
 

@@ -63,6 +63,12 @@ void applyColumns(QTableView *grid, int gridNo);
 
 void applySetup(QTableView *grid, int gridNo)
 {
+    // The current row shows selected in every grid, the editable ones too,
+    // and the current cell never sits in a hidden column.
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GridCellDelegate::install(grid);
+    if (auto *link = qobject_cast<DataGridLink *>(grid->model()))
+        link->setHomeColumn(GridSetup::firstShownColumn(gridNo));
     GridHeader *header = GridHeader::of(grid);
     header->setColumnSetup([grid, gridNo] { applyColumns(grid, gridNo); });
     applyColumns(grid, gridNo);

@@ -103,6 +103,16 @@ int requiredColumnCount(int grid)
     return most + 1;
 }
 
+int firstShownColumn(int grid)
+{
+    int column = 0;
+    for (const ColumnSetup &s : columns(grid)) {
+        if (s.column == column && s.hidden)
+            ++column;
+    }
+    return column;
+}
+
 ColumnsMissing::ColumnsMissing(int grid, int have, int need)
     : DataSetError(QStringLiteral("StringGrid%1 holds %2 columns, its set-up needs %3")
                        .arg(grid)

@@ -34,6 +34,10 @@ const QList<ColumnSetup> &columns(int grid);
 // Every set-up addresses columns up to 11, so a grid needs at least this many.
 int requiredColumnCount(int grid);
 
+// The first column the grid shows: where its current cell goes when it has
+// none (Qt would put it in the hidden column 0).
+int firstShownColumn(int grid);
+
 // A grid that holds fewer columns than its set-up addresses (a table whose
 // field list is not the program's). A table error like any other to callers.
 class ColumnsMissing : public DataSetError

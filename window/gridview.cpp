@@ -1,6 +1,9 @@
 #include "window/gridview.h"
 
+#include "platform/datalink/gridlink.h"
+
 #include <QAbstractItemModel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyleOptionHeader>
 #include <QTableView>
@@ -78,8 +81,29 @@ QSize GridHeader::sectionSizeFromContents(int logicalIndex) const
     return size;
 }
 
-GridLineDelegate::GridLineDelegate(QObject *parent)
+GridCellDelegate::GridCellDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
+{
+}
+
+QWidget *GridCellDelegate::createEditor(
+    QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    const QVariant most = index.data(DataGridLink::MaxLengthRole);
+    if (auto *line = qobject_cast<QLineEdit *>(editor); line && most.isValid())
+        line->setMaxLength(most.toInt());
+    return editor;
+}
+
+void GridCellDelegate::install(QTableView *grid)
+{
+    if (!qobject_cast<GridCellDelegate *>(grid->itemDelegate()))
+        grid->setItemDelegate(new GridCellDelegate(grid));
+}
+
+GridLineDelegate::GridLineDelegate(QObject *parent)
+    : GridCellDelegate(parent)
 {
 }
 
@@ -120,8 +144,11 @@ void GridLineDelegate::apply(QTableView *grid, bool vertical, bool horizontal)
     } else {
         grid->setShowGrid(false);
         if (!delegate) {
+            auto *cells = qobject_cast<GridCellDelegate *>(grid->itemDelegate());
             delegate = new GridLineDelegate(grid);
             grid->setItemDelegate(delegate);
+            if (cells)
+                cells->deleteLater(); // it limits editors as the new one does
         }
         delegate->setLines(vertical, horizontal);
     }
@@ -138,4 +165,22 @@ bool GridLineDelegate::showsHorizontal(const QTableView *grid)
 {
     const auto *delegate = qobject_cast<GridLineDelegate *>(grid->itemDelegate());
     return grid->showGrid() || (delegate && delegate->horizontal());
+}
+
+CurrentCellClick::CurrentCellClick(QAbstractItemView *grid)
+    : QObject(grid)
+    , m_grid(grid)
+{
+    grid->viewport()->installEventFilter(this);
+    connect(grid, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (index.isValid() && index == m_atPress)
+            emit clickedAgain();
+    });
+}
+
+bool CurrentCellClick::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        m_atPress = m_grid->currentIndex(); // before the press moves it
+    return false;
 }

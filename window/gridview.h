@@ -2,10 +2,12 @@
 
 #include <QHash>
 #include <QHeaderView>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QStyledItemDelegate>
 #include <functional>
 
+class QAbstractItemView;
 class QTableView;
 
 // The horizontal header of a grid: shows a caption of its own over a column
@@ -39,9 +41,25 @@ private:
     bool m_applying = false;
 };
 
+// The cell delegate of a grid: a text cell's editor takes no more characters
+// than the cell's field keeps (DataGridLink::MaxLengthRole).
+class GridCellDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit GridCellDelegate(QObject *parent = nullptr);
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+        const QModelIndex &index) const override;
+
+    // Gives the grid a cell delegate unless it has one.
+    static void install(QTableView *grid);
+};
+
 // Draws the vertical and/or horizontal cell lines of a grid, for the two
 // grid-line options that Qt's single show-grid switch cannot tell apart.
-class GridLineDelegate : public QStyledItemDelegate
+class GridLineDelegate : public GridCellDelegate
 {
     Q_OBJECT
 
@@ -65,4 +83,24 @@ public:
 private:
     bool m_vertical = false;
     bool m_horizontal = false;
+};
+
+// Tells of a click on the cell that already was the grid's current cell: the
+// grid reports no selection change for it, yet the user chose that row.
+class CurrentCellClick : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CurrentCellClick(QAbstractItemView *grid);
+
+signals:
+    void clickedAgain();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QAbstractItemView *m_grid;
+    QPersistentModelIndex m_atPress;
 };

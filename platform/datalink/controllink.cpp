@@ -8,7 +8,17 @@
 #include <QLineEdit>
 #include <QLocale>
 
-#include <cmath>
+void limitToField(QLineEdit *edit, const QList<FieldDef> &fields, const QString &fieldName)
+{
+    for (const FieldDef &def : fields) {
+        if (def.name != fieldName)
+            continue;
+        // Setting the same length again would reset the edit's cursor and undo.
+        if (def.type == FieldType::Text && def.size > 0 && edit->maxLength() != def.size)
+            edit->setMaxLength(def.size);
+        return;
+    }
+}
 
 BindSource::BindSource(DataSet *dataSet, QObject *parent)
     : QObject(parent)
@@ -26,6 +36,8 @@ DataControlLink::DataControlLink(BindSource *source, QLineEdit *edit, const QStr
     // Written back when the user leaves the edit, not on every keystroke.
     connect(edit, &QLineEdit::editingFinished, this, &DataControlLink::writeBack);
     connectDataSet();
+    if (DataSet *table = source ? source->dataSet() : nullptr)
+        limitToField(edit, table->fieldDefs(), fieldName);
 }
 
 DataControlLink::DataControlLink(BindSource *source, QComboBox *combo, const QString &fieldName,
@@ -54,6 +66,11 @@ void DataControlLink::setDisplayFormat(const QString &format)
 {
     m_format = format;
     refresh();
+}
+
+void DataControlLink::setNumberEntryCheck(NumberEntryCheck check)
+{
+    m_numberCheck = std::move(check);
 }
 
 void DataControlLink::setActive(bool active)
@@ -89,6 +106,8 @@ void DataControlLink::refresh()
         return;
     m_updating = true;
     const QString text = fieldText();
+    if (m_edit && m_source && m_source->dataSet())
+        limitToField(m_edit, m_source->dataSet()->fieldDefs(), m_fieldName);
     if (m_edit && m_edit->text() != text)
         m_edit->setText(text);
     if (m_combo) {
@@ -125,7 +144,14 @@ void DataControlLink::writeBack()
             refresh(); // not a number: show the field again
             return;
         }
-        stored = type == FieldType::Float ? QVariant(number) : QVariant(int(std::llround(number)));
+        const QString refusal
+            = numberEntryRefusal(*table, table->recNo(), field, text, number, m_numberCheck);
+        if (!refusal.isEmpty()) {
+            refresh();
+            emit entryRefused(refusal);
+            return;
+        }
+        stored = number; // an integer field rounds it, and refuses one out of its range
     } else if (type == FieldType::DateTime) {
         const QDateTime moment = parseDisplayDateTime(text);
         if (!moment.isValid()) {

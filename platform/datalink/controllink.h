@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/datalink/gridlink.h"
+#include "platform/dataset/dataset.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
-#include "platform/dataset/dataset.h"
 class QComboBox;
 class QLineEdit;
 
@@ -21,6 +22,11 @@ private:
     QPointer<DataSet> m_dataSet;
 };
 
+// Lets the edit take no more characters than the named text field of the
+// list holds, so nothing typed is cut when it is stored. An edit for a field
+// of another type, or for no field, is left as it is.
+void limitToField(QLineEdit *edit, const QList<FieldDef> &fields, const QString &fieldName);
+
 // One field of the table's current row shown in an edit or a combo box. An
 // edit writes its text back into the field when the user leaves it (not on
 // every keystroke); a combo box writes a changed selection at once. Writing
@@ -36,6 +42,8 @@ public:
                     QObject *parent = nullptr);
 
     void setDisplayFormat(const QString &format);
+    // Typed numbers pass this check as well as being finite.
+    void setNumberEntryCheck(NumberEntryCheck check);
     void setActive(bool active);
     bool isActive() const { return m_active; }
 
@@ -43,6 +51,10 @@ public:
     void refresh();
     // Writes the control's value into the field when it differs.
     void writeBack();
+
+signals:
+    // A typed value was not written; the message says why.
+    void entryRefused(const QString &message);
 
 private:
     void connectDataSet();
@@ -56,4 +68,5 @@ private:
     QString m_format;
     bool m_active = true;
     bool m_updating = false;
+    NumberEntryCheck m_numberCheck;
 };

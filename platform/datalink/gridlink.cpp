@@ -127,9 +127,25 @@ double parseDisplayFloat(const QString &text, bool *ok)
     double value = locale.toDouble(plain, &good);
     if (!good)
         value = plain.toDouble(&good); // "C" form as well
+    if (!good && std::isinf(value))
+        good = true; // a number too large for a double: infinity, for the caller to refuse
     if (ok)
         *ok = good;
     return good ? value : 0.0;
+}
+
+QString numberEntryRefusal(const DataSet &table, int row, int field, const QString &typed,
+    double value, const NumberEntryCheck &check)
+{
+    QString reason;
+    if (!std::isfinite(value))
+        reason = QStringLiteral("it is not a finite number");
+    else if (check)
+        reason = check(table, row, field, value);
+    if (reason.isEmpty())
+        return {};
+    return QStringLiteral("The %1 \"%2\" was not taken: %3.")
+        .arg(table.fieldDefs().at(field).name, typed.trimmed(), reason);
 }
 
 DataGridLink::DataGridLink(QObject *parent)
@@ -187,6 +203,19 @@ QString DataGridLink::displayFormat(int field) const
 void DataGridLink::setReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
+}
+
+void DataGridLink::setNumberEntryCheck(NumberEntryCheck check)
+{
+    m_numberCheck = std::move(check);
+}
+
+void DataGridLink::setHomeColumn(int column)
+{
+    m_homeColumn = column;
+    const QModelIndex current = m_selection ? m_selection->currentIndex() : QModelIndex();
+    if (current.isValid() && current.column() < column)
+        syncSelection(); // out of the hidden columns
 }
 
 void DataGridLink::setActive(bool active)
@@ -257,6 +286,10 @@ QVariant DataGridLink::data(const QModelIndex &index, int role) const
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return cellText(index.row(), index.column());
+    if (role == MaxLengthRole) {
+        const FieldDef &def = m_dataSet->fieldDefs().at(index.column());
+        return def.type == FieldType::Text && def.size > 0 ? QVariant(def.size) : QVariant();
+    }
     if (role == Qt::TextAlignmentRole) {
         const FieldType type = m_dataSet->fieldDefs().at(index.column()).type;
         if (type == FieldType::Float || type == FieldType::Integer || type == FieldType::AutoInc)
@@ -302,18 +335,18 @@ bool DataGridLink::setData(const QModelIndex &index, const QVariant &value, int 
     QVariant stored;
     if (text.trimmed().isEmpty()) {
         stored = QVariant();
-    } else if (def.type == FieldType::Float) {
+    } else if (def.type == FieldType::Float || def.type == FieldType::Integer) {
         bool ok = false;
         const double number = parseDisplayFloat(text, &ok);
         if (!ok)
             return false;
-        stored = number;
-    } else if (def.type == FieldType::Integer) {
-        bool ok = false;
-        const double number = parseDisplayFloat(text, &ok);
-        if (!ok)
+        const QString refusal
+            = numberEntryRefusal(*m_dataSet, index.row(), field, text, number, m_numberCheck);
+        if (!refusal.isEmpty()) {
+            emit entryRefused(refusal);
             return false;
-        stored = int(std::llround(number));
+        }
+        stored = number; // an integer field rounds it, and refuses one out of its range
     } else if (def.type == FieldType::DateTime) {
         const QDateTime moment = parseDisplayDateTime(text);
         if (!moment.isValid())
@@ -352,14 +385,14 @@ void DataGridLink::syncSelection()
     if (row < 0 || row >= rowCount())
         return;
     const QModelIndex current = m_selection->currentIndex();
-    if (current.isValid() && current.row() == row)
+    const bool shown = current.isValid() && current.column() >= m_homeColumn;
+    if (shown && current.row() == row)
         return;
     m_syncing = true;
-    const int column = current.isValid() ? current.column() : 0;
-    QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect;
-    if (m_readOnly)
-        how |= QItemSelectionModel::Rows;
-    m_selection->setCurrentIndex(index(row, qMax(0, qMin(column, columnCount() - 1))), how);
+    // The current cell keeps its column; the whole row shows as selected.
+    const int column = shown ? current.column() : m_homeColumn;
+    m_selection->setCurrentIndex(index(row, qMax(0, qMin(column, columnCount() - 1))),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_syncing = false;
 }
 

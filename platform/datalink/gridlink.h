@@ -1,12 +1,14 @@
 #pragma once
 
+#include "platform/dataset/dataset.h"
+
 #include <QAbstractTableModel>
 #include <QDateTime>
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
-#include "platform/dataset/dataset.h"
 class QItemSelectionModel;
 
 // Text of a float under a display format such as "#,###,###,###.####":
@@ -20,8 +22,21 @@ QString formatDisplayFloat(double value, const QString &format);
 // four-digit year), null as "".
 QString formatDisplayValue(FieldType type, const QVariant &value, const QString &floatFormat);
 // The reverse for an edited text: group separators are ignored. ok is false
-// (and 0 returned) when the text is not a number.
+// (and 0 returned) when the text is not a number. "nan", "inf" and a number
+// too large for a double read as NaN or infinity, which the links refuse.
 double parseDisplayFloat(const QString &text, bool *ok = nullptr);
+
+// A check of a typed finite number before a link writes it into a field: the
+// table, the view row, the field's position and the number. Returns why the
+// number is refused, or "" to take it.
+using NumberEntryCheck
+    = std::function<QString(const DataSet &table, int row, int field, double value)>;
+
+// The message that refuses a typed number for a field of a view row: one that
+// is not finite, or one the check refuses. "" when the number can be written.
+QString numberEntryRefusal(const DataSet &table, int row, int field, const QString &typed,
+    double value, const NumberEntryCheck &check);
+
 // A typed date, or date and time, in the locale's short form with a two- or
 // four-digit year, or ISO 8601; invalid when it is none of these. A two-digit
 // year is read in the century that keeps it within 50 years of today.
@@ -46,6 +61,15 @@ public:
     void setDisplayFormat(const QString &fieldName, const QString &format);
     QString displayFormat(int field) const;
     void setReadOnly(bool readOnly);
+    // Typed numbers pass this check as well as being finite.
+    void setNumberEntryCheck(NumberEntryCheck check);
+    // Where the grid's current cell goes when it has none: the first column
+    // the grid shows (those before it are hidden).
+    void setHomeColumn(int column);
+
+    // Item data role giving a text field's size: the most characters an
+    // editor of the cell may take.
+    static constexpr int MaxLengthRole = Qt::UserRole + 10;
 
     // Active False empties the grid; True shows the table again.
     void setActive(bool active);
@@ -70,6 +94,10 @@ public:
     // selection handlers tell that from a selection the user made.
     bool isFollowingTable() const { return m_syncing; }
 
+signals:
+    // A typed value was not written; the message says why.
+    void entryRefused(const QString &message);
+
 private:
     void reset();
     void syncSelection();
@@ -86,4 +114,6 @@ private:
     bool m_autoActivate = true;
     bool m_readOnly = false;
     bool m_syncing = false;
+    int m_homeColumn = 0;
+    NumberEntryCheck m_numberCheck;
 };
