@@ -7,6 +7,7 @@
 #include <QCalendarWidget>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 using namespace RulePos;
@@ -77,6 +78,54 @@ private slots:
         QCOMPARE(snapshots.size(), 1);
         QCOMPARE(snapshots[0].value(HisTranType).toString(), QString("Chart"));
         QCOMPARE(snapshots[0].value(SumName).toString(), QString("MSFT"));
+    }
+
+    // The toolbar takes no focus: a value still being typed into an entry
+    // panel when Save is pressed must be saved, not dropped.
+    void saveTakesTheValueStillBeingTyped_data()
+    {
+        QTest::addColumn<bool>("purchase");
+        QTest::newRow("holding panel, Total Quantity") << false;
+        QTest::newRow("transaction panel, Price") << true;
+    }
+    void saveTakesTheValueStillBeingTyped()
+    {
+        QFETCH(bool, purchase);
+        TestSupport::ScopedWorkDir dir;
+        writeFixture();
+        WindowSession w;
+        Answers answers;
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Ledgerwind1));
+        w.showAccount("1001");
+        w->FIRST_ACCOUNT = "1001";
+        if (purchase) {
+            selectHolding(w, "1001", "AAA");
+            showTab(w, w->TabItem2);
+        } else {
+            showTab(w, w->TabItem1);
+        }
+        w->TAddRowBtnClick();
+        QLineEdit *edit = purchase ? w->Edit6 : w->Edit10;
+        if (!purchase)
+            QTest::keyClicks(w->Edit8, "MSFT");
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        edit->selectAll();
+        QTest::keyClicks(edit, "12");
+        QTest::mouseClick(w->TSaveBtn, Qt::LeftButton);
+
+        QVERIFY2(answers.asked.isEmpty(), qPrintable(answers.texts().join('\n')));
+        if (purchase) {
+            QList<double> prices;
+            for (const QVariantList &row : rowsOf(Tables::PurchasesFile, "AAA"))
+                prices << row.value(PurPrice).toDouble();
+            std::sort(prices.begin(), prices.end());
+            QCOMPARE(prices, QList<double>({ 10.0, 12.0 }));
+        } else {
+            QCOMPARE(StoreFixture::summaryRow("1001", "MSFT").value(SumQuantity).toDouble(), 12.0);
+        }
     }
 
     void quotesSaveWithoutSymbolKeepsRowPending()
