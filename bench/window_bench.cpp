@@ -3,6 +3,10 @@
 // Every figure includes the painting the action causes.
 //
 //   ./bench/window_bench            (two folders are generated in a temporary directory)
+//
+// Run it where no other copy of the program can be found on the network
+// (unshare -n with lo up, as the tests run): a copy that pairs with the
+// benchmark's window puts its key exchange into the timings.
 
 #include "bench/benchtable.h"
 #include "bench/largedata.h"
@@ -105,17 +109,19 @@ void standardFolder(const QString &root)
 
     w->GRPHACCNT = QStringLiteral("AC07");
     w->GRPHSYMBL = benchSymbol(3);
-    const double all = timeMs([w] {
-        w->pmnuAllClick();
+    double command = 0;
+    const double all = timeMs([w, &command] {
+        command = timeMs([w] { w->pmnuAllClick(); });
         settle();
     });
     printRow(QStringLiteral("Show All in Account (100 holdings)"), QStringLiteral("1.4 s"),
-             QStringLiteral("<= 50 ms"), all);
-    const double current = timeMs([w] {
-        w->pmnuCurrentClick();
+             QStringLiteral("<= 50 ms"), all, QStringLiteral("of it the command ") + ms(command));
+    const double current = timeMs([w, &command] {
+        command = timeMs([w] { w->pmnuCurrentClick(); });
         settle();
     });
-    printRow(QStringLiteral("Show Current Stock"), QStringLiteral("1.4 s"), QStringLiteral("<= 50 ms"), current);
+    printRow(QStringLiteral("Show Current Stock"), QStringLiteral("1.4 s"), QStringLiteral("<= 50 ms"), current,
+             QStringLiteral("of it the command ") + ms(command));
 
     showTab(0);
     const double options = showTab(4);

@@ -12,6 +12,8 @@
 #include <QCalendarWidget>
 #include <QChart>
 #include <QChartView>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -207,6 +209,23 @@ private slots:
         QCOMPARE(ys(s[0]), (QList<double>{50, 60}));
         QVERIFY(s[1]->points().isEmpty());
         QCOMPARE(w->ClientDataSet3->filter(), QStringLiteral("[AccountNo] = 'A1' AND [Symbol] = 'BBB'"));
+        // The legend lists the drawn line only, not the emptied one (once
+        // the chart has been laid out).
+        w->TabControl1->setCurrentWidget(w->TabItem3);
+        QTest::qWait(50);
+        const QList<QLegendMarker *> markers = w->Chart1->chart()->legend()->markers();
+        QCOMPARE(markers.size(), 2);
+        QVERIFY(markers[0]->isVisible());
+        QVERIFY(!markers[1]->isVisible());
+
+        // Back to all holdings: both lines and both legend entries again.
+        chartHolding("A1", "AAA");
+        w->pmnuAllClick();
+        QTest::qWait(50);
+        QCOMPARE(ys(lines(w)[1]), (QList<double>{50, 60}));
+        QVERIFY(w->Chart1->chart()->legend()->markers()[1]->isVisible());
+        chartHolding("A1", "BBB");
+        w->pmnuCurrentClick();
 
         // A holding without history: the chart is emptied, keeps its title,
         // and the pie keeps what it showed.

@@ -9,6 +9,8 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -59,20 +61,95 @@ QColor barColour(int index, int count)
     return QColor::fromHsv((index * 360 / std::max(count, 1) + 200) % 360, 170, 220);
 }
 
+// QPointF's == is fuzzy; a line is left as it is only when exactly equal.
+bool samePoints(const QList<QPointF> &a, const QList<QPointF> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const QPointF &p, const QPointF &q) { return p.x() == q.x() && p.y() == q.y(); });
+}
+
+// Empties the value chart's lines from position `first` on; lines already
+// empty are left alone (each emptying re-lays its line out).
+void emptyLinesFrom(QChart *chart, int first)
+{
+    const QList<QAbstractSeries *> all = chart->series();
+    for (int i = first; i < all.size(); ++i)
+        if (auto *line = qobject_cast<QLineSeries *>(all.at(i)); line && line->count() > 0)
+            line->clear();
+}
+
+// The legend lists only the lines that hold points: the empty ones left by
+// an earlier drawing would crowd it, and laying out thousands of entries
+// costs more than the drawing itself.
+void showLegendOfDrawnLines(QLegend *legend, bool readable)
+{
+    // The legend first: a marker shown while the legend is hidden stays
+    // hidden when the legend comes back.
+    legend->setVisible(readable);
+    for (QLegendMarker *marker : legend->markers()) {
+        const auto *line = qobject_cast<QLineSeries *>(marker->series());
+        marker->setVisible(line && line->count() > 0);
+    }
+}
+
+// Fills one line per run of equal symbols, reusing the chart's series by
+// position. The axes get their final ranges first, so that each line is laid
+// out once, at its final scale; a line whose points did not change is not
+// laid out again.
+void fillValueLines(QChart *chart, const QList<ChartData::Line> &lines)
+{
+    QValueAxis *axisX = valueAxis(chart, Qt::AlignBottom);
+    QValueAxis *axisY = valueAxis(chart, Qt::AlignLeft);
+    double maxX = 1, lowY = 0, highY = -1;
+    bool anyPoint = false;
+    for (const ChartData::Line &line : lines) {
+        for (const QPointF &p : line.points) {
+            if (!anyPoint) {
+                lowY = highY = p.y();
+                anyPoint = true;
+            }
+            lowY = std::min(lowY, p.y());
+            highY = std::max(highY, p.y());
+        }
+        maxX = std::max(maxX, double(line.points.size()));
+    }
+    axisX->setLabelFormat(QStringLiteral("%d"));
+    axisX->setRange(1, std::max(maxX, 2.0));
+    axisX->setTickCount(std::clamp(int(maxX), 2, 11));
+    fitRange(axisY, lowY, highY);
+
+    // The legend relays itself out for every series added, so the lines go
+    // in behind a hidden one; it comes back only while it can stay readable
+    // (showLegendOfDrawnLines).
+    chart->legend()->hide();
+    const QList<QAbstractSeries *> existing = chart->series();
+    for (int i = 0; i < lines.size(); ++i) {
+        auto *series = i < existing.size() ? qobject_cast<QLineSeries *>(existing.at(i)) : nullptr;
+        if (!series) {
+            series = new QLineSeries(chart);
+            chart->addSeries(series);
+        }
+        attach(series, axisX, axisY);
+        series->setName(lines[i].symbol);
+        if (!samePoints(series->points(), lines[i].points))
+            series->replace(lines[i].points);
+    }
+}
+
 } // namespace
 
 void TLedgerwind1::ChartSetup()
 {
     QChart *valueChart = Chart1->chart();
+    // Lines of this drawing; every line after them is emptied at the end
+    // (all of them when the drawing stops early).
+    int drawn = 0;
     try {
-        // 1. Every line is emptied; the series themselves stay.
-        for (QAbstractSeries *series : valueChart->series())
-            if (auto *line = qobject_cast<QLineSeries *>(series))
-                line->clear();
-
         // 2. Nothing in view: the pie and bar charts keep what they showed.
-        if (!ClientDataSet3->isActive() || ClientDataSet3->recordCount() == 0)
+        if (!ClientDataSet3->isActive() || ClientDataSet3->recordCount() == 0) {
+            emptyLinesFrom(valueChart, 0);
             return;
+        }
 
         // 3. Title, and in the single-holding mode the holding's rows.
         if (!GRPHALL_FLG) {
@@ -80,8 +157,10 @@ void TLedgerwind1::ChartSetup()
                 ClientDataSet3->setFilter(ChartData::holdingFilter(GRPHACCNT, GRPHSYMBL));
                 ClientDataSet3->first();
             }
-            if (ClientDataSet3->recordCount() == 0)
+            if (ClientDataSet3->recordCount() == 0) {
+                emptyLinesFrom(valueChart, 0);
                 return;
+            }
             valueChart->setTitle(
                 ChartData::valueChartTitle(ClientDataSet3->valueAt(0, ChartData::FieldSymbol).toString()));
         } else {
@@ -90,43 +169,13 @@ void TLedgerwind1::ChartSetup()
                 ClientDataSet3->valueAt(current, ChartData::FieldAccountNo).toString()));
         }
 
-        // 4.-6. One line per run of equal symbols, x counting from 1.
+        // 1., 4.-6. One line per run of equal symbols, x counting from 1;
+        // the series after them are emptied.
         const QList<ChartData::Line> lines = ChartData::valueLines(*ClientDataSet3);
-        QValueAxis *axisX = valueAxis(valueChart, Qt::AlignBottom);
-        QValueAxis *axisY = valueAxis(valueChart, Qt::AlignLeft);
-        axisX->setLabelFormat(QStringLiteral("%d"));
-        double maxX = 1, lowY = 0, highY = -1;
-        bool anyPoint = false;
-        // The legend relays itself out for every series added, so the lines
-        // go in behind a hidden one; it comes back only while it can stay
-        // readable.
-        valueChart->legend()->hide();
-        for (int i = 0; i < lines.size(); ++i) {
-            QList<QAbstractSeries *> all = valueChart->series();
-            QLineSeries *series = nullptr;
-            if (i < all.size())
-                series = qobject_cast<QLineSeries *>(all.at(i));
-            if (!series) {
-                series = new QLineSeries(valueChart);
-                valueChart->addSeries(series);
-            }
-            attach(series, axisX, axisY);
-            series->setName(lines[i].symbol);
-            series->replace(lines[i].points);
-            for (const QPointF &p : lines[i].points) {
-                if (!anyPoint) {
-                    lowY = highY = p.y();
-                    anyPoint = true;
-                }
-                lowY = std::min(lowY, p.y());
-                highY = std::max(highY, p.y());
-            }
-            maxX = std::max(maxX, double(lines[i].points.size()));
-        }
-        valueChart->legend()->setVisible(lines.size() <= ReadableEntries);
-        axisX->setRange(1, std::max(maxX, 2.0));
-        axisX->setTickCount(std::clamp(int(maxX), 2, 11));
-        fitRange(axisY, lowY, highY);
+        fillValueLines(valueChart, lines);
+        drawn = int(lines.size());
+        emptyLinesFrom(valueChart, drawn);
+        showLegendOfDrawnLines(valueChart->legend(), drawn <= ReadableEntries);
         // The walk ends on the view's last row, and the grid follows.
         ClientDataSet3->last();
 
@@ -185,6 +234,7 @@ void TLedgerwind1::ChartSetup()
             first->setName(ChartData::firstLineTitle(lines.value(0).symbol));
     } catch (const DataSetError &) {
         // A view that cannot be read draws nothing; there is no message.
+        emptyLinesFrom(valueChart, drawn);
     }
 }
 
@@ -215,4 +265,16 @@ void TLedgerwind1::pmnuHistFilterClick()
     SelectDate1->show();
     SelectDate1->raise();
     SelectDate1->activateWindow();
+}
+
+void TLedgerwind1::ReleaseCharts()
+{
+    // A chart that goes detaches each line from the shared axes in turn, and
+    // every detach goes over all lines of the axis. Taking the axes away
+    // first costs one pass; the lines then go without them.
+    QChart *valueChart = Chart1->chart();
+    for (QAbstractAxis *axis : valueChart->axes()) {
+        valueChart->removeAxis(axis);
+        delete axis;
+    }
 }

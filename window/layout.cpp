@@ -198,6 +198,7 @@ TLedgerwind1::~TLedgerwind1()
     // Close the tables while the window is whole; each writes its file when it
     // holds changes or has none yet, and the user hears of any that cannot.
     CloseTablesAtExit();
+    ReleaseCharts();
     for (DataSet *table : {ClientDataSet10, ClientDataSet7, ClientDataSet6, ClientDataSet5,
                            ClientDataSet4, ClientDataSet3, ClientDataSet2, ClientDataSet1})
         delete table; // closed already: writes nothing

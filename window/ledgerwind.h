@@ -541,6 +541,7 @@ public:
     void pmnuAllClick();
     void pmnuCurrentClick();
     void pmnuHistFilterClick();
+    void ReleaseCharts(); // at exit, before the widgets go
     bool m_drawingDateRange = false; // ChartSetup keeps the date-range dialog's filter
 
     // --- window: help (THelpBtnClick is with the tabs)
