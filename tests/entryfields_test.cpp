@@ -6,7 +6,9 @@
 #include "testsupport.h"
 #include "window/widgets.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemDelegate>
+#include <QApplication>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTreeWidget>
@@ -223,6 +225,76 @@ private slots:
         QVERIFY(allNumbersFinite(Tables::PurchasesFile));
         for (int field : { int(SumQuantity), int(SumPrice), int(SumExtension) })
             QVERIFY(std::isfinite(table->value(field).toDouble()));
+    }
+
+    // The toolbar's buttons and the panels' stop buttons take no focus: what
+    // is typed into the entry that still has it is written, or refused with
+    // its message, before the button's command runs.
+    void typingThenAButtonThatTakesNoFocus_data()
+    {
+        QTest::addColumn<QString>("where"); // an edit, or "grid:column"
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("field"); // of the saved AAA summary row
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("holding quantity, Save")
+            << "Edit10"
+            << "55"
+            << "TSaveBtn" << int(SumQuantity) << QVariant(55.0) << QStringList();
+        QTest::newRow("holding name, panel stop")
+            << "Edit9"
+            << "Alpha Corp"
+            << "QuoteInputExitBtn" << int(SumName) << QVariant("Alpha Corp") << QStringList();
+        QTest::newRow("grid price cell, Save")
+            << "StringGrid1:6"
+            << "25"
+            << "TSaveBtn" << int(SumPrice) << QVariant(25.0) << QStringList();
+        QTest::newRow("holding quantity inf, Save")
+            << "Edit10"
+            << "inf"
+            << "TSaveBtn" << int(SumQuantity) << QVariant(40.0)
+            << QStringList { "The Quantity \"inf\" was not taken: it is not a finite number." };
+    }
+    void typingThenAButtonThatTakesNoFocus()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, typed);
+        QFETCH(QString, button);
+        QFETCH(int, field);
+        QFETCH(QVariant, stored);
+        QFETCH(QStringList, told);
+        TestSupport::ScopedWorkDir dir;
+        writeFixture();
+        WindowSession w;
+        Answers answers;
+        selectHolding(w, "1001", "AAA");
+        w->show();
+        QApplication::setActiveWindow(w.operator->());
+        QVERIFY(QTest::qWaitForWindowActive(w.operator->()));
+        QWidget *entry = nullptr;
+        if (where.contains(':')) {
+            auto *grid = w->findChild<QTableView *>(where.section(':', 0, 0));
+            const QModelIndex cell = grid->model()->index(0, where.section(':', 1).toInt());
+            grid->setFocus();
+            grid->setCurrentIndex(cell);
+            grid->edit(cell);
+            entry = grid->indexWidget(cell);
+        } else {
+            w->Panel6->show(); // the holding panel on AAA
+            entry = w->findChild<QLineEdit *>(where);
+            qobject_cast<QLineEdit *>(entry)->clear();
+        }
+        QVERIFY(entry);
+        entry->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), entry);
+        QTest::keyClicks(entry, typed);
+        auto *pressed = w->findChild<QAbstractButton *>(button);
+        QCOMPARE(pressed->focusPolicy() & Qt::ClickFocus, 0);
+        pressed->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(answers.texts(), told);
+        QCOMPARE(StoreFixture::summaryRow("1001", "AAA").value(field), stored);
     }
 
     // A chosen audio file whose path the options could not keep whole is

@@ -13,6 +13,7 @@
 #include "window/widgets.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QChartView>
 #include <QComboBox>
@@ -74,6 +75,16 @@ void runHandler(TLedgerwind1 *window, void (TLedgerwind1::*handler)())
         askUser({DialogRequest::Message, QStringLiteral("Windledger"),
                  QString::fromLocal8Bit(error.what())});
     }
+}
+
+// The toolbar's buttons and the panels' stop buttons take no focus, so the
+// edit (or grid cell editor) the user is typing in would keep its text from
+// its field when one is clicked: it is left first, as a click on any control
+// that takes the focus leaves it.
+void leaveFocusedEdit()
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+        edit->clearFocus();
 }
 
 } // namespace
@@ -225,7 +236,10 @@ void TLedgerwind1::BindEvents()
 {
     using W = TLedgerwind1;
     auto click = [this](QAbstractButton *button, void (W::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this, [this, handler] { runHandler(this, handler); });
+        connect(button, &QAbstractButton::clicked, this, [this, handler] {
+            leaveFocusedEdit();
+            runHandler(this, handler);
+        });
     };
     auto trigger = [this](QAction *action, void (W::*handler)()) {
         connect(action, &QAction::triggered, this, [this, handler] { runHandler(this, handler); });
