@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -382,6 +383,31 @@ private:
     Store &m_store;
     int32_t m_maxBaseId = std::numeric_limits<int32_t>::min();
     std::unordered_map<int32_t, size_t> m_byId, m_added;
+};
+
+// A whole file mapped for reading, its pages entered into the mapping at
+// once: one call instead of a page fault for every 4 KB the decoder reaches.
+// No data when the file is empty or cannot be mapped.
+struct WholeFileMap
+{
+    const char *data = nullptr;
+    size_t size = 0;
+
+    WholeFileMap(int fd, size_t bytes)
+    {
+        void *p = bytes > 0 ? ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0) : MAP_FAILED;
+        if (p != MAP_FAILED) {
+            data = static_cast<const char *>(p);
+            size = bytes;
+        }
+    }
+    ~WholeFileMap()
+    {
+        if (data)
+            ::munmap(const_cast<char *>(data), size);
+    }
+    WholeFileMap(const WholeFileMap &) = delete;
+    WholeFileMap &operator=(const WholeFileMap &) = delete;
 };
 
 QString systemError(int code)
@@ -798,16 +824,16 @@ struct DataSet::Impl
         const qint64 size = file.size();
         QByteArray bytes;
         const char *data = nullptr;
-        uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
-        if (mapped) {
-            data = reinterpret_cast<const char *>(mapped);
+        const WholeFileMap mapped(file.handle(), size_t(std::max<qint64>(size, 0)));
+        if (mapped.data) {
+            data = mapped.data;
         } else {
             bytes = file.readAll();
             if (file.error() != QFileDevice::NoError)
                 throw DataSetError(fileError(path, QStringLiteral("open"), file.errorString()));
             data = bytes.constData();
         }
-        const size_t total = mapped ? size_t(size) : size_t(bytes.size());
+        const size_t total = mapped.data ? mapped.size : size_t(bytes.size());
         try {
             const size_t base = tableLength(data, total);
             Store store = decodeTable(data, base);
@@ -840,12 +866,8 @@ struct DataSet::Impl
                 seen->validEnd = qint64(at);
                 seen->baseSize = qint64(base);
             }
-            if (mapped)
-                file.unmap(mapped);
             return store;
         } catch (const DataSetError &e) {
-            if (mapped)
-                file.unmap(mapped);
             throw DataSetError(fileError(path, QStringLiteral("open"), e.message()));
         }
     }
