@@ -100,7 +100,7 @@ private slots:
     }
 
     // A value that is not finite, as a damaged or foreign file may hold,
-    // draws nothing; the points and slices around it keep their places.
+    // draws nothing; the points and slices around it close up.
     void nonFiniteValuesDrawNothing_data()
     {
         QTest::addColumn<double>("bad");
@@ -117,7 +117,7 @@ private slots:
                 { "A1", "BBB", bad, "" }, { "A1", "CCC", 7.0, "" } });
         const QList<Line> lines = valueLines(table);
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(xs(lines[0]), (QList<double> { 1, 3 }));
+        QCOMPARE(xs(lines[0]), (QList<double> { 1, 2 }));
         QCOMPARE(ys(lines[0]), (QList<double> { 10, 12 }));
         QVERIFY(lines[1].points.isEmpty());
         QCOMPARE(xs(lines[2]), (QList<double> { 1 }));
@@ -128,7 +128,7 @@ private slots:
             xsOfSlices << slice.x;
             values << slice.value;
         }
-        QCOMPARE(xsOfSlices, (QList<double> { 1, 3, 5 }));
+        QCOMPARE(xsOfSlices, (QList<double> { 1, 2, 3 }));
         QCOMPARE(values, (QList<double> { 10, 12, 7 }));
     }
 

@@ -309,6 +309,10 @@ private slots:
                 finite << v;
         finite << 130;
         QCOMPARE(ys(lines(w)[0]), finite);
+        // The x axis reaches the last point drawn.
+        auto *axisX = qobject_cast<QValueAxis *>(w->Chart1->chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY(axisX);
+        QCOMPARE(axisX->max(), std::max(2.0, lines(w)[0]->points().last().x()));
         // Every axis keeps a finite range, and the tab still paints.
         for (QChartView *view : { w->Chart1, w->Chart2, w->Chart3 })
             for (QAbstractAxis *axis : view->chart()->axes())

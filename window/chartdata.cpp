@@ -28,18 +28,15 @@ double numberAt(const DataSet &view, int row, int field)
 QList<Line> valueLines(const DataSet &historyView)
 {
     QList<Line> lines;
-    int x = 0; // the snapshot's number within its line
     const int rows = historyView.recordCount();
     for (int row = 0; row < rows; ++row) {
         const QString symbol = textAt(historyView, row, FieldSymbol);
-        if (lines.isEmpty() || lines.constLast().symbol != symbol) {
-            lines.append(Line{symbol, {}});
-            x = 0;
-        }
-        ++x;
+        if (lines.isEmpty() || lines.constLast().symbol != symbol)
+            lines.append(Line { symbol, {} });
         const double value = numberAt(historyView, row, FieldExtension);
+        QList<QPointF> &points = lines.last().points;
         if (std::isfinite(value))
-            lines.last().points.append(QPointF(x, value));
+            points.append(QPointF(points.size() + 1, value));
     }
     return lines;
 }
@@ -52,7 +49,8 @@ QList<Slice> holdingSlices(const DataSet &summaryView)
     for (int row = 0; row < rows; ++row) {
         const double value = numberAt(summaryView, row, FieldExtension);
         if (std::isfinite(value))
-            slices.append(Slice { double(row + 1), value, textAt(summaryView, row, FieldSymbol) });
+            slices.append(
+                Slice { double(slices.size() + 1), value, textAt(summaryView, row, FieldSymbol) });
     }
     return slices;
 }

@@ -34,13 +34,12 @@ struct Slice
 
 // Lines of the view's rows in view order; a new line starts wherever the
 // symbol changes. An empty Extension counts as 0. A snapshot whose Extension
-// is not finite (NaN or infinite, as a file may hold) draws no point; the
-// snapshots after it keep their x.
+// is not finite (NaN or infinite, as a file may hold) draws no point: x
+// counts the points drawn.
 QList<Line> valueLines(const DataSet &historyView);
 
 // One slice per row of the (per-account) summary view, in view order. A
-// holding whose Extension is not finite gets no slice; the others keep their
-// running numbers.
+// holding whose Extension is not finite gets no slice.
 QList<Slice> holdingSlices(const DataSet &summaryView);
 
 // A filter value: enclosed in single quotes, inner single quotes doubled.
