@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace O = OptionRules;
@@ -239,6 +240,20 @@ private slots:
         QVERIFY(SelectDate1->isVisible());
         verifyCalendarWhole(SelectDate1->Calendar1);
         verifyCalendarWhole(SelectDate1->Calendar2);
+    }
+
+    // The entry panels' stop buttons show their icon whole under the theme.
+    void stopButtonsShowTheirIcon()
+    {
+        TestSupport::ScopedWorkDir dir;
+        QuoteFixture::writeAccountFiles();
+        WindowSession w;
+        w->show();
+        settle();
+        for (QToolButton *stop : {w->QuoteInputExitBtn, w->CanPurBtn, w->CanPurDteBtn}) {
+            QVERIFY(!stop->icon().isNull());
+            verifyHoldsSizeHint(stop);
+        }
     }
 
     // Each interval shows whole: without its last character the field looks

@@ -73,6 +73,8 @@ QToolButton *stopButton(QWidget *parent, const QString &name)
     button->setIcon(parent->style()->standardIcon(QStyle::SP_BrowserStop));
     button->setAutoRaise(true);
     button->setFixedSize(22, 22);
+    // The theme's button padding would leave the icon a few pixels.
+    button->setStyleSheet(QStringLiteral("QToolButton { padding: 0px; }"));
     return button;
 }
 
