@@ -1,10 +1,13 @@
-// The quote run's own overhead: a run over an account of 500 holdings
-// against the local HTTPS server, beside the time the same client takes to
-// fetch the same 500 pages bare. The ratio is what the run adds (extraction,
-// posts, record rules, snapshots, grid updates, event processing).
+// The quote run's own overhead with the window shown: a run over one account
+// of the large benchmark folder (100 holdings, 500,000 history rows) against
+// the local HTTPS server, beside the time the same client takes to fetch the
+// same pages bare. The ratio is what the run adds (extraction, posts, record
+// rules, snapshots, grid updates, painting).
 //
-//   QT_QPA_PLATFORM=offscreen ./bench/quote_bench
+//   ./bench/quote_bench                 (BENCH_HIDDEN=1: the same runs with the window never shown)
 
+#include "bench/benchtable.h"
+#include "bench/largedata.h"
 #include "tests/storefixture.h"
 #include "tests/support/httpsserver.h"
 #include "platform/http/httpclient.h"
@@ -23,20 +26,12 @@
 
 namespace {
 
-constexpr int Holdings = 500;
+constexpr int Holdings = 100;
+const QString Account = QStringLiteral("AC07");
 
 QString symbolOf(int h)
 {
-    return QStringLiteral("S%1").arg(h, 3, 10, QLatin1Char('0'));
-}
-
-void writeData()
-{
-    StoreFixture::writeAccounts({"1001"});
-    QList<StoreFixture::Holding> holdings;
-    for (int h = 0; h < Holdings; ++h)
-        holdings.append({"1001", symbolOf(h), symbolOf(h) + " Corp", 100.0 + h, 10, 9});
-    StoreFixture::writeSummary(holdings);
+    return benchSymbol(h);
 }
 
 double fetchBare(HttpClient &client, const QString &host)
@@ -72,14 +67,18 @@ int main(int argc, char *argv[])
                        "<html><td class=\"range-current\">$ USD: " + QByteArray::number(10 + h)
                            + ".25\"</td>" + QByteArray(20000, ' ') + "</html>");
 
-    writeData();
+    writeBenchFolder(dir.path() + QStringLiteral("/DataFiles/"), standardBenchFolder());
     CreateProgramWindows();
     if (!Ledgerwind1 || Ledgerwind1->StartupFailed())
         return 1;
     TLedgerwind1 *w = Ledgerwind1;
+    w->resize(1400, 900);
+    if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
+        w->show();
+    QCoreApplication::processEvents();
     w->Timer1->stop();
     w->HTTP1->setHost(server.hostSetting());
-    w->CURRENT_ACCOUNT = QStringLiteral("1001");
+    w->CURRENT_ACCOUNT = Account;
     w->ClientDataSet1->setFilter(Tables::accountFilter(w->CURRENT_ACCOUNT));
     w->CHKAVCST->setChecked(false);
     w->CheckBox3->setChecked(false);
@@ -89,18 +88,26 @@ int main(int argc, char *argv[])
     w->HTTP1->get(HttpClient::quoteUrl(server.hostSetting(), symbolOf(0).toLower()), page);
 
     const double bare = fetchBare(*w->HTTP1, server.hostSetting());
-    std::printf("bare fetch of %d pages:            %8.0f ms\n", Holdings, bare);
-
+    printHeader();
+    double plain = 0;
     for (bool history : {false, true}) {
         (history ? w->RDHIST2 : w->RDHIST1)->setChecked(true);
         server.clearRequests();
-        QElapsedTimer timer;
-        timer.start();
-        w->TQuoteBtnClick();
-        const double run = timer.nsecsElapsed() / 1e6;
-        std::printf("quote run, %d holdings, %s: %8.0f ms (%d requests), ratio %.2f\n", Holdings,
-                    history ? "with snapshots   " : "without snapshots", run,
-                    int(server.requests().size()), run / bare);
+        const double run = timeMs([w] {
+            w->TQuoteBtnClick();
+            QCoreApplication::processEvents();
+        });
+        if (int(server.requests().size()) != Holdings)
+            std::printf("%d requests, expected %d\n", int(server.requests().size()), Holdings);
+        if (history)
+            printRow(QStringLiteral("quote run with snapshots, %1 holdings, 500k history").arg(Holdings),
+                     QStringLiteral("12.4 s"), QStringLiteral("<= 1.2x without"), run,
+                     QStringLiteral("without snapshots %1 (%2x)").arg(ms(plain)).arg(run / plain, 0, 'f', 2));
+        else
+            printRow(QStringLiteral("quote run without snapshots, %1 holdings").arg(Holdings),
+                     QStringLiteral("1.2 s"), QStringLiteral("<= 1.2x bare fetch"), run,
+                     QStringLiteral("bare fetch %1 (%2x)").arg(ms(bare)).arg(run / bare, 0, 'f', 2));
+        plain = history ? plain : run;
     }
     DestroyProgramWindows();
     return 0;
