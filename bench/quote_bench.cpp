@@ -1,8 +1,10 @@
-// The quote run's own overhead with the window shown: a run over one account
-// of the large benchmark folder (100 holdings, 500,000 history rows) against
-// the local HTTPS server, beside the time the same client takes to fetch the
-// same pages bare. The ratio is what the run adds (extraction, posts, record
-// rules, snapshots, grid updates, painting).
+// The quote run's own overhead with the window shown: runs over one account
+// of 100 holdings of the large benchmark folder (2,000 holdings in 20
+// accounts, 500,000 history rows) and over one account of 2,000 holdings (the
+// same totals), against the local HTTPS server, beside the time the same
+// client takes to fetch the same pages bare. The ratio is what the run adds
+// (extraction, posts, record rules, snapshots, grid updates, painting, the
+// end steps). The paints of the Quotes grid during each run are counted too.
 //
 //   ./bench/quote_bench                 (BENCH_HIDDEN=1: the same runs with the window never shown)
 
@@ -18,7 +20,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -26,23 +30,97 @@
 
 namespace {
 
-constexpr int Holdings = 100;
-const QString Account = QStringLiteral("AC07");
+constexpr int MostHoldings = 2000;
 
-QString symbolOf(int h)
+struct BenchCase
 {
-    return benchSymbol(h);
-}
+    QList<BenchAccount> folder;
+    QString account;
+    int holdings;
+    QString beforePlain;    // measured before the speed work
+    QString beforeSnapshot;
+};
 
-double fetchBare(HttpClient &client, const QString &host)
+// Counts the paints a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+double fetchBare(HttpClient &client, const QString &host, int holdings)
 {
     QElapsedTimer timer;
     timer.start();
     QString page;
-    for (int h = 0; h < Holdings; ++h)
-        if (!client.get(HttpClient::quoteUrl(host, symbolOf(h).toLower()), page))
-            std::printf("bare fetch of %s failed\n", qPrintable(symbolOf(h)));
+    for (int h = 0; h < holdings; ++h)
+        if (!client.get(HttpClient::quoteUrl(host, benchSymbol(h).toLower()), page))
+            std::printf("bare fetch of %s failed\n", qPrintable(benchSymbol(h)));
     return timer.nsecsElapsed() / 1e6;
+}
+
+bool runCase(const BenchCase &c, HttpsTestServer &server)
+{
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    writeBenchFolder(dir.path() + QStringLiteral("/DataFiles/"), c.folder);
+    CreateProgramWindows();
+    if (!Ledgerwind1 || Ledgerwind1->StartupFailed())
+        return false;
+    TLedgerwind1 *w = Ledgerwind1;
+    w->resize(1400, 900);
+    if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
+        w->show();
+    QCoreApplication::processEvents();
+    w->Timer1->stop();
+    w->HTTP1->setHost(server.hostSetting());
+    w->CURRENT_ACCOUNT = c.account;
+    w->ClientDataSet1->setFilter(Tables::accountFilter(w->CURRENT_ACCOUNT));
+    w->CHKAVCST->setChecked(false);
+    w->CheckBox3->setChecked(false);
+    PaintCounter counter;
+    w->StringGrid1->viewport()->installEventFilter(&counter);
+
+    // Warm the connection once, so neither side pays the first handshake.
+    QString page;
+    w->HTTP1->get(HttpClient::quoteUrl(server.hostSetting(), benchSymbol(0).toLower()), page);
+
+    const double bare = fetchBare(*w->HTTP1, server.hostSetting(), c.holdings);
+    double plain = 0;
+    for (bool history : {false, true}) {
+        (history ? w->RDHIST2 : w->RDHIST1)->setChecked(true);
+        server.clearRequests();
+        counter.paints = 0;
+        const double run = timeMs([w] {
+            w->TQuoteBtnClick();
+            QCoreApplication::processEvents();
+        });
+        if (int(server.requests().size()) != c.holdings)
+            std::printf("%d requests, expected %d\n", int(server.requests().size()), c.holdings);
+        const QString paints = QStringLiteral("; %1 grid paints").arg(counter.paints);
+        if (history)
+            printRow(QStringLiteral("quote run with snapshots, %1 holdings, 500k history").arg(c.holdings),
+                     c.beforeSnapshot, QStringLiteral("<= 1.2x without"), run,
+                     QStringLiteral("without snapshots %1 (%2x)").arg(ms(plain)).arg(run / plain, 0, 'f', 2)
+                         + paints);
+        else
+            printRow(QStringLiteral("quote run without snapshots, %1 holdings").arg(c.holdings), c.beforePlain,
+                     QStringLiteral("<= 1.2x bare fetch"), run,
+                     QStringLiteral("bare fetch %1 (%2x)").arg(ms(bare)).arg(run / bare, 0, 'f', 2) + paints);
+        plain = history ? plain : run;
+    }
+    w->StringGrid1->viewport()->removeEventFilter(&counter);
+    DestroyProgramWindows();
+    QDir::setCurrent(QDir::tempPath());
+    return true;
 }
 
 } // namespace
@@ -52,8 +130,6 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
     ScopedDialogHandler quiet([](const DialogRequest &) { return DialogAnswer{}; });
 
     QString error;
@@ -62,53 +138,19 @@ int main(int argc, char *argv[])
         std::printf("server: %s %s\n", qPrintable(error), qPrintable(server.errorString()));
         return 1;
     }
-    for (int h = 0; h < Holdings; ++h)
-        server.setPage("/quote/stock/" + symbolOf(h).toLower().toLatin1(),
-                       "<html><td class=\"range-current\">$ USD: " + QByteArray::number(10 + h)
+    for (int h = 0; h < MostHoldings; ++h)
+        server.setPage("/quote/stock/" + benchSymbol(h).toLower().toLatin1(),
+                       "<html><td class=\"range-current\">$ USD: " + QByteArray::number(10 + h % 90)
                            + ".25\"</td>" + QByteArray(20000, ' ') + "</html>");
 
-    writeBenchFolder(dir.path() + QStringLiteral("/DataFiles/"), standardBenchFolder());
-    CreateProgramWindows();
-    if (!Ledgerwind1 || Ledgerwind1->StartupFailed())
-        return 1;
-    TLedgerwind1 *w = Ledgerwind1;
-    w->resize(1400, 900);
-    if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
-        w->show();
-    QCoreApplication::processEvents();
-    w->Timer1->stop();
-    w->HTTP1->setHost(server.hostSetting());
-    w->CURRENT_ACCOUNT = Account;
-    w->ClientDataSet1->setFilter(Tables::accountFilter(w->CURRENT_ACCOUNT));
-    w->CHKAVCST->setChecked(false);
-    w->CheckBox3->setChecked(false);
-
-    // Warm the connection once, so neither side pays the first handshake.
-    QString page;
-    w->HTTP1->get(HttpClient::quoteUrl(server.hostSetting(), symbolOf(0).toLower()), page);
-
-    const double bare = fetchBare(*w->HTTP1, server.hostSetting());
+    const QList<BenchCase> cases = {
+        {standardBenchFolder(), QStringLiteral("AC07"), 100, QStringLiteral("1.2 s"), QStringLiteral("12.4 s")},
+        {{{QStringLiteral("G2000"), 2000, 50, 250}}, QStringLiteral("G2000"), 2000, QStringLiteral("19.4 s"),
+         QStringLiteral("257 s")},
+    };
     printHeader();
-    double plain = 0;
-    for (bool history : {false, true}) {
-        (history ? w->RDHIST2 : w->RDHIST1)->setChecked(true);
-        server.clearRequests();
-        const double run = timeMs([w] {
-            w->TQuoteBtnClick();
-            QCoreApplication::processEvents();
-        });
-        if (int(server.requests().size()) != Holdings)
-            std::printf("%d requests, expected %d\n", int(server.requests().size()), Holdings);
-        if (history)
-            printRow(QStringLiteral("quote run with snapshots, %1 holdings, 500k history").arg(Holdings),
-                     QStringLiteral("12.4 s"), QStringLiteral("<= 1.2x without"), run,
-                     QStringLiteral("without snapshots %1 (%2x)").arg(ms(plain)).arg(run / plain, 0, 'f', 2));
-        else
-            printRow(QStringLiteral("quote run without snapshots, %1 holdings").arg(Holdings),
-                     QStringLiteral("1.2 s"), QStringLiteral("<= 1.2x bare fetch"), run,
-                     QStringLiteral("bare fetch %1 (%2x)").arg(ms(bare)).arg(run / bare, 0, 'f', 2));
-        plain = history ? plain : run;
-    }
-    DestroyProgramWindows();
+    for (const BenchCase &c : cases)
+        if (!runCase(c, server))
+            return 1;
     return 0;
 }
