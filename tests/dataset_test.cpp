@@ -399,6 +399,47 @@ private slots:
         QCOMPARE(t.recordCount(), 4);
     }
 
+    void disabledControlsHearOnceAtTheEnd()
+    {
+        DataSet t;
+        t.setFieldDefs(holdings());
+        t.createDataSet();
+        t.setIndexFieldNames("Symbol");
+        addHolding(t, "100", "A", 1.0);
+        addHolding(t, "100", "B", 2.0);
+        QSignalSpy resets(&t, &DataSet::viewReset);
+        QSignalSpy moves(&t, &DataSet::currentRowChanged);
+        QSignalSpy values(&t, &DataSet::currentValuesChanged);
+        int rules = 0;
+        connect(&t, &DataSet::beforePost, &t, [&] { ++rules; });
+
+        t.disableControls();
+        t.disableControls(); // calls nest
+        t.first();
+        t.edit();
+        t.setValue(3, 5.0);
+        t.post();
+        addHolding(t, "100", "C", 3.0);
+        t.enableControls();
+        QVERIFY(t.controlsDisabled());
+        QCOMPARE(resets.count() + moves.count() + values.count(), 0);
+        QCOMPARE(rules, 2); // the record rules still run on every post
+        t.enableControls();
+        QVERIFY(!t.controlsDisabled());
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(moves.count(), 1);
+        QCOMPARE(moves.constFirst().constFirst().toInt(), 2); // where the table is now
+        QCOMPARE(values.count(), 0);
+
+        // Nothing held back: nothing sent; unbalanced enables do no harm.
+        t.disableControls();
+        t.enableControls();
+        t.enableControls();
+        QCOMPARE(resets.count(), 1);
+        t.first();
+        QCOMPARE(moves.count(), 2);
+    }
+
     void filters_data()
     {
         QTest::addColumn<QString>("filter");

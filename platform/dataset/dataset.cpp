@@ -460,6 +460,11 @@ struct DataSet::Impl
     std::vector<int32_t> journalDeleted;
     bool journalComplete = false;
 
+    // disableControls() depth, and whether a signal the controls follow was
+    // held back meanwhile.
+    int controlsDisabled = 0;
+    bool controlsStale = false;
+
     // The row being edited or inserted.
     QVariantList pending;
     bool rowModified = false;
@@ -1091,8 +1096,8 @@ void DataSet::createDataSet()
     Store fresh;
     fresh.setDefs(d->defs);
     d->adopt(std::move(fresh), Impl::Disk{});
-    emit viewReset();
-    emit currentRowChanged(d->cur);
+    tellViewReset();
+    tellCurrentRow(d->cur);
 }
 
 void DataSet::open()
@@ -1107,8 +1112,8 @@ void DataSet::open()
         d->loadError = e.message();
         throw;
     }
-    emit viewReset();
-    emit currentRowChanged(d->cur);
+    tellViewReset();
+    tellCurrentRow(d->cur);
 }
 
 void DataSet::close()
@@ -1133,8 +1138,51 @@ void DataSet::close()
     d->orderedValid = false;
     d->cur = -1;
     d->eofFlag = d->bofFlag = true;
+    tellViewReset();
+    tellCurrentRow(-1);
+}
+
+void DataSet::disableControls()
+{
+    ++d->controlsDisabled;
+}
+
+void DataSet::enableControls()
+{
+    if (d->controlsDisabled == 0 || --d->controlsDisabled > 0 || !d->controlsStale)
+        return;
+    d->controlsStale = false;
     emit viewReset();
-    emit currentRowChanged(-1);
+    emit currentRowChanged(d->cur);
+}
+
+bool DataSet::controlsDisabled() const
+{
+    return d->controlsDisabled > 0;
+}
+
+void DataSet::tellViewReset()
+{
+    if (d->controlsDisabled > 0)
+        d->controlsStale = true;
+    else
+        emit viewReset();
+}
+
+void DataSet::tellCurrentRow(int viewRow)
+{
+    if (d->controlsDisabled > 0)
+        d->controlsStale = true;
+    else
+        emit currentRowChanged(viewRow);
+}
+
+void DataSet::tellValuesChanged()
+{
+    if (d->controlsDisabled > 0)
+        d->controlsStale = true;
+    else
+        emit currentValuesChanged();
 }
 
 bool DataSet::isActive() const
@@ -1164,8 +1212,8 @@ void DataSet::loadFromFile(const QString &path)
     Impl::Disk seen;
     Store loaded = d->readFile(source, &seen);
     d->adopt(std::move(loaded), d->isOwnFile(source) ? seen : Impl::Disk{});
-    emit viewReset();
-    emit currentRowChanged(d->cur);
+    tellViewReset();
+    tellCurrentRow(d->cur);
 }
 
 // --- Editing -------------------------------------------------------------------
@@ -1198,11 +1246,11 @@ void DataSet::append()
     d->state = State::Insert;
     d->rowModified = false;
     d->eofFlag = d->bofFlag = false;
-    emit viewReset();
-    emit currentRowChanged(int(d->view.size()));
+    tellViewReset();
+    tellCurrentRow(int(d->view.size()));
     emit newRecord();
     d->rowModified = false; // what the new-row handlers fill in is no change of the user's
-    emit currentValuesChanged();
+    tellValuesChanged();
 }
 
 void DataSet::edit()
@@ -1279,8 +1327,8 @@ void DataSet::post()
     d->journalRows.push_back(uint32_t(row));
     d->eofFlag = d->bofFlag = d->view.empty();
     d->compactTextIfWorthIt();
-    emit viewReset();
-    emit currentRowChanged(d->cur);
+    tellViewReset();
+    tellCurrentRow(d->cur);
     emit afterPost();
 }
 
@@ -1293,13 +1341,13 @@ void DataSet::cancel()
         d->cur = d->view.empty() ? -1 : std::clamp(d->savedCur, 0, int(d->view.size()) - 1);
         d->eofFlag = d->view.empty() || d->savedEof;
         d->bofFlag = d->view.empty() || d->savedBof;
-        emit viewReset();
-        emit currentRowChanged(d->cur);
+        tellViewReset();
+        tellCurrentRow(d->cur);
     } else if (d->state == State::Edit) {
         d->state = State::Browse;
         d->pending.clear();
         d->rowModified = false;
-        emit currentValuesChanged();
+        tellValuesChanged();
     }
 }
 
@@ -1328,8 +1376,8 @@ void DataSet::deleteRecord()
     d->eofFlag = d->bofFlag = d->view.empty();
     d->modified = true;
     d->compactIfWorthIt();
-    emit viewReset();
-    emit currentRowChanged(d->cur);
+    tellViewReset();
+    tellCurrentRow(d->cur);
 }
 
 // --- Navigation ----------------------------------------------------------------
@@ -1341,7 +1389,7 @@ void DataSet::first()
     const int before = d->cur;
     d->placeFirst();
     if (d->cur != before)
-        emit currentRowChanged(d->cur);
+        tellCurrentRow(d->cur);
 }
 
 void DataSet::next()
@@ -1351,7 +1399,7 @@ void DataSet::next()
     if (d->cur + 1 < int(d->view.size())) {
         ++d->cur;
         d->bofFlag = d->eofFlag = false;
-        emit currentRowChanged(d->cur);
+        tellCurrentRow(d->cur);
     } else {
         d->eofFlag = true;
     }
@@ -1364,7 +1412,7 @@ void DataSet::prior()
     if (d->cur > 0) {
         --d->cur;
         d->bofFlag = d->eofFlag = false;
-        emit currentRowChanged(d->cur);
+        tellCurrentRow(d->cur);
     } else {
         d->bofFlag = true;
     }
@@ -1379,7 +1427,7 @@ void DataSet::last()
     d->eofFlag = true;
     d->bofFlag = d->view.empty();
     if (d->cur != before)
-        emit currentRowChanged(d->cur);
+        tellCurrentRow(d->cur);
 }
 
 bool DataSet::eof() const
@@ -1418,7 +1466,7 @@ void DataSet::setRecNo(int row)
     d->eofFlag = d->bofFlag = false;
     if (row != d->cur) {
         d->cur = row;
-        emit currentRowChanged(d->cur);
+        tellCurrentRow(d->cur);
     }
 }
 
@@ -1449,7 +1497,7 @@ void DataSet::setValue(int field, const QVariant &value)
                                .arg(d->defs[field].name, d->tableName()));
     d->pending[field] = convertIn(d->defs[field], value);
     d->rowModified = true;
-    emit currentValuesChanged();
+    tellValuesChanged();
 }
 
 void DataSet::setValue(const QString &name, const QVariant &value)
@@ -1516,8 +1564,8 @@ void DataSet::setFilter(const QString &filter)
     d->terms = std::move(terms);
     d->rebuildView();
     d->placeFirst();
-    emit viewReset();
-    emit currentRowChanged(d->cur);
+    tellViewReset();
+    tellCurrentRow(d->cur);
 }
 
 QString DataSet::filter() const
@@ -1547,8 +1595,8 @@ void DataSet::setIndexFieldNames(const QString &fields)
     } else {
         d->placeFirst();
     }
-    emit viewReset();
-    emit currentRowChanged(d->cur);
+    tellViewReset();
+    tellCurrentRow(d->cur);
 }
 
 QString DataSet::indexFieldNames() const
@@ -1592,7 +1640,7 @@ bool DataSet::locate(const QString &fields, const QVariantList &values)
             d->eofFlag = d->bofFlag = false;
             if (d->cur != int(pos)) {
                 d->cur = int(pos);
-                emit currentRowChanged(d->cur);
+                tellCurrentRow(d->cur);
             }
             return true;
         }

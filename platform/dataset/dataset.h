@@ -150,6 +150,16 @@ public:
     // false and no move when there is none.
     bool locate(const QString &fields, const QVariantList &values);
 
+    // --- Controls that show the table -----------------------------------------
+    // While disabled (calls nest), viewReset, currentRowChanged and
+    // currentValuesChanged are held back, so the grids and edits that show
+    // the table do not follow each step of a batch; newRecord, beforePost
+    // and afterPost still come. The outermost enableControls() sends one
+    // viewReset and currentRowChanged when anything was held back.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const;
+
 signals:
     void newRecord();
     void beforePost();
@@ -163,6 +173,11 @@ signals:
     void currentRowChanged(int viewRow);
 
 private:
+    // The signals the controls follow, held back while they are disabled.
+    void tellViewReset();
+    void tellCurrentRow(int viewRow);
+    void tellValuesChanged();
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };
