@@ -20,6 +20,8 @@ void PageHolder::setLine0(const QString &page)
 
 QString expandTabs(const QString &text)
 {
+    if (!text.contains(QLatin1Char('\t')))
+        return text; // most pages: no copy, no replace
     QString out = text;
     out.replace(QLatin1Char('\t'), QLatin1String("    "));
     return out;

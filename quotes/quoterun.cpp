@@ -7,12 +7,15 @@
 #include "platform/dataset/dataset.h"
 #include "platform/http/httpclient.h"
 #include "quotes/extract.h"
+#include "quotes/heldcontrols.h"
+#include "quotes/pacedrepaint.h"
 #include "quotes/quotelock.h"
 #include "store/tables.h"
 #include "store/viewsync.h"
 #include "window/widgets.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMediaPlayer>
@@ -81,7 +84,7 @@ bool TLedgerwind1::FetchQuotePage(const QString &symbol)
 TLedgerwind1::HoldingKey TLedgerwind1::HoldingAt(int viewRow) const
 {
     return {ClientDataSet1->valueAt(viewRow, Id), ClientDataSet1->valueAt(viewRow, AccountNo).toString(),
-            ClientDataSet1->valueAt(viewRow, Symbol).toString()};
+            ClientDataSet1->valueAt(viewRow, Symbol).toString(), viewRow};
 }
 
 QList<TLedgerwind1::HoldingKey> TLedgerwind1::HoldingsInView() const
@@ -95,13 +98,28 @@ QList<TLedgerwind1::HoldingKey> TLedgerwind1::HoldingsInView() const
 bool TLedgerwind1::LocateHolding(const HoldingKey &holding)
 {
     // By ID, so that two rows of one symbol stay apart; the account and
-    // symbol must still be the ones the request was made for.
-    return ClientDataSet1->locate(QStringLiteral("ID"), {holding.id})
-           && ClientDataSet1->text(AccountNo) == holding.account
-           && ClientDataSet1->text(Symbol) == holding.symbol;
+    // symbol must still be the ones the request was made for. The row is
+    // usually where it was taken: a run does not search the view for it.
+    const DataSet &view = *ClientDataSet1;
+    const int row = holding.viewRow;
+    if (row >= 0 && row < view.recordCount() && view.valueAt(row, Id) == holding.id)
+        ClientDataSet1->setRecNo(row);
+    else if (!ClientDataSet1->locate(QStringLiteral("ID"), {holding.id}))
+        return false;
+    return ClientDataSet1->text(AccountNo) == holding.account && ClientDataSet1->text(Symbol) == holding.symbol;
 }
 
 bool TLedgerwind1::QuoteHolding(const HoldingKey &holding)
+{
+    if (!PostQuote(holding))
+        return false;
+    if (RDHIST2->isChecked())
+        AddStockToHistory();
+    ShowQuotedHolding(ClientDataSet1->recNo());
+    return true;
+}
+
+bool TLedgerwind1::PostQuote(const HoldingKey &holding)
 {
     // The request takes the symbol in lower case; the stored Symbol stays as
     // it was typed.
@@ -131,19 +149,19 @@ bool TLedgerwind1::QuoteHolding(const HoldingKey &holding)
             ClientDataSet1->cancel();
         throw;
     }
-    if (RDHIST2->isChecked())
-        AddStockToHistory();
+    return true;
+}
 
+void TLedgerwind1::ShowQuotedHolding(int viewRow)
+{
     DataGridLink *grid = LinkGridToDataSource1;
-    const int shown = ClientDataSet1->recNo();
-    auto text = [grid, shown](int column) { return grid->cellText(shown, column); };
+    auto text = [grid, viewRow](int column) { return grid->cellText(viewRow, column); };
     const QString aveCost = Quotes::cutCell(text(AveCost));
     const QString difference = Quotes::cutCell(text(Difference));
     Label5->setText(text(Symbol) + " - " + text(Name));
     Label10->setText(text(Quantity) + " x " + text(Price) + " = " + text(Extension));
     Label11->setText(text(Extension) + " - " + text(Quantity) + " x " + aveCost + " = "
                      + difference);
-    return true;
 }
 
 void TLedgerwind1::PersistQuotedSummary()
@@ -158,6 +176,13 @@ void TLedgerwind1::PersistQuotedSummary()
     }
 }
 
+void TLedgerwind1::SaveQuoteRun()
+{
+    PersistQuotedSummary();
+    if (ClientDataSet3->isActive() && ClientDataSet3->isModified())
+        ClientDataSet3->saveToFile();
+}
+
 void TLedgerwind1::TQuoteBtnClick()
 {
     // A run already walking the summary (button, timer, a single quote or a
@@ -170,6 +195,18 @@ void TLedgerwind1::TQuoteBtnClick()
 
     QuoteLock lock(this);
     CANCEL_FLG = false;
+
+    // The window shows the run at a bounded rate, not after every holding:
+    // the views it writes hold their grids and edits back, and at each pace
+    // these and the status labels are brought up to date and the window is
+    // painted whole. Its first paint shows the lock.
+    HeldControls held({ClientDataSet1, ClientDataSet3});
+    int lastQuotedRow = -1;
+    PacedRepaint pacing(this, [&] {
+        held.refresh();
+        if (lastQuotedRow >= 0)
+            guarded([&] { ShowQuotedHolding(lastQuotedRow); });
+    });
     QCoreApplication::processEvents();
 
     try {
@@ -202,21 +239,24 @@ void TLedgerwind1::TQuoteBtnClick()
         ClientDataSet6->close();
         ClientDataSet1->close();
         OpenDataFile();
-        SetGrid1();
-        SetGrid2();
-        SetGrid3();
-        SetGrid4();
-        SetGrid5();
+        SetGrids();
         ClientDataSet1->first();
         Label5->setVisible(true);
         Label10->setVisible(true);
         Label11->setVisible(true);
 
         // The holdings are taken once, in grid order; each answer goes to
-        // its own row whatever the view does meanwhile.
+        // its own row whatever the view does meanwhile. What the run has
+        // posted reaches the files every few seconds and at its end.
+        QElapsedTimer sinceSaved;
+        sinceSaved.start();
         for (const HoldingKey &holding : HoldingsInView()) {
             try {
-                QuoteHolding(holding);
+                if (PostQuote(holding)) {
+                    lastQuotedRow = ClientDataSet1->recNo();
+                    if (RDHIST2->isChecked())
+                        PostHistorySnapshot();
+                }
             } catch (const std::exception &) {
                 // A row that cannot be written is left as it was; the run
                 // goes on with the next holding.
@@ -224,6 +264,10 @@ void TLedgerwind1::TQuoteBtnClick()
             QCoreApplication::processEvents();
             if (CANCEL_FLG)
                 break;
+            if (sinceSaved.elapsed() >= kQuoteRunSaveIntervalMs) {
+                guarded([&] { SaveQuoteRun(); });
+                sinceSaved.restart();
+            }
         }
     } catch (const std::exception &) {
         // A failed reopen or average-cost step ends the walk; the end steps
@@ -235,7 +279,8 @@ void TLedgerwind1::TQuoteBtnClick()
     }
 
     // End steps.
-    guarded([&] { PersistQuotedSummary(); });
+    guarded([&] { SaveQuoteRun(); });
+    guarded([&] { SetGrids(); });
     guarded([&] { CalcTotals(CURRENT_ACCOUNT); });
     lock.releaseToolbar();
     TQuoteBtn->setText(QStringLiteral("Quote"));
@@ -245,6 +290,8 @@ void TLedgerwind1::TQuoteBtnClick()
     guarded([&] { LoadSummary(); });
     CURRENT_ACCOUNT = account;
     guarded([&] { ClientDataSet1->setFilter(Tables::accountFilter(CURRENT_ACCOUNT)); });
+    // The grids take the reloaded views before the selection is read back.
+    held.release();
     guarded([&] { StringGrid1Click(); });
 
     if (CheckBox3->isChecked()) {

@@ -229,6 +229,13 @@ void TLedgerwind1::AddStockToPurchases()
 
 void TLedgerwind1::AddStockToHistory()
 {
+    PostHistorySnapshot();
+    ClientDataSet3->saveToFile();
+    SetGrids();
+}
+
+void TLedgerwind1::PostHistorySnapshot()
+{
     DataSet &history = *ClientDataSet3;
     history.append();
     for (int field = SumFrstAccountNo; field <= SumPercentDiff; ++field)
@@ -236,12 +243,6 @@ void TLedgerwind1::AddStockToHistory()
     history.setValue(HisLastUpdated, StoreNow());
     history.setValue(HisTranType, WKTRANSACTION);
     history.post();
-    history.saveToFile();
-    SetGrid1();
-    SetGrid2();
-    SetGrid3();
-    SetGrid4();
-    SetGrid5();
 }
 
 // The type of the current transaction and of the rows that follow.

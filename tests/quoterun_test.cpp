@@ -4,6 +4,7 @@
 
 #include "platform/datalink/gridlink.h"
 #include "platform/http/httpclient.h"
+#include "quotes/pacedrepaint.h"
 #include "window/widgets.h"
 
 #include <QAction>
@@ -46,6 +47,49 @@ QStringList historyTypes(const QString &symbol)
     return out;
 }
 
+// Counts the paints of a widget and runs a probe at each.
+class PaintProbe : public QObject
+{
+public:
+    PaintProbe(QWidget *widget, std::function<void()> atPaint = {})
+        : m_widget(widget)
+        , m_atPaint(std::move(atPaint))
+    {
+        widget->installEventFilter(this);
+    }
+    ~PaintProbe() override { m_widget->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            if (m_atPaint)
+                m_atPaint();
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    std::function<void()> m_atPaint;
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Shows the main window and lets it paint.
+void showWindow(TLedgerwind1 *w)
+{
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTest::qWait(50);
+}
+
 } // namespace
 
 class QuoteRunTest : public QObject
@@ -74,6 +118,10 @@ private slots:
     void quantityReadInEveryLocale_data();
     void quantityReadInEveryLocale();
     void intervalAppliesOnSave();
+    void windowPaintsAtABoundedRate();
+    void slowPageShowsProgress();
+    void snapshotsAreWrittenTogether();
+    void longRunWritesAsItGoes();
 
 private:
     void startSession();
@@ -550,3 +598,109 @@ void QuoteRunTest::intervalAppliesOnSave()
 
 LEDGER_TEST_MAIN(QuoteRunTest)
 #include "quoterun_test.moc"
+
+// The window follows a run at its own pace, not with a repaint per holding.
+void QuoteRunTest::windowPaintsAtABoundedRate()
+{
+    constexpr int Holdings = 40;
+    QList<StoreFixture::Holding> holdings;
+    for (int h = 0; h < Holdings; ++h) {
+        const QString symbol = QStringLiteral("H%1").arg(h, 2, 10, QLatin1Char('0'));
+        holdings.append({"1003", symbol, symbol, 1, 1, 1});
+        m_server.setPage("/quote/stock/" + symbol.toLower().toLatin1(), QuoteFixture::pricePage("2.5"));
+    }
+    m_w.reset();
+    StoreFixture::writeAccounts({"1003"});
+    StoreFixture::writeSummary(holdings);
+    startSession();
+    TLedgerwind1 *w = Ledgerwind1;
+    m_w->showAccount("1003");
+    showWindow(w);
+
+    PaintProbe grid(w->StringGrid1->viewport());
+    PaintProbe status(w->Label10);
+    QElapsedTimer timer;
+    timer.start();
+    w->TQuoteBtnClick();
+    QTest::qWait(50);
+    const int paces = int(timer.elapsed() / PacedRepaint::kIntervalMs);
+
+    QCOMPARE(m_server.requests().size(), qsizetype(Holdings));
+    QCOMPARE(stored("1003", "H39", Price), 2.5);
+    // Two paints per pace at most (the pace, and what it set off), and the
+    // ones after the run.
+    QVERIFY2(grid.paints <= 2 * paces + 3, qPrintable(QString::number(grid.paints)));
+    QVERIFY2(status.paints <= 2 * paces + 3, qPrintable(QString::number(status.paints)));
+    QVERIFY(grid.paints >= 1); // and the grid does show the result
+    QVERIFY(status.paints >= 1);
+    QVERIFY(w->updatesEnabled());
+}
+
+// While a page is slow to come, the window keeps painting and shows the
+// holdings already quoted.
+void QuoteRunTest::slowPageShowsProgress()
+{
+    TLedgerwind1 *w = Ledgerwind1;
+    showWindow(w);
+    HttpsTestServer::Route ccc;
+    ccc.body = QuoteFixture::pricePage("123.45");
+    ccc.delayMs = 5 * PacedRepaint::kIntervalMs;
+    bool waiting = false;
+    ccc.onRequest = [&] { waiting = true; };
+    m_server.setRoute("/quote/stock/ccc", ccc);
+
+    QAbstractItemModel *model = w->StringGrid1->model();
+    const int aaa = gridRowOf(w->StringGrid1, "AAA");
+    QStringList shownWhileWaiting;
+    PaintProbe grid(w->StringGrid1->viewport(), [&] {
+        if (waiting)
+            shownWhileWaiting << w->Label5->text() + " | " + model->index(aaa, Price).data().toString();
+    });
+    w->TQuoteBtnClick();
+
+    QVERIFY2(!shownWhileWaiting.isEmpty(), "no paint while the page was awaited");
+    QCOMPARE(shownWhileWaiting.constFirst(), QStringLiteral("AAA - Alpha | 0"));
+    QCOMPARE(stored("1001", "CCC", Price), 123.45);
+}
+
+// A run writes its snapshots to History.cds together, not one synced write
+// per holding; every quoted holding still gets its snapshot.
+void QuoteRunTest::snapshotsAreWrittenTogether()
+{
+    const QString history = StoreFixture::dataDir() + Tables::HistoryFile;
+    const QByteArray before = fileBytes(history);
+    QByteArray atLastRequest;
+    HttpsTestServer::Route ccc;
+    ccc.body = QuoteFixture::pricePage("123.45");
+    ccc.onRequest = [&] { atLastRequest = fileBytes(history); };
+    m_server.setRoute("/quote/stock/ccc", ccc);
+    Ledgerwind1->TQuoteBtnClick();
+
+    QCOMPARE(atLastRequest, before);
+    QCOMPARE(historyTypes("AAA"), QStringList({"Chart"}));
+    QCOMPARE(historyTypes("CCC"), QStringList({"Chart"}));
+}
+
+// A run longer than the save interval writes what it has so far: a run cut
+// short loses only its last seconds.
+void QuoteRunTest::longRunWritesAsItGoes()
+{
+    HttpsTestServer::Route bbb;
+    bbb.status = 404;
+    bbb.delayMs = TLedgerwind1::kQuoteRunSaveIntervalMs + 100;
+    m_server.setRoute("/quote/stock/bbb", bbb);
+    double aaaPrice = -1;
+    QStringList aaaSnapshots;
+    HttpsTestServer::Route ccc;
+    ccc.body = QuoteFixture::pricePage("123.45");
+    ccc.onRequest = [&] {
+        aaaPrice = stored("1001", "AAA", Price);
+        aaaSnapshots = historyTypes("AAA");
+    };
+    m_server.setRoute("/quote/stock/ccc", ccc);
+    Ledgerwind1->TQuoteBtnClick();
+
+    QCOMPARE(aaaPrice, 0.0);
+    QCOMPARE(aaaSnapshots, QStringList({"Chart"}));
+    QCOMPARE(historyTypes("CCC"), QStringList({"Chart"}));
+}

@@ -386,6 +386,9 @@ public:
     void AddStockToAccount();
     void AddStockToPurchases();
     void AddStockToHistory();
+    // The snapshot of AddStockToHistory, posted but not yet saved: a quote
+    // run saves its snapshots together.
+    void PostHistorySnapshot();
     void pmnuPurchaseClick();
     void pmnuSellClick();
     void pmnuSplitClick();
@@ -432,6 +435,7 @@ public:
         QVariant id;
         QString account;
         QString symbol;
+        int viewRow = -1; // where it was when taken: looked at first
     };
     // The holding on a row of the per-account summary view, and all of them
     // in view order.
@@ -444,6 +448,18 @@ public:
     // history snapshot, status labels. False when nothing was written (failed
     // request, a price that is not a number, the row gone).
     bool QuoteHolding(const HoldingKey &holding);
+    // QuoteHolding's request and post alone; the holding's row is then the
+    // current row of the per-account view.
+    bool PostQuote(const HoldingKey &holding);
+    // The status labels for the quoted holding on a row of the per-account
+    // view.
+    void ShowQuotedHolding(int viewRow);
+    // Writes what the quote run posted so far: the summary (as
+    // PersistQuotedSummary) and the history snapshots. The run does so at
+    // its end and, when it runs longer, at this interval, so that a run cut
+    // short (a crash, a kill) loses at most this much of its work.
+    void SaveQuoteRun();
+    static constexpr int kQuoteRunSaveIntervalMs = 2000;
     // Writes what a quote or names run posted through the per-account view
     // to Summary.cds and reloads the all-accounts view, so the two copies of
     // the summary agree (a later save through the other could otherwise put
