@@ -4,7 +4,9 @@
 // same totals), against the local HTTPS server, beside the time the same
 // client takes to fetch the same pages bare. The ratio is what the run adds
 // (extraction, posts, record rules, snapshots, grid updates, painting, the
-// end steps). The paints of the Quotes grid during each run are counted too.
+// end steps). Each figure is the best of three rounds, in wall time and in
+// processor time of the whole process; the most paints of the Quotes grid in
+// a round are shown too.
 //
 //   ./bench/quote_bench                 (BENCH_HIDDEN=1: the same runs with the window never shown)
 
@@ -19,18 +21,21 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 constexpr int MostHoldings = 2000;
+constexpr int Rounds = 3;
 
 struct BenchCase
 {
@@ -56,15 +61,45 @@ protected:
     }
 };
 
-double fetchBare(HttpClient &client, const QString &host, int holdings)
+// Processor time of the whole process (every thread, user and system), in
+// ms: what a figure costs whatever else the machine is busy with.
+double processCpuMs()
 {
-    QElapsedTimer timer;
-    timer.start();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Wall and processor time of f, each the best of the rounds so far.
+struct Figure
+{
+    double wall = 1e12;
+    double cpu = 1e12;
+
+    template <typename F> void measure(F &&f)
+    {
+        const double cpuBefore = processCpuMs();
+        wall = std::min(wall, timeMs(f));
+        cpu = std::min(cpu, processCpuMs() - cpuBefore);
+    }
+};
+
+void fetchBare(HttpClient &client, const QString &host, int holdings)
+{
     QString page;
     for (int h = 0; h < holdings; ++h)
         if (!client.get(HttpClient::quoteUrl(host, benchSymbol(h).toLower()), page))
             std::printf("bare fetch of %s failed\n", qPrintable(benchSymbol(h)));
-    return timer.nsecsElapsed() / 1e6;
+}
+
+QString ratio(const Figure &run, const Figure &peer)
+{
+    return QStringLiteral("%1 (%2x), cpu %3 against %4 (%5x)")
+        .arg(ms(peer.wall))
+        .arg(run.wall / peer.wall, 0, 'f', 2)
+        .arg(ms(run.cpu), ms(peer.cpu))
+        .arg(run.cpu / peer.cpu, 0, 'f', 2);
 }
 
 bool runCase(const BenchCase &c, HttpsTestServer &server)
@@ -93,29 +128,41 @@ bool runCase(const BenchCase &c, HttpsTestServer &server)
     QString page;
     w->HTTP1->get(HttpClient::quoteUrl(server.hostSetting(), benchSymbol(0).toLower()), page);
 
-    const double bare = fetchBare(*w->HTTP1, server.hostSetting(), c.holdings);
-    double plain = 0;
+    // Best of a few rounds each: the machine may be busy with other work.
+    Figure bare;
+    for (int round = 0; round < Rounds; ++round)
+        bare.measure([&] { fetchBare(*w->HTTP1, server.hostSetting(), c.holdings); });
+    Figure plain;
     for (bool history : {false, true}) {
         (history ? w->RDHIST2 : w->RDHIST1)->setChecked(true);
-        server.clearRequests();
-        counter.paints = 0;
-        const double run = timeMs([w] {
-            w->TQuoteBtnClick();
-            QCoreApplication::processEvents();
-        });
-        if (int(server.requests().size()) != c.holdings)
-            std::printf("%d requests, expected %d\n", int(server.requests().size()), c.holdings);
-        const QString paints = QStringLiteral("; %1 grid paints").arg(counter.paints);
+        Figure run;
+        int paints = 0;
+        for (int round = 0; round < Rounds; ++round) {
+            server.clearRequests();
+            counter.paints = 0;
+            run.measure([w] {
+                w->TQuoteBtnClick();
+                // The window's paint after the run counts too.
+                for (int i = 0; i < 3; ++i) {
+                    QCoreApplication::sendPostedEvents();
+                    QCoreApplication::processEvents();
+                }
+            });
+            paints = std::max(paints, counter.paints);
+            if (int(server.requests().size()) != c.holdings)
+                std::printf("%d requests, expected %d\n", int(server.requests().size()), c.holdings);
+        }
+        const QString painted = QStringLiteral("; %1 grid paints").arg(paints);
         if (history)
             printRow(QStringLiteral("quote run with snapshots, %1 holdings, 500k history").arg(c.holdings),
-                     c.beforeSnapshot, QStringLiteral("<= 1.2x without"), run,
-                     QStringLiteral("without snapshots %1 (%2x)").arg(ms(plain)).arg(run / plain, 0, 'f', 2)
-                         + paints);
+                     c.beforeSnapshot, QStringLiteral("<= 1.2x without"), run.wall,
+                     QStringLiteral("without snapshots ") + ratio(run, plain) + painted);
         else
             printRow(QStringLiteral("quote run without snapshots, %1 holdings").arg(c.holdings), c.beforePlain,
-                     QStringLiteral("<= 1.2x bare fetch"), run,
-                     QStringLiteral("bare fetch %1 (%2x)").arg(ms(bare)).arg(run / bare, 0, 'f', 2) + paints);
-        plain = history ? plain : run;
+                     QStringLiteral("<= 1.2x bare fetch"), run.wall,
+                     QStringLiteral("bare fetch ") + ratio(run, bare) + painted);
+        if (!history)
+            plain = run;
     }
     w->StringGrid1->viewport()->removeEventFilter(&counter);
     DestroyProgramWindows();
