@@ -11,7 +11,6 @@
 #include "window/messagewin.h"
 #include "window/widgets.h"
 
-#include <QApplication>
 #include <QCalendarWidget>
 #include <QFile>
 #include <QLineEdit>
@@ -82,18 +81,8 @@ static bool confirm(TLedgerwind1 *window, const QString &text)
     return !window->CANCEL_FLG;
 }
 
-// The toolbar buttons take no focus, so a value still being typed into a
-// field of an entry panel has not reached its row when Save is pressed: it is
-// finished first, as leaving the field would.
-static void finishTypedValue()
-{
-    if (auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget()))
-        emit edit->editingFinished();
-}
-
 void TLedgerwind1::TSaveBtnClick()
 {
-    finishTypedValue();
     QWidget *tab = TabControl1->currentWidget();
     if (tab == TabItem1) {
         WKTRANSACTION = QStringLiteral("Chart");
