@@ -7,9 +7,12 @@
 #include "window/helptopics.h"
 #include "window/helpwin.h"
 #include "window/ledgerwind.h"
+#include "window/selectdate.h"
 #include "window/themes.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QHash>
 #include <QListWidget>
 #include <QPushButton>
@@ -288,6 +291,22 @@ private slots:
             best = std::max(best, contrastRatio(it.key(), background));
         QVERIFY2(best >= ReadableContrast,
                  qPrintable(QStringLiteral("%1:1 on %2").arg(best).arg(QColor(background).name())));
+    }
+
+    // Quit ends the run while the help window and the date-range dialog are
+    // still open.
+    void quitEndsTheRunWithDialogsOpen()
+    {
+        w->THelpBtnClick();
+        w->pmnuHistFilterClick();
+        QVERIFY(HelpWin1->isVisible() && SelectDate1->isVisible());
+        constexpr int StillRunning = 7;
+        QTimer::singleShot(0, w, [this] { w->TCloseBtnClick(); });
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(StillRunning); });
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(clock.elapsed() < 5000);
     }
 
     void layoutOnResize()

@@ -10,6 +10,8 @@
 #include <QCalendarWidget>
 #include <QChart>
 #include <QChartView>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -712,4 +714,8 @@ void TLedgerwind1::closeEvent(QCloseEvent *event)
         // The window closes even when its geometry cannot be stored.
     }
     QMainWindow::closeEvent(event);
+    // The run ends with the main window, also while a dialog is still open
+    // (the help window, the date range); they have no parent to go with.
+    if (event->isAccepted())
+        QCoreApplication::quit();
 }
