@@ -277,4 +277,13 @@ void TLedgerwind1::ReleaseCharts()
         valueChart->removeAxis(axis);
         delete axis;
     }
+    // Each line that goes lays the legend out again over the lines still
+    // there: with the legend hidden, and the last line taken first, the
+    // thousands of lines of a large history go in a fraction of the time.
+    valueChart->legend()->hide();
+    const QList<QAbstractSeries *> lines = valueChart->series();
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        valueChart->removeSeries(*line);
+        delete *line;
+    }
 }
