@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <cerrno>
@@ -78,6 +79,14 @@ public:
         QVERIFY(filler.resize(qMax<qint64>(0, filler.size() - left)));
     }
     void makeRoom() { QFile::remove(path() + QStringLiteral("filler")); }
+
+    // Makes the disk the current folder until the returned guard ends.
+    [[nodiscard]] auto makeCurrent() const
+    {
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(path());
+        return qScopeGuard([previous] { QDir::setCurrent(previous); });
+    }
 
     // Files on the disk other than the filler, e.g. left-over temporaries.
     QStringList files() const
@@ -332,9 +341,7 @@ private slots:
         SmallDisk disk(3 * bytes + 512 * 1024);
         REQUIRE_SMALL_DISK(disk);
         QTemporaryDir saves;
-        const QString previousDir = QDir::currentPath();
-        QDir::setCurrent(disk.path());
-        auto back = qScopeGuard([&] { QDir::setCurrent(previousDir); });
+        const auto back = disk.makeCurrent();
         writeTable(Tables::AccountsFile, Tables::accountFields(), { account("100", "Brokerage") });
         writeTable(Tables::SummaryFile, Tables::summaryFields(), holdings(bytes));
         writeTable(Tables::PurchasesFile, Tables::purchaseFields(), {});
@@ -380,9 +387,7 @@ private slots:
         QFETCH(QString, command);
         SmallDisk disk(1024 * 1024);
         REQUIRE_SMALL_DISK(disk);
-        const QString previousDir = QDir::currentPath();
-        QDir::setCurrent(disk.path());
-        auto back = qScopeGuard([&] { QDir::setCurrent(previousDir); });
+        const auto back = disk.makeCurrent();
         writeHoldingsFolder({ account("100", "Brokerage"), account("200", "IRA") },
             { purchase("S0", 10, 0), purchase("S0", 11, 1) });
         Session session(true);
@@ -438,9 +443,7 @@ private slots:
         QFETCH(bool, purchaseLeft);
         SmallDisk disk(1024 * 1024);
         REQUIRE_SMALL_DISK(disk);
-        const QString previousDir = QDir::currentPath();
-        QDir::setCurrent(disk.path());
-        auto back = qScopeGuard([&] { QDir::setCurrent(previousDir); });
+        const auto back = disk.makeCurrent();
         writeHoldingsFolder({ account("100", "Brokerage") },
             { purchase("S0", 10, 0), purchase("S1", 11, 0),
                 purchase(purchaseLeft ? "S1" : "S3", 13, 1) });
@@ -484,9 +487,7 @@ private slots:
     {
         SmallDisk disk(1024 * 1024);
         REQUIRE_SMALL_DISK(disk);
-        const QString previousDir = QDir::currentPath();
-        QDir::setCurrent(disk.path());
-        auto back = qScopeGuard([&] { QDir::setCurrent(previousDir); });
+        const auto back = disk.makeCurrent();
         writeTable(Tables::AccountsFile, Tables::accountFields(), { account("100", "Brokerage") });
         writeTable(Tables::SummaryFile, Tables::summaryFields(), holdings(4096));
         writeTable(Tables::OptionsFile, Tables::optionsFields(), { { QVariant(), "100" } });
