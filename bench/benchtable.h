@@ -1,13 +1,24 @@
 #pragma once
 
-// The result table the window benchmarks print: per operation the figure
+// What the window benchmarks share: timing an action, letting the window
+// settle after it, and the result table they print: per operation the figure
 // measured before the speed work, the goal, the figure of this run and the
 // peer measured in the same run.
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QString>
 
 #include <cstdio>
+
+// Lets the window handle what the action queued, painting included.
+inline void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
 
 template <typename F> double timeMs(F &&f)
 {

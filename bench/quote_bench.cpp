@@ -142,11 +142,7 @@ bool runCase(const BenchCase &c, HttpsTestServer &server)
             counter.paints = 0;
             run.measure([w] {
                 w->TQuoteBtnClick();
-                // The window's paint after the run counts too.
-                for (int i = 0; i < 3; ++i) {
-                    QCoreApplication::sendPostedEvents();
-                    QCoreApplication::processEvents();
-                }
+                settle(); // the window's paint after the run counts too
             });
             paints = std::max(paints, counter.paints);
             if (int(server.requests().size()) != c.holdings)

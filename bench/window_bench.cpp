@@ -31,15 +31,6 @@
 
 namespace {
 
-// Lets the window handle what the action queued, painting included.
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
-
 double startWindow()
 {
     return timeMs([] {
