@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <type_traits>
+
 namespace {
 
 QAction *item(QMenu *menu, const QString &name, const QString &text, QStyle::StandardPixmap icon)
@@ -210,19 +212,18 @@ void TLedgerwind1::CreateDataLinks()
 
     // Typed numbers that the rules could not turn into finite amounts are
     // refused with a message, shown once the edit or grid cell is left.
-    auto tellRefusal = [this](const QString &message) {
-        askUser({ DialogRequest::Message, QStringLiteral("Windledger"), message });
+    auto checkNumbers = [this](auto *link, const NumberEntryCheck &check) {
+        using Link = std::remove_pointer_t<decltype(link)>;
+        link->setNumberEntryCheck(check);
+        connect(link, &Link::entryRefused, this, [this](const QString &message) {
+            askUser({ DialogRequest::Message, QStringLiteral("Windledger"), message });
+        }, Qt::QueuedConnection);
     };
-    for (DataGridLink *link : { LinkGridToDataSource1, LinkGridToDataSource2 }) {
-        link->setNumberEntryCheck(
-            link == LinkGridToDataSource1 ? SummaryNumberEntryCheck : PurchaseNumberEntryCheck);
-        connect(link, &DataGridLink::entryRefused, this, tellRefusal, Qt::QueuedConnection);
-    }
-    LinkControlToField6->setNumberEntryCheck(SummaryNumberEntryCheck);
-    for (DataControlLink *link : { LinkControlToField1, LinkControlToField2 })
-        link->setNumberEntryCheck(PurchaseNumberEntryCheck);
-    for (DataControlLink *link : { LinkControlToField1, LinkControlToField2, LinkControlToField6 })
-        connect(link, &DataControlLink::entryRefused, this, tellRefusal, Qt::QueuedConnection);
+    checkNumbers(LinkGridToDataSource1, SummaryNumberEntryCheck);
+    checkNumbers(LinkControlToField6, SummaryNumberEntryCheck);
+    checkNumbers(LinkGridToDataSource2, PurchaseNumberEntryCheck);
+    checkNumbers(LinkControlToField1, PurchaseNumberEntryCheck);
+    checkNumbers(LinkControlToField2, PurchaseNumberEntryCheck);
 
     // The account panel and the audio file take no more than their fields keep.
     const QList<FieldDef> accounts = Tables::accountFields();
