@@ -182,9 +182,8 @@ void TLedgerwind1::BringOntoScreen()
     // The stored place and size may not fit this screen (another monitor, or a
     // width stored while the window ran away). Only now is the minimum size
     // known, the theme's fonts applied.
-    const QRect frame = frameGeometry();
-    const QSize margins = frame.size() - size();
-    const QRect wanted(frame.topLeft(), size() + margins);
+    const QRect wanted = frameGeometry();
+    const QSize margins = wanted.size() - size();
     const QScreen *onScreen = QGuiApplication::screenAt(wanted.topLeft());
     if (!onScreen)
         onScreen = QGuiApplication::primaryScreen();
