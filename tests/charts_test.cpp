@@ -195,6 +195,38 @@ private slots:
         QVERIFY(w->Chart2->chart()->legend()->isVisible());
     }
 
+    // At a hundred holdings each bar is a pixel or two wide: it must still
+    // show in its colour, not fade into the background behind its outline.
+    void barsOfManyHoldingsShowTheirColour()
+    {
+        DestroyProgramWindows();
+        QList<StoreFixture::Holding> holdings{{"A1", "BIG", "Big Inc", 1000, 100, 1}};
+        for (int i = 0; i < 99; ++i)
+            holdings.append({"A1", QStringLiteral("S%1").arg(i), "Small", 1, 1, 1});
+        StoreFixture::writeSummary(holdings);
+        CreateProgramWindows();
+        w = Ledgerwind1;
+        w->resize(1161, 649);
+        w->show();
+        chartHolding("A1", "BIG");
+        w->pmnuAllClick();
+        w->TabControl1->setCurrentIndex(2);
+        QCoreApplication::processEvents();
+        const QImage bars = w->Chart3->grab().toImage();
+        // The tall bar of BIG rises over most of the plot: count the rows in
+        // which some pixel carries a bar colour's saturation.
+        int colouredRows = 0;
+        for (int y = 0; y < bars.height(); ++y) {
+            for (int x = 0; x < bars.width(); ++x) {
+                if (QColor(bars.pixel(x, y)).hsvSaturation() >= 120) {
+                    ++colouredRows;
+                    break;
+                }
+            }
+        }
+        QVERIFY2(colouredRows > bars.height() / 3, qPrintable(QString::number(colouredRows)));
+    }
+
     void currentHoldingOnly()
     {
         chartHolding("A1", "AAA");

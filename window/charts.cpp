@@ -206,7 +206,11 @@ void TLedgerwind1::ChartSetup()
         for (int i = 0; i < slices.size(); ++i) {
             auto *set = new QBarSet(slices[i].label);
             set->append(slices[i].value);
-            set->setColor(barColour(i, int(slices.size())));
+            // The outline in the bar's own colour: at many holdings a bar is
+            // narrower than its default outline, which would hide its colour.
+            const QColor colour = barColour(i, int(slices.size()));
+            set->setColor(colour);
+            set->setBorderColor(colour);
             barSets.append(set);
             lowBar = std::min(lowBar, slices[i].value);
             highBar = std::max(highBar, slices[i].value);
