@@ -26,20 +26,6 @@ void appendCopy(DataSet *from, DataSet *to, const QString &frstAccount, const QS
     to->post();
 }
 
-// Runs the write of the copies made in `table`; when it fails, the copies are
-// dropped (kept, they would be written later over newer rows) and the
-// failure goes to the caller, who tells the user.
-template <typename Write>
-void writeOrDrop(DataSet &table, Write write)
-{
-    try {
-        write();
-    } catch (const DataSetError &) {
-        ViewSync::dropUnsavedChanges(table);
-        throw;
-    }
-}
-
 } // namespace
 
 void TLedgerwind1::TMergeBtnClick()
@@ -82,7 +68,7 @@ bool TMergeAcc1::CopyAccounts(const QString &source, const QString &target)
     ViewSync::reload(*all);
     for (holdings->first(); !holdings->eof(); holdings->next())
         appendCopy(holdings, all, WKFRST_ACCOUNT, WKACCOUNTNO);
-    writeOrDrop(*all, [all] { all->saveToFile(); });
+    ViewSync::writeOrDrop(*all, [all] { all->saveToFile(); });
     ViewSync::reload(*holdings);
 
     // Transactions: read through the main view, written through the dialog's table.
@@ -93,7 +79,7 @@ bool TMergeAcc1::CopyAccounts(const QString &source, const QString &target)
     OpenDataFile();
     for (purchases->first(); !purchases->eof(); purchases->next())
         appendCopy(purchases, ClientDataSet1, WKFRST_ACCOUNT, WKACCOUNTNO);
-    writeOrDrop(*ClientDataSet1, [this] { ClientDataSet1->close(); });
+    ViewSync::writeOrDrop(*ClientDataSet1, [this] { ClientDataSet1->close(); });
     ViewSync::reload(*purchases); // the main view must hold the copies it did not make
 
     DataSet *history = w->ClientDataSet3;
@@ -103,7 +89,7 @@ bool TMergeAcc1::CopyAccounts(const QString &source, const QString &target)
     OpenDataFile2();
     for (history->first(); !history->eof(); history->next())
         appendCopy(history, ClientDataSet2, WKFRST_ACCOUNT, WKACCOUNTNO);
-    writeOrDrop(*ClientDataSet2, [this] { ClientDataSet2->close(); });
+    ViewSync::writeOrDrop(*ClientDataSet2, [this] { ClientDataSet2->close(); });
     ViewSync::reload(*history);
     return true;
 }

@@ -88,13 +88,7 @@ void TLedgerwind1::CalcAveCost()
 
     if (SKIP_FLG)
         return; // the batch writes and reloads once at its end
-    try {
-        all.saveToFile();
-    } catch (const DataSetError &) {
-        // Kept, the change would be written later over newer rows.
-        ViewSync::dropUnsavedChanges(all);
-        throw;
-    }
+    ViewSync::writeOrDrop(all, [&all] { all.saveToFile(); });
     all.close();
     ClientDataSet1->close();
     OpenDataFile();

@@ -31,4 +31,14 @@ void dropUnsavedChanges(DataSet &table) noexcept
     table.setFileName(path);
 }
 
+void writeOrDrop(DataSet &table, const std::function<void()> &write)
+{
+    try {
+        write();
+    } catch (const DataSetError &) {
+        dropUnsavedChanges(table);
+        throw;
+    }
+}
+
 } // namespace ViewSync

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class DataSet;
 
 // Two tables loaded from one file (the two summary views over Summary.cds,
@@ -20,5 +22,10 @@ void reload(DataSet &table);
 // drops its unsaved changes by loading the file again; when even that fails,
 // closes it without writing. Never throws.
 void dropUnsavedChanges(DataSet &table) noexcept;
+
+// Runs `write`, a write of `table`'s changes to its file; when it throws
+// DataSetError, the changes are dropped (kept, they would be written later
+// over newer rows) and the error goes on to the caller, who tells the user.
+void writeOrDrop(DataSet &table, const std::function<void()> &write);
 
 } // namespace ViewSync
