@@ -47,11 +47,6 @@ RestoreOutcome restoreAll(const QList<RestoreItem> &items, const std::function<v
     RestoreOutcome outcome;
     std::vector<std::unique_ptr<DataSet>> loaded;
     for (const RestoreItem &item : items) {
-        // The same check a received file passes: any other layout would be
-        // read field by field as the wrong data.
-        outcome.error = Transfer::checkStagedTable(item.backupPath, item.table);
-        if (!outcome.error.isEmpty())
-            return outcome;
         auto table = std::make_unique<DataSet>();
         try {
             table->loadFromFile(item.backupPath);
@@ -59,6 +54,11 @@ RestoreOutcome restoreAll(const QList<RestoreItem> &items, const std::function<v
             outcome.error = e.message();
             return outcome;
         }
+        // The same check a received file passes: any other layout would be
+        // read field by field as the wrong data.
+        outcome.error = Transfer::checkTableFields(*table, item.backupPath, item.table);
+        if (!outcome.error.isEmpty())
+            return outcome;
         loaded.push_back(std::move(table));
     }
     for (int i = 0; i < items.size(); ++i) {

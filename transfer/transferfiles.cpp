@@ -54,6 +54,15 @@ QString dataFileOfStaged(const QString &stagedName)
     return {};
 }
 
+namespace {
+
+QString notTransferred(const QString &fileName)
+{
+    return QStringLiteral("%1 is not a transferred data file").arg(fileName);
+}
+
+} // namespace
+
 QList<FieldDef> expectedFields(const QString &fileName)
 {
     if (fileName == Tables::SummaryFile)
@@ -69,15 +78,22 @@ QList<FieldDef> expectedFields(const QString &fileName)
 
 QString checkStagedTable(const QString &path, const QString &fileName)
 {
-    const QList<FieldDef> expected = expectedFields(fileName);
-    if (expected.isEmpty())
-        return QStringLiteral("%1 is not a transferred data file").arg(fileName);
+    if (expectedFields(fileName).isEmpty())
+        return notTransferred(fileName);
     DataSet table; // no file name of its own: closing it never writes
     try {
         table.loadFromFile(path);
     } catch (const DataSetError &e) {
         return e.message();
     }
+    return checkTableFields(table, path, fileName);
+}
+
+QString checkTableFields(const DataSet &table, const QString &path, const QString &fileName)
+{
+    const QList<FieldDef> expected = expectedFields(fileName);
+    if (expected.isEmpty())
+        return notTransferred(fileName);
     // Fields are addressed by position everywhere, so a table of another
     // layout would be read wrongly: names and types must match in order.
     const QList<FieldDef> &stored = table.fieldDefs();

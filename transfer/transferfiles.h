@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class DataSet;
 struct FieldDef;
 
 // What copies of the program agree on when they find each other and hand
@@ -40,6 +41,8 @@ QList<FieldDef> expectedFields(const QString &fileName);
 // Empty when the file loads as a table with the field list of fileName;
 // otherwise the reason.
 QString checkStagedTable(const QString &path, const QString &fileName);
+// The same check for a table already loaded from path.
+QString checkTableFields(const DataSet &table, const QString &path, const QString &fileName);
 
 // A staged file left in place, its data file untouched, and why.
 struct Refusal
