@@ -161,7 +161,7 @@ void TetheringManager::Impl::connected(Conn *c)
     } else if (c->kind == Conn::Kind::StreamOut) {
         c->ownNonce = newNonce();
         QCborMap hello;
-        hello.insert(QStringLiteral("id"), id);
+        hello.insert(kId, id);
         hello.insert(QStringLiteral("key"), keyId(c->sharedKey));
         hello.insert(QStringLiteral("nonce"), c->ownNonce);
         send(c, QStringLiteral("shello"), hello);
@@ -283,10 +283,7 @@ void TetheringManager::Impl::refuseOldVersion(Conn *c, int version)
         refuse(c);
         return;
     }
-    QCborMap answer;
-    answer.insert(QStringLiteral("lw"), version);
-    answer.insert(QStringLiteral("t"), QStringLiteral("refused"));
-    drop(c, QCborValue(answer).toCbor());
+    drop(c, encodeMessage(QStringLiteral("refused"), {}, version));
 }
 
 void TetheringManager::Impl::lost(Conn *c)

@@ -23,9 +23,9 @@ namespace {
     }
 } // namespace
 
-QByteArray encodeMessage(const QString &type, QCborMap fields)
+QByteArray encodeMessage(const QString &type, QCborMap fields, int version)
 {
-    fields.insert(kMarkKey, kProtocolVersion);
+    fields.insert(kMarkKey, version);
     fields.insert(kTypeKey, type);
     return QCborValue(fields).toCbor();
 }

@@ -43,7 +43,8 @@ inline const QString kId = QStringLiteral("id");
 inline const QString kText = QStringLiteral("text");
 inline const QString kPort = QStringLiteral("port");
 
-QByteArray encodeMessage(const QString &type, QCborMap fields);
+// `version` is another protocol version only to answer a copy that speaks it.
+QByteArray encodeMessage(const QString &type, QCborMap fields, int version = kProtocolVersion);
 // The map of a well-formed message of this protocol version, or an empty map.
 QCborMap decodeMessage(const QByteArray &bytes);
 // The version mark of a message of any version of this protocol, or -1.
