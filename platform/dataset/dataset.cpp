@@ -452,6 +452,12 @@ struct DataSet::Impl
         ino_t inode = 0;
         qint64 size = 0, validEnd = 0, baseSize = 0;
         bool appended = false; // blocks were appended by this table
+
+        // `st` is this very file, still as long as it was left.
+        bool unchanged(const struct stat &st) const
+        {
+            return st.st_dev == device && st.st_ino == inode && qint64(st.st_size) == size;
+        }
     } disk;
     // What changed since the file was last in step with the rows: rows
     // posted and auto-increment values deleted. `journalComplete` false means
@@ -912,8 +918,7 @@ struct DataSet::Impl
         if (!disk.known || !disk.appended)
             return false;
         struct stat st;
-        return ::stat(QFile::encodeName(fileName).constData(), &st) == 0 && st.st_dev == disk.device
-            && st.st_ino == disk.inode && qint64(st.st_size) == disk.size;
+        return ::stat(QFile::encodeName(fileName).constData(), &st) == 0 && disk.unchanged(st);
     }
 
     bool isOwnFile(const QString &path) const
@@ -955,8 +960,7 @@ struct DataSet::Impl
         if (fd < 0)
             return false; // gone or locked: a whole write says why, or replaces it
         struct stat st;
-        if (::fstat(fd, &st) != 0 || st.st_dev != disk.device || st.st_ino != disk.inode
-            || qint64(st.st_size) != disk.size) {
+        if (::fstat(fd, &st) != 0 || !disk.unchanged(st)) {
             ::close(fd);
             return false; // replaced or changed by another table since
         }
@@ -1011,9 +1015,8 @@ struct DataSet::Impl
         modified = false;
         orderedValid = false;
         disk = seen;
-        journalRows.clear();
-        journalDeleted.clear();
-        journalComplete = seen.known;
+        clearJournal();
+        journalComplete = seen.known; // unknown file: only a whole write brings it up to date
         rebuildView();
         placeFirst();
     }
