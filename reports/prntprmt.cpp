@@ -4,6 +4,7 @@
 #include "window/dialoghook.h"
 #include "window/helpwin.h"
 #include "window/ledgerwind.h"
+#include "window/windowfit.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -123,13 +124,8 @@ void TPrntPrmt1::keepOnScreen()
     QScreen *screen = Ledgerwind1 ? Ledgerwind1->screen() : this->screen();
     if (!screen)
         return;
-    const QRect available = screen->availableGeometry();
     const QRect frame = frameGeometry();
-    const int left = std::clamp(frame.left(), available.left(),
-                                std::max(available.left(), available.right() + 1 - frame.width()));
-    const int top = std::clamp(frame.top(), available.top(),
-                               std::max(available.top(), available.bottom() + 1 - frame.height()));
-    move(left, top);
+    move(WindowFit::ontoScreen(frame, screen->availableGeometry(), frame.size()).topLeft());
 }
 
 void TPrntPrmt1::FormClose()
