@@ -25,11 +25,7 @@ void seedDataFiles()
                {{QVariant(), "100", "100", "IBM", "Intl Business", 10.0, 100.0, 1000.0}});
 }
 
-QByteArray bytesAt(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestSupport::readBytes;
 
 int rowsIn(const QString &path)
 {
@@ -127,7 +123,7 @@ private slots:
         TLedgerwind1 *w = Ledgerwind1;
         w->BackupFiles();
         QCOMPARE(session.asked.filter("Already Exists").size(), 0);
-        const QByteArray purchasesBefore = bytesAt(dir.path() + "/SavesPurchases.cds");
+        const QByteArray purchasesBefore = readBytes(dir.path() + "/SavesPurchases.cds");
 
         // New rows in memory, then the second backup.
         w->SKIP_FLG = true; // no average-cost run after the purchase post
@@ -149,7 +145,7 @@ private slots:
                               prefix + "Purchases File Already Exists. Do you want to Replace the File ?",
                               prefix + "History File Already Exists. Do you want to Replace the File ?",
                               prefix + "Accounts File Already Exists. Do you want to Replace the File ?"}));
-        QCOMPARE(bytesAt(dir.path() + "/SavesPurchases.cds"), purchasesBefore);
+        QCOMPARE(readBytes(dir.path() + "/SavesPurchases.cds"), purchasesBefore);
         QCOMPARE(rowsIn(dir.path() + "/SavesSummary.cds"), 3);
         QCOMPARE(w->Label10->text(), QStringLiteral(" Files Copied."));
     }

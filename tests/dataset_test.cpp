@@ -47,11 +47,7 @@ QStringList column(DataSet &t, int field)
     return out;
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using TestSupport::readBytes;
 
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
@@ -266,7 +262,7 @@ private slots:
         QVERIFY(QFile::remove("h.cds"));
         QVERIFY(QFile::copy("other.cds", "h.cds"));
         t.close();
-        QCOMPARE(fileBytes("h.cds"), fileBytes("other.cds"));
+        QCOMPARE(readBytes("h.cds"), readBytes("other.cds"));
 
         // A post since load: written.
         QVERIFY(QFile::remove("h.cds"));
@@ -889,7 +885,7 @@ private slots:
         t.close(); // folds the block into a whole file
         t.open();
         t.saveToFile("whole.cds");
-        QCOMPARE(fileBytes("h.cds"), fileBytes("whole.cds"));
+        QCOMPARE(readBytes("h.cds"), readBytes("whole.cds"));
         QCOMPARE(ids(t), memory);
         QCOMPARE(column(t, 2), symbols);
         addHolding(t, "900", "NXT", 1.0);
@@ -919,10 +915,10 @@ private slots:
         t.open();
         addHolding(t, "900", "ONE", 1.0);
         t.saveToFile();
-        const QByteArray good = fileBytes("h.cds");
+        const QByteArray good = readBytes("h.cds");
         addHolding(t, "900", "TWO", 2.0);
         t.saveToFile();
-        QByteArray bytes = fileBytes("h.cds");
+        QByteArray bytes = readBytes("h.cds");
         const int block = int(bytes.size() - good.size());
         const int cut = keep == 0 ? 0 : keep == -2 ? block / 2 : keep == -1 ? block - 1 : keep;
         bytes.truncate(good.size() + cut);
@@ -938,7 +934,7 @@ private slots:
 
         addHolding(t, "900", "THREE", 3.0);
         t.saveToFile();
-        const QByteArray now = fileBytes("h.cds");
+        const QByteArray now = readBytes("h.cds");
         QCOMPARE(now.left(good.size()), good); // the broken block is gone, not built upon
         t.close();
         t.open();
@@ -1041,7 +1037,7 @@ private slots:
     {
         TestSupport::ScopedWorkDir dir;
         makeSample("t.cds");
-        const QByteArray before = fileBytes("t.cds");
+        const QByteArray before = readBytes("t.cds");
         DataSet t;
         t.setFileName("missing-folder/t.cds");
         t.setFieldDefs(everyType());
@@ -1056,7 +1052,7 @@ private slots:
         t.setFileName("t.cds");
         t.loadFromFile();
         QCOMPARE(t.recordCount(), 5);
-        QCOMPARE(fileBytes("t.cds"), before);
+        QCOMPARE(readBytes("t.cds"), before);
     }
 
     void damagedFilesAreRefused_data()
@@ -1081,7 +1077,7 @@ private slots:
         QFETCH(QString, reason);
         TestSupport::ScopedWorkDir dir;
         makeSample("good.cds");
-        QByteArray bytes = fileBytes("good.cds");
+        QByteArray bytes = readBytes("good.cds");
         const auto at = [&](const QString &s) {
             const int n = s.section(':', 1).toInt();
             return n < 0 ? bytes.size() + n : n;
@@ -1120,7 +1116,7 @@ private slots:
             QVERIFY(!u.isActive());
             u.close();
         }
-        QCOMPARE(fileBytes("bad.cds"), bytes);
+        QCOMPARE(readBytes("bad.cds"), bytes);
     }
 
     // Random byte flips must end in a clean load or a DataSetError, never a
@@ -1130,7 +1126,7 @@ private slots:
     {
         TestSupport::ScopedWorkDir dir;
         makeSample("good.cds");
-        const QByteArray good = fileBytes("good.cds");
+        const QByteArray good = readBytes("good.cds");
         QRandomGenerator rng(20260214);
         int loaded = 0, refused = 0;
         for (int round = 0; round < 600; ++round) {

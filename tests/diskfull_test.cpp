@@ -110,11 +110,7 @@ private:
             QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + (disk).error()));          \
     } while (false)
 
-QByteArray bytesAt(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestSupport::readBytes;
 
 const QList<FieldDef> plainFields = { { QStringLiteral("ID"), FieldType::AutoInc },
     { QStringLiteral("Name"), FieldType::Text, 100 },
@@ -197,7 +193,7 @@ private slots:
             table.createDataSet();
             addRows(table, bytes);
             table.saveToFile();
-            const QByteArray previous = bytesAt(path);
+            const QByteArray previous = readBytes(path);
             addRows(table, bytes);
             const int rows = table.recordCount();
             disk.fill(someRoom ? previous.size() / 2 : 0);
@@ -212,7 +208,7 @@ private slots:
                 error = e.message();
             }
             QVERIFY2(error.contains(path) && error.contains(noSpace), qPrintable(error));
-            QCOMPARE(bytesAt(path), previous);
+            QCOMPARE(readBytes(path), previous);
             QCOMPARE(disk.files(), QStringList { QStringLiteral("Table.cds") });
             QVERIFY(table.isActive());
             QCOMPARE(table.recordCount(), rows);
@@ -249,7 +245,7 @@ private slots:
         table.open();
         addRows(table, 12 * 1024); // more than the slack in the file's last page
         const int rows = table.recordCount();
-        const QByteArray previous = bytesAt(path);
+        const QByteArray previous = readBytes(path);
         disk.fill(room);
 
         QString error;
@@ -259,12 +255,12 @@ private slots:
             error = e.message();
         }
         QVERIFY2(error.contains(path) && error.contains(noSpace), qPrintable(error));
-        QCOMPARE(bytesAt(path), previous);
+        QCOMPARE(readBytes(path), previous);
         QVERIFY(table.isModified());
 
         disk.makeRoom();
         table.saveToFile();
-        QVERIFY(bytesAt(path).startsWith(previous)); // appended, not written whole
+        QVERIFY(readBytes(path).startsWith(previous)); // appended, not written whole
         DataSet reread;
         reread.loadFromFile(path);
         QCOMPARE(reread.recordCount(), rows);
@@ -292,7 +288,7 @@ private slots:
         QVERIFY(!(written && incoming.commit()));
         QVERIFY2(incoming.errorString().contains(noSpace), qPrintable(incoming.errorString()));
         incoming.cancel();
-        QCOMPARE(bytesAt(path), older);
+        QCOMPARE(readBytes(path), older);
         QCOMPARE(disk.files(), QStringList { QStringLiteral("Summary.cds2") });
     }
 
@@ -313,7 +309,7 @@ private slots:
         // An older backup of half the holdings.
         const QString prefix = medium.path() + QStringLiteral("Saves");
         writeTable(prefix + Tables::SummaryFile, Tables::summaryFields(), holdings(bytes / 2));
-        const QByteArray older = bytesAt(prefix + Tables::SummaryFile);
+        const QByteArray older = readBytes(prefix + Tables::SummaryFile);
         Session session;
         session.answer = [&](const DialogRequest &r) {
             return DialogAnswer { true,
@@ -327,7 +323,7 @@ private slots:
         QCOMPARE(stopped.size(), 1);
         QVERIFY2(stopped[0].contains(noSpace), qPrintable(stopped[0]));
         QVERIFY(Ledgerwind1->Label10->text().isEmpty());
-        QCOMPARE(bytesAt(prefix + Tables::SummaryFile), older);
+        QCOMPARE(readBytes(prefix + Tables::SummaryFile), older);
         QCOMPARE(medium.files(), QStringList { "Saves" + Tables::SummaryFile });
     }
 

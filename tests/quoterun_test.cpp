@@ -76,11 +76,7 @@ private:
     std::function<void()> m_atPaint;
 };
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestSupport::readBytes;
 
 // Shows the main window and lets it paint.
 void showWindow(TLedgerwind1 *w)
@@ -668,11 +664,11 @@ void QuoteRunTest::slowPageShowsProgress()
 void QuoteRunTest::snapshotsAreWrittenTogether()
 {
     const QString history = StoreFixture::dataDir() + Tables::HistoryFile;
-    const QByteArray before = fileBytes(history);
+    const QByteArray before = readBytes(history);
     QByteArray atLastRequest;
     HttpsTestServer::Route ccc;
     ccc.body = QuoteFixture::pricePage("123.45");
-    ccc.onRequest = [&] { atLastRequest = fileBytes(history); };
+    ccc.onRequest = [&] { atLastRequest = readBytes(history); };
     m_server.setRoute("/quote/stock/ccc", ccc);
     Ledgerwind1->TQuoteBtnClick();
 

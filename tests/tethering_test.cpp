@@ -62,11 +62,7 @@ struct Node
     TetheringAppProfile *profile;
 };
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestSupport::readBytes;
 
 // Pairs a with b and waits until both sides report it.
 bool pair(Node &a, Node &b)
@@ -471,7 +467,7 @@ void TetheringTest::connectAndSendDeliversStreamsInOrder()
     for (int i = 0; i < names.size(); ++i) {
         const auto resource = received.at(i).at(0).value<TetheringResource>();
         QCOMPARE(resource.Hint, names[i]);
-        QCOMPARE(readFile(resource.FilePath), QByteArray(1000 * (i + 1), char('a' + i)));
+        QCOMPARE(readBytes(resource.FilePath), QByteArray(1000 * (i + 1), char('a' + i)));
         QCOMPARE(resource.Size, qint64(1000 * (i + 1)));
         QCOMPARE(resource.Sender.ProfileText, QStringLiteral("Voriverizod3:1"));
         QCOMPARE(resource.Sender.ManagerIdentifier, a.manager->Identifier());
@@ -618,7 +614,7 @@ void TetheringTest::streamFramesAreAuthenticated()
         QCOMPARE(answer, QStringLiteral("ok"));
         QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 3000);
         const auto resource = received.first().at(0).value<TetheringResource>();
-        QCOMPARE(readFile(resource.FilePath), first + second);
+        QCOMPARE(readBytes(resource.FilePath), first + second);
         QCOMPARE(resource.Sender.ProfileText, QStringLiteral("Voriverizod3:66"));
     } else {
         QVERIFY(answer != QLatin1String("ok"));

@@ -102,11 +102,7 @@ QStringList entries(QComboBox *box)
     return out;
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestSupport::readBytes;
 
 void writeFixture()
 {
@@ -128,7 +124,7 @@ QMap<QString, QByteArray> otherCopysFiles()
     StoreFixture::save(*history, Tables::HistoryFile);
     QMap<QString, QByteArray> files;
     for (const QString &name : Transfer::transferredFiles())
-        files[name] = readFile(StoreFixture::dataDir() + name);
+        files[name] = readBytes(StoreFixture::dataDir() + name);
     return files;
 }
 
@@ -353,12 +349,12 @@ void TransferTest::sendSendsTheFourDataFiles()
         const auto resource = received.at(i).at(0).value<TetheringResource>();
         const QString name = Transfer::transferredFiles().at(i);
         hints << resource.Hint;
-        QCOMPARE(readFile(resource.FilePath), readFile(w->ROOTPATH + name));
+        QCOMPARE(readBytes(resource.FilePath), readBytes(w->ROOTPATH + name));
     }
     QCOMPARE(hints,
         QStringList(
             { "FileSummary.cds2", "FilePurchases.cds2", "FileHistory.cds2", "FileAccounts.cds2" }));
-    QVERIFY(readFile(w->ROOTPATH + "Accounts.cds").contains("Renamed"));
+    QVERIFY(readBytes(w->ROOTPATH + "Accounts.cds").contains("Renamed"));
     QVERIFY(answers.asked.isEmpty());
 
     // Pressing Send again sends all four again, each on its own connection.
@@ -387,7 +383,7 @@ void TransferTest::receivingFourFilesAsksOnceThenRestarts()
     const QString root = w->ROOTPATH;
     QMap<QString, QByteArray> before;
     for (const QString &name : QDir(root).entryList(QDir::Files))
-        before[name] = readFile(root + name);
+        before[name] = readBytes(root + name);
     QVERIFY(before.contains("Options.cds") && before.contains("SrchCodes.cds"));
 
     startTethering({});
@@ -409,15 +405,15 @@ void TransferTest::receivingFourFilesAsksOnceThenRestarts()
     QCOMPARE(watch.closes, 1);
     for (const QString &name : files) {
         if (yes) {
-            QCOMPARE(readFile(root + name), incoming[name]);
+            QCOMPARE(readBytes(root + name), incoming[name]);
             QVERIFY(!QFile::exists(root + name + "2"));
         } else {
-            QCOMPARE(readFile(root + name), before[name]);
-            QCOMPARE(readFile(root + name + "2"), incoming[name]);
+            QCOMPARE(readBytes(root + name), before[name]);
+            QCOMPARE(readBytes(root + name + "2"), incoming[name]);
         }
     }
-    QCOMPARE(readFile(root + "Options.cds"), before["Options.cds"]);
-    QCOMPARE(readFile(root + "SrchCodes.cds"), before["SrchCodes.cds"]);
+    QCOMPARE(readBytes(root + "Options.cds"), before["Options.cds"]);
+    QCOMPARE(readBytes(root + "SrchCodes.cds"), before["SrchCodes.cds"]);
 }
 
 void TransferTest::hostileStreamsNeverLeaveTheDataFolderNorReplaceGoodData()
@@ -429,7 +425,7 @@ void TransferTest::hostileStreamsNeverLeaveTheDataFolderNorReplaceGoodData()
     Answers answers;
     answers.replies = { true };
     const QString root = w->ROOTPATH;
-    const QByteArray goodSummary = readFile(root + "Summary.cds");
+    const QByteArray goodSummary = readBytes(root + "Summary.cds");
     const QStringList filesBefore = allFiles();
 
     startTethering({}, 64 * 1024);
@@ -458,9 +454,9 @@ void TransferTest::hostileStreamsNeverLeaveTheDataFolderNorReplaceGoodData()
     QVERIFY2(answers.asked[1].text.startsWith("The received file Summary.cds2 was not taken: ")
             && answers.asked[1].text.endsWith("\nSummary.cds keeps its earlier contents."),
         qPrintable(answers.asked[1].text));
-    QCOMPARE(readFile(root + "Summary.cds"), goodSummary);
-    QCOMPARE(readFile(root + "Summary.cds2"), QByteArray("this is not a table"));
-    QCOMPARE(readFile(root + "Accounts.cds"), incoming["Accounts.cds"]);
+    QCOMPARE(readBytes(root + "Summary.cds"), goodSummary);
+    QCOMPARE(readBytes(root + "Summary.cds2"), QByteArray("this is not a table"));
+    QCOMPARE(readBytes(root + "Accounts.cds"), incoming["Accounts.cds"]);
     QStringList expected = filesBefore;
     expected << "DataFiles/Summary.cds2";
     if (!expected.contains("DataFiles/History.cds")) // the fixture has none; the swap brings it

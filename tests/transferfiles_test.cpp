@@ -11,11 +11,7 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestSupport::readBytes;
 
 void writeRaw(const QString &path, const QByteArray &bytes)
 {
@@ -153,15 +149,15 @@ void TransferFilesTest::swapReplacesOnlyValidStagedTables()
     writeTable(root + "SrchCodes.cds", Tables::srchCodesFields(), "old");
     QMap<QString, QByteArray> before;
     for (const QString &name : QDir(root).entryList(QDir::Files))
-        before[name] = readAll(root + name);
+        before[name] = readBytes(root + name);
 
     writeTable(root + "Summary.cds2", Tables::summaryFields(), "new"); // valid
     writeRaw(root + "Purchases.cds2", "not a table at all"); // garbage
     writeTable(root + "History.cds2", Tables::accountFields(), "new"); // other layout
     // no Accounts.cds2
     writeTable(root + "Options.cds2", Tables::optionsFields(), "new"); // never swapped
-    const QByteArray newSummary = readAll(root + "Summary.cds2");
-    const QByteArray truncated = readAll(root + "Summary.cds2").left(20);
+    const QByteArray newSummary = readBytes(root + "Summary.cds2");
+    const QByteArray truncated = readBytes(root + "Summary.cds2").left(20);
 
     const Transfer::SwapOutcome outcome = Transfer::swapInStagedFiles(root);
     QCOMPARE(outcome.replaced, QStringList({ "Summary.cds" }));
@@ -178,11 +174,11 @@ void TransferFilesTest::swapReplacesOnlyValidStagedTables()
             && message.contains(outcome.refused[1].reason),
         qPrintable(message));
 
-    QCOMPARE(readAll(root + "Summary.cds"), newSummary);
+    QCOMPARE(readBytes(root + "Summary.cds"), newSummary);
     QVERIFY(!QFile::exists(root + "Summary.cds2"));
     for (const char *name :
         { "Purchases.cds", "History.cds", "Accounts.cds", "Options.cds", "SrchCodes.cds" })
-        QCOMPARE(readAll(root + name), before[name]);
+        QCOMPARE(readBytes(root + name), before[name]);
     QVERIFY(QFile::exists(root + "Purchases.cds2")); // refused ones stay for a look
     QVERIFY(QFile::exists(root + "History.cds2"));
     QVERIFY(QFile::exists(root + "Options.cds2"));
@@ -190,7 +186,7 @@ void TransferFilesTest::swapReplacesOnlyValidStagedTables()
     // A truncated table is refused as well.
     writeRaw(root + "Accounts.cds2", truncated);
     QCOMPARE(Transfer::swapInStagedFiles(root).replaced, QStringList());
-    QCOMPARE(readAll(root + "Accounts.cds"), before["Accounts.cds"]);
+    QCOMPARE(readBytes(root + "Accounts.cds"), before["Accounts.cds"]);
 }
 
 LEDGER_TEST_MAIN(TransferFilesTest)

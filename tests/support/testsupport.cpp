@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QStandardPaths>
 
@@ -21,6 +22,12 @@ QString outputDir()
         dir = QDir::currentPath() + "/test-output";
     QDir().mkpath(dir);
     return dir;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 ScopedWorkDir::ScopedWorkDir()

@@ -13,6 +13,9 @@ void prepareEnvironment();
 // Folder where tests leave artefacts worth a look (screenshots, rendered pages).
 QString outputDir();
 
+// The bytes of a file; empty when it cannot be read.
+QByteArray readBytes(const QString &path);
+
 // Switches the current directory to a fresh temporary folder for the lifetime
 // of the object and back again when it ends.
 class ScopedWorkDir
