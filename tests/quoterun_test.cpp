@@ -592,9 +592,6 @@ void QuoteRunTest::intervalAppliesOnSave()
     QCOMPARE(m_server.requests().size(), 3);
 }
 
-LEDGER_TEST_MAIN(QuoteRunTest)
-#include "quoterun_test.moc"
-
 // The window follows a run at its own pace, not with a repaint per holding.
 void QuoteRunTest::windowPaintsAtABoundedRate()
 {
@@ -700,3 +697,6 @@ void QuoteRunTest::longRunWritesAsItGoes()
     QCOMPARE(aaaSnapshots, QStringList({"Chart"}));
     QCOMPARE(historyTypes("CCC"), QStringList({"Chart"}));
 }
+
+LEDGER_TEST_MAIN(QuoteRunTest)
+#include "quoterun_test.moc"
