@@ -4,6 +4,7 @@
 // (ChartSetup and the paint of the Graphs tab) separately.
 //
 //   ./chart_bench [rows] [image.png]   (the image: the Graphs tab with every line)
+#include "bench/benchtable.h"
 #include "platform/dataset/dataset.h"
 #include "store/tables.h"
 #include "window/appwindows.h"
@@ -13,7 +14,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -71,14 +71,6 @@ void writeTables(const QString &dir, int rows)
     history.saveToFile(dir + Tables::HistoryFile);
 }
 
-template<typename F>
-double timeMs(F &&f)
-{
-    QElapsedTimer timer;
-    timer.start();
-    f();
-    return timer.nsecsElapsed() / 1e6;
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include "platform/dataset/dataset.h"
 #include "store/tables.h"
+#include "testsupport.h"
 #include "window/appwindows.h"
 #include "window/dialoghook.h"
 #include "window/ledgerwind.h"
@@ -32,8 +33,7 @@ inline bool dataFileExists(const QString &name)
 
 inline QByteArray fileBytes(const QString &name)
 {
-    QFile file(dataDir() + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return TestSupport::readBytes(dataDir() + name);
 }
 
 inline void writeBytes(const QString &name, const QByteArray &bytes)
