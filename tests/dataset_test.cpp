@@ -846,6 +846,41 @@ private slots:
         QCOMPARE(ids(t), expectedView(t, {}, "AccountNo;Symbol"));
     }
 
+    // Columns of a few hundred thousand rows live in their own mapped
+    // blocks (huge pages where the system has them): every value must come
+    // back through growth, a save, a load and a sort.
+    void largeTableKeepsEveryValue()
+    {
+        TestSupport::ScopedWorkDir dir;
+        constexpr int rows = 300000; // 2.4 MB per float column
+        {
+            DataSet t;
+            t.setFieldDefs(holdings());
+            t.setFileName("big.cds");
+            t.createDataSet();
+            t.disableControls();
+            for (int i = 0; i < rows; ++i)
+                addHolding(t, QString::number(i % 97), QStringLiteral("S%1").arg(i), i * 0.5);
+            t.close();
+        }
+        DataSet t;
+        t.setFileName("big.cds");
+        t.setIndexFieldNames("AccountNo;Price");
+        t.open();
+        QCOMPARE(t.recordCount(), rows);
+        double sum = 0;
+        for (int r = 0; r < rows; ++r) {
+            const int id = t.valueAt(r, 0).toInt();
+            QCOMPARE(t.valueAt(r, 2).toString(), QStringLiteral("S%1").arg(id - 1));
+            QCOMPARE(t.valueAt(r, 3).toDouble(), (id - 1) * 0.5);
+            if (r > 0)
+                QVERIFY(t.valueAt(r - 1, 1).toString() < t.valueAt(r, 1).toString()
+                        || t.valueAt(r - 1, 3).toDouble() < t.valueAt(r, 3).toDouble());
+            sum += t.valueAt(r, 3).toDouble();
+        }
+        QCOMPARE(sum, 0.5 * (double(rows) - 1) * rows / 2);
+    }
+
     // Saving a table loaded from its file appends one block with the rows
     // added, changed and deleted since, instead of writing it whole; a
     // reload gives back exactly the rows, and numbers are never reused.

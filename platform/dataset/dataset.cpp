@@ -430,7 +430,7 @@ struct DataSet::Impl
 
     // The view: physical rows that pass the filter, in index order (ties by
     // physical position, which keeps the sort stable).
-    std::vector<uint32_t> view;
+    RowList view;
     int cur = -1;
     bool eofFlag = true, bofFlag = true;
     std::vector<Term> terms;
@@ -439,7 +439,7 @@ struct DataSet::Impl
     // view is cut from: a filter on the leading index fields becomes a
     // binary search and no filter needs a sort. Built on first use after a
     // load or an index change, then kept in step by post and delete.
-    std::vector<uint32_t> ordered;
+    RowList ordered;
     bool orderedValid = false;
 
     // The table file as this table last loaded or wrote it: which file it
@@ -642,8 +642,8 @@ struct DataSet::Impl
 
     // The stretch of `rows` (sorted by the index) whose leading fields equal
     // the keys; all of it when there are none.
-    using RowIt = std::vector<uint32_t>::const_iterator;
-    std::pair<RowIt, RowIt> equalRange(const std::vector<uint32_t> &rows,
+    using RowIt = RowList::const_iterator;
+    std::pair<RowIt, RowIt> equalRange(const RowList &rows,
                                        const std::vector<std::pair<int, const Key *>> &keys) const
     {
         if (keys.empty())
@@ -665,7 +665,7 @@ struct DataSet::Impl
     // Sorts rows by the index, ties by physical row. Rows mostly in order
     // already (a file stored in index order, then rows added at its end) keep
     // their sorted head; only the tail is sorted and merged in.
-    void sortRows(std::vector<uint32_t> &rows) const
+    void sortRows(RowList &rows) const
     {
         size_t head = rows.empty() ? 0 : 1;
         while (head < rows.size() && less(rows[head - 1], rows[head]))
@@ -740,7 +740,7 @@ struct DataSet::Impl
         default: return uint64_t(uint32_t(c.i32[row]) ^ 0x80000000u);
         }
     }
-    void sortByKeys(std::vector<uint32_t>::iterator begin, std::vector<uint32_t>::iterator end) const
+    void sortByKeys(RowList::iterator begin, RowList::iterator end) const
     {
         const size_t count = size_t(end - begin);
         const size_t keyed = std::min<size_t>(indexFields.size(), 2);
@@ -800,7 +800,7 @@ struct DataSet::Impl
     {
         if (store.deadCount < 4096 || store.deadCount * 2 < store.rows)
             return;
-        const std::vector<uint32_t> map = store.compact();
+        const RowList map = store.compact();
         for (uint32_t &r : view)
             r = map[r];
         if (orderedValid)
@@ -891,7 +891,7 @@ struct DataSet::Impl
     {
         if (path.isEmpty())
             throw DataSetError(QStringLiteral("Cannot save the table: it has no file name"));
-        const std::vector<uint32_t> *rows = nullptr;
+        const RowList *rows = nullptr;
         if (!indexFields.empty()) {
             ensureOrdered();
             rows = &ordered;
@@ -944,7 +944,7 @@ struct DataSet::Impl
     {
         if (!journalComplete || !disk.known || store.autoIncField < 0)
             return false;
-        std::vector<uint32_t> rows;
+        RowList rows;
         rows.reserve(journalRows.size());
         for (uint32_t r : journalRows)
             if (!store.isDead(r))

@@ -17,8 +17,18 @@
 
 namespace DataSetInternal {
 
+// Memory for large columns, mapped with all its pages entered at once, so
+// that a table of millions of values does not take a page fault for every
+// 4 KB it fills. Blocks of 2 MB and more are laid out so that the system may
+// back them with huge pages. Smaller arrays come from the heap.
+constexpr size_t largeBlock = size_t(256) << 10;
+constexpr size_t hugeBlock = size_t(2) << 20;
+void *allocateLarge(size_t bytes);
+void freeLarge(void *p, size_t bytes);
+
 // An allocator whose resize() leaves new elements uninitialised, so that bulk
-// loads write each byte once instead of zeroing it first.
+// loads write each byte once instead of zeroing it first; large arrays take
+// their memory from allocateLarge().
 template <typename T> struct DefaultInitAllocator : std::allocator<T>
 {
     template <typename U> struct rebind
@@ -27,6 +37,19 @@ template <typename T> struct DefaultInitAllocator : std::allocator<T>
     };
     DefaultInitAllocator() noexcept = default;
     template <typename U> DefaultInitAllocator(const DefaultInitAllocator<U> &) noexcept {}
+    T *allocate(size_t n)
+    {
+        if (n * sizeof(T) >= largeBlock)
+            return static_cast<T *>(allocateLarge(n * sizeof(T)));
+        return std::allocator<T>::allocate(n);
+    }
+    void deallocate(T *p, size_t n)
+    {
+        if (n * sizeof(T) >= largeBlock)
+            freeLarge(p, n * sizeof(T));
+        else
+            std::allocator<T>::deallocate(p, n);
+    }
     template <typename U> void construct(U *p) noexcept(std::is_nothrow_default_constructible_v<U>)
     {
         ::new (static_cast<void *>(p)) U;
@@ -37,6 +60,8 @@ template <typename T> struct DefaultInitAllocator : std::allocator<T>
     }
 };
 template <typename T> using PodVector = std::vector<T, DefaultInitAllocator<T>>;
+// Physical row positions: a view, an order, the rows to write.
+using RowList = PodVector<uint32_t>;
 
 // A text cell points into its column's byte arena (UTF-8).
 struct TextCell
@@ -50,7 +75,7 @@ struct TextCell
 struct Column
 {
     FieldType type = FieldType::Text;
-    std::vector<uint8_t> null;
+    PodVector<uint8_t> null;
     PodVector<int32_t> i32;   // AutoInc, Integer, Boolean (0/1)
     PodVector<double> f64;    // Float
     PodVector<int64_t> i64;   // DateTime as naive local milliseconds
@@ -64,7 +89,7 @@ struct Column
     void reserve(size_t rows);
     const char *textData(size_t row) const { return arena.data() + txt[row].off; }
     void setText(size_t row, const QByteArray &utf8); // throws when the arena is full
-    void compactArena(const std::vector<uint8_t> &dead);
+    void compactArena(const PodVector<uint8_t> &dead);
 };
 
 // All rows of a table: physical rows in insertion order; deleted rows are
@@ -73,7 +98,7 @@ struct Store
 {
     QList<FieldDef> defs;
     std::vector<Column> cols;
-    std::vector<uint8_t> dead; // empty while nothing is dead
+    PodVector<uint8_t> dead; // empty while nothing is dead
     size_t rows = 0;           // physical rows, dead ones included
     size_t deadCount = 0;
     int32_t nextId = 1;        // next auto-increment value; never reused in a file
@@ -85,7 +110,7 @@ struct Store
     size_t addRow(); // a new physical row; the caller writes every field
     void killRow(size_t row);
     // Drops dead rows; returns old → new positions (UINT32_MAX for dropped).
-    std::vector<uint32_t> compact();
+    RowList compact();
 };
 
 // Naive local date-time <-> milliseconds since the Julian day epoch.
@@ -106,7 +131,7 @@ using ByteSink = std::function<bool(const char *data, size_t size)>;
 // Writes the table file to `out` in one pass; false when a write failed.
 // `rows`, when given, are the live rows to write and their order; otherwise
 // every live row in physical order.
-bool writeTable(const Store &store, const ByteSink &out, const std::vector<uint32_t> *rows = nullptr);
+bool writeTable(const Store &store, const ByteSink &out, const RowList *rows = nullptr);
 // Throws DataSetError with the reason only (the caller adds the file name).
 Store decodeTable(const char *data, size_t size);
 // The length of the table at the start of `data` as its header gives it, or
@@ -125,7 +150,7 @@ struct AppendBlock
     size_t tableSize = 0;
     std::vector<int32_t> deleted;
 };
-QByteArray encodeBlock(const Store &store, const std::vector<uint32_t> &rows, const std::vector<int32_t> &deleted);
+QByteArray encodeBlock(const Store &store, const RowList &rows, const std::vector<int32_t> &deleted);
 // Reads the block at the start of `data`; false, and nothing taken, when it
 // is cut short or damaged (as a write cut off by a crash or a full disk
 // leaves it). `length` gets the block's size.

@@ -218,13 +218,13 @@ uint64_t checksum64(const char *data, size_t size)
     return sum.digest();
 }
 
-bool writeTable(const Store &store, const ByteSink &out, const std::vector<uint32_t> *rows)
+bool writeTable(const Store &store, const ByteSink &out, const RowList *rows)
 {
     const size_t live = rows ? rows->size() : store.liveRows();
     const bool gaps = rows || store.deadCount > 0;
 
     // Live row positions, only needed when dead rows must be skipped.
-    std::vector<uint32_t> keep;
+    RowList keep;
     if (rows) {
         keep = *rows;
     } else if (gaps) {
@@ -362,7 +362,7 @@ namespace {
 constexpr char blockMagic[8] = {'L', 'W', 'B', 'L', 'O', 'C', 'K', '\x1a'};
 }
 
-QByteArray encodeBlock(const Store &store, const std::vector<uint32_t> &rows, const std::vector<int32_t> &deleted)
+QByteArray encodeBlock(const Store &store, const RowList &rows, const std::vector<int32_t> &deleted)
 {
     QByteArray out(16, Qt::Uninitialized);
     std::memcpy(out.data(), blockMagic, 8);

@@ -2,8 +2,12 @@
 
 #include <QSet>
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace DataSetInternal {
 
@@ -11,6 +15,39 @@ namespace {
 constexpr int64_t msPerDay = 86400000;
 constexpr int maxTextSize = 1000000;
 } // namespace
+
+void *allocateLarge(size_t bytes)
+{
+    const bool huge = bytes >= hugeBlock;
+    const size_t align = huge ? hugeBlock : size_t(4096);
+    const size_t length = (bytes + align - 1) / align * align;
+    // Mapped one block larger than asked, then trimmed to a block boundary:
+    // only aligned memory can be backed by huge pages.
+    const size_t extra = huge ? hugeBlock : 0;
+    void *raw = ::mmap(nullptr, length + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + align - 1) / align * align;
+    if (aligned > start)
+        ::munmap(raw, aligned - start);
+    if (const size_t tail = start + length + extra - (aligned + length))
+        ::munmap(reinterpret_cast<void *>(aligned + length), tail);
+    void *block = reinterpret_cast<void *>(aligned);
+    if (huge)
+        ::madvise(block, length, MADV_HUGEPAGE);
+    // Every page entered in one call: far cheaper than a fault per page,
+    // which is what the first touch of fresh memory costs otherwise. Not
+    // known to kernels before 5.14, which then fault as before.
+    ::madvise(block, length, MADV_POPULATE_WRITE);
+    return block;
+}
+
+void freeLarge(void *p, size_t bytes)
+{
+    const size_t align = bytes >= hugeBlock ? hugeBlock : size_t(4096);
+    ::munmap(p, (bytes + align - 1) / align * align);
+}
 
 void Column::setNull(size_t row, bool value)
 {
@@ -67,7 +104,7 @@ void Column::setText(size_t row, const QByteArray &utf8)
     arena.insert(arena.end(), utf8.constData(), utf8.constData() + len);
 }
 
-void Column::compactArena(const std::vector<uint8_t> &dead)
+void Column::compactArena(const PodVector<uint8_t> &dead)
 {
     PodVector<char> packed;
     packed.reserve(arena.size() - garbage);
@@ -123,9 +160,9 @@ void Store::killRow(size_t row)
             c.garbage += c.txt[row].len;
 }
 
-std::vector<uint32_t> Store::compact()
+RowList Store::compact()
 {
-    std::vector<uint32_t> map(rows, std::numeric_limits<uint32_t>::max());
+    RowList map(rows, std::numeric_limits<uint32_t>::max());
     if (deadCount == 0) {
         for (size_t i = 0; i < rows; ++i)
             map[i] = uint32_t(i);
