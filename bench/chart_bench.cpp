@@ -9,10 +9,9 @@
 #include "store/tables.h"
 #include "window/appwindows.h"
 #include "window/ledgerwind.h"
+#include "window/valuechart.h"
 
 #include <QApplication>
-#include <QChart>
-#include <QChartView>
 #include <QDir>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -103,7 +102,7 @@ int main(int argc, char *argv[])
     draw = timeMs([w] { w->TabControl1->setCurrentIndex(2); });
     double render = timeMs(paint);
     out << "Graphs tab, all " << w->ClientDataSet3->recordCount() << " rows, "
-        << w->Chart1->chart()->series().size() << " lines: draw " << draw << " ms, paint " << render
+        << w->m_valueChart->count() << " lines: draw " << draw << " ms, paint " << render
         << " ms\n";
 
     if (argc > 2)

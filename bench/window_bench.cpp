@@ -15,10 +15,9 @@
 #include "window/appwindows.h"
 #include "window/dialoghook.h"
 #include "window/ledgerwind.h"
+#include "window/valuechart.h"
 
 #include <QApplication>
-#include <QChart>
-#include <QChartView>
 #include <QTableView>
 #include <QCheckBox>
 #include <QDir>
@@ -94,7 +93,7 @@ void standardFolder(const QString &root)
              QStringLiteral("<= 350 ms"), start, QStringLiteral("raw read of the files ") + ms(peer));
 
     const double graphs = showTab(2);
-    const int lines = int(w->Chart1->chart()->series().size());
+    const int lines = w->m_valueChart->count();
     printRow(QStringLiteral("first Graphs visit, %1 history lines").arg(lines), QStringLiteral("2.7 s"),
              QStringLiteral("<= 300 ms"), graphs);
 

@@ -6,6 +6,8 @@
 #include "store/tables.h"
 #include "window/chartdata.h"
 
+#include <limits>
+
 using namespace ChartData;
 
 namespace {
@@ -68,10 +70,10 @@ private slots:
         history.setFilter(accountFilter("A1"));
         const QList<Line> lines = valueLines(history);
         QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines[0].symbol, QStringLiteral("AAA"));
+        QCOMPARE(lines[0].title, QStringLiteral("AAA"));
         QCOMPARE(xs(lines[0]), (QList<double>{1, 2, 3}));
         QCOMPARE(ys(lines[0]), (QList<double>{10, 11, 0}));
-        QCOMPARE(lines[1].symbol, QStringLiteral("BBB"));
+        QCOMPARE(lines[1].title, QStringLiteral("BBB"));
         QCOMPARE(xs(lines[1]), (QList<double>{1, 2}));
 
         // Unfiltered: runs follow the index across accounts; a symbol seen
@@ -130,6 +132,68 @@ private slots:
         }
         QCOMPARE(xsOfSlices, (QList<double> { 1, 2, 3 }));
         QCOMPARE(values, (QList<double> { 10, 12, 7 }));
+    }
+
+    // The value axes cover every point with room to spare, and stay finite
+    // where the values' span is not.
+    void axesSpanThePoints_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::newRow("no points") << QList<double>{} << 0.0 << 1.0;
+        QTest::newRow("a twentieth to spare") << QList<double>{10, 30, 20} << 9.0 << 31.0;
+        QTest::newRow("flat line") << QList<double>{100, 100} << 95.0 << 105.0;
+        QTest::newRow("flat at zero") << QList<double>{0} << -1.0 << 1.0;
+        const double largest = std::numeric_limits<double>::max();
+        QTest::newRow("largest finite values") << QList<double>{1.7e308, -1.7e308} << -largest << largest;
+    }
+    void axesSpanThePoints()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        Line line;
+        for (double v : values)
+            line.points << QPointF(line.points.size() + 1, v);
+        const Span y = ySpan({line, Line{}});
+        QCOMPARE(y.low, low);
+        QCOMPARE(y.high, high);
+        QCOMPARE(xSpan({line}).high, std::max(2.0, double(values.size())));
+        QCOMPARE(xSpan({line}).low, 1.0);
+    }
+
+    // Values land in the plot area as the axes show them, y upwards; a value
+    // beyond the axes lands no further than a plot size outside.
+    void valuesLandInThePlotArea_data()
+    {
+        QTest::addColumn<QPointF>("value");
+        QTest::addColumn<QPointF>("at");
+        QTest::newRow("low corner") << QPointF(1, 0) << QPointF(10, 120);
+        QTest::newRow("high corner") << QPointF(5, 100) << QPointF(210, 20);
+        QTest::newRow("middle") << QPointF(3, 50) << QPointF(110, 70);
+        QTest::newRow("far above and right") << QPointF(1e12, 1e300) << QPointF(410, -80);
+        QTest::newRow("far below and left") << QPointF(-1e12, -1e300) << QPointF(-190, 220);
+    }
+    void valuesLandInThePlotArea()
+    {
+        QFETCH(QPointF, value);
+        QFETCH(QPointF, at);
+        const QRectF plot(10, 20, 200, 100);
+        const QList<QPointF> mapped = toPlot({value}, plot, Span{1, 5}, Span{0, 100});
+        QCOMPARE(mapped.size(), 1);
+        QCOMPARE(mapped[0], at);
+    }
+
+    void largestSpansStayFinite()
+    {
+        const double largest = std::numeric_limits<double>::max();
+        const QList<QPointF> mapped = toPlot({{0, -largest}, {0, 0}, {0, largest}}, QRectF(0, 0, 100, 100),
+                                             Span{-1, 1}, Span{-largest, largest});
+        QCOMPARE(mapped[0].y(), 100.0);
+        QCOMPARE(mapped[1].y(), 50.0);
+        QCOMPARE(mapped[2].y(), 0.0);
+        QCOMPARE(mapped[1].x(), 50.0);
     }
 
     void filterTexts()

@@ -6,6 +6,7 @@
 #include "window/appwindows.h"
 #include "window/ledgerwind.h"
 #include "window/selectdate.h"
+#include "window/valuechart.h"
 
 #include <QBarSeries>
 #include <QBarSet>
@@ -47,28 +48,53 @@ void writeHistory(const QList<Snapshot> &rows)
     StoreFixture::save(*table, Tables::HistoryFile);
 }
 
-QList<QLineSeries *> lines(const TLedgerwind1 *w)
+// The value chart's lines, read from the chart's own list of lines.
+QList<ChartData::Line> lines(const TLedgerwind1 *w)
 {
-    QList<QLineSeries *> out;
-    for (QAbstractSeries *s : w->Chart1->chart()->series())
-        out << qobject_cast<QLineSeries *>(s);
+    QList<ChartData::Line> out;
+    for (int i = 0; i < w->m_valueChart->count(); ++i)
+        out << w->m_valueChart->line(i);
     return out;
 }
 
-QList<double> xs(const QLineSeries *s)
+QList<double> xs(const ChartData::Line &line)
 {
     QList<double> out;
-    for (const QPointF &p : s->points())
+    for (const QPointF &p : line.points)
         out << p.x();
     return out;
 }
 
-QList<double> ys(const QLineSeries *s)
+QList<double> ys(const ChartData::Line &line)
 {
     QList<double> out;
-    for (const QPointF &p : s->points())
+    for (const QPointF &p : line.points)
         out << p.y();
     return out;
+}
+
+// The kit's line series of the value chart that hold points.
+int seriesWithPoints(const TLedgerwind1 *w)
+{
+    int filled = 0;
+    for (QAbstractSeries *s : w->Chart1->chart()->series())
+        if (auto *line = qobject_cast<QLineSeries *>(s); line && line->count() > 0)
+            ++filled;
+    return filled;
+}
+
+// The strongest colour within two pixels above or below where the value
+// lands in the rendered value chart: lines are drawn in saturated colours,
+// the background and grid in greys.
+int colourAt(const TLedgerwind1 *w, const QImage &image, const QPointF &value)
+{
+    QChart *chart = w->Chart1->chart();
+    const QPoint at = w->Chart1->mapFromScene(chart->mapToScene(chart->mapToPosition(value, w->Series1)));
+    int strongest = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        if (image.valid(at.x(), at.y() + dy))
+            strongest = std::max(strongest, QColor(image.pixel(at.x(), at.y() + dy)).hsvSaturation());
+    return strongest;
 }
 
 QStringList pieLabels(const TLedgerwind1 *w)
@@ -101,6 +127,30 @@ private:
     {
         w->GRPHACCNT = account;
         w->GRPHSYMBL = symbol;
+    }
+
+    // Account A1 with 40 holdings of two snapshots each, more than a legend
+    // can list: MID rises from 10 to 1000, TOP stays at 1000 and the 38
+    // others rise from 10 to 20. The window shows the Graphs tab.
+    void showManyLines()
+    {
+        DestroyProgramWindows();
+        QList<Snapshot> history{{"A1", "MID", 10, "20160301000"}, {"A1", "MID", 1000, "20160302000"}};
+        for (int i = 0; i < 38; ++i) {
+            const QString symbol = QStringLiteral("S%1").arg(i, 2, 10, QLatin1Char('0'));
+            history << Snapshot{"A1", symbol, 10, "20160301000"} << Snapshot{"A1", symbol, 20, "20160302000"};
+        }
+        history << Snapshot{"A1", "TOP", 1000, "20160301000"} << Snapshot{"A1", "TOP", 1000, "20160302000"};
+        writeHistory(history);
+        CreateProgramWindows();
+        w = Ledgerwind1;
+        w->resize(1161, 649);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->TabControl1->setCurrentWidget(w->TabItem3);
+        chartHolding("A1", "MID");
+        w->pmnuAllClick();
+        QCoreApplication::processEvents();
     }
 
 private slots:
@@ -140,13 +190,14 @@ private slots:
         w->pmnuAllClick();
         QVERIFY(w->GRPHALL_FLG);
         QCOMPARE(w->Chart1->chart()->title(), QStringLiteral("Stock Value vs. Date - A1"));
-        QList<QLineSeries *> s = lines(w);
+        QList<ChartData::Line> s = lines(w);
         QCOMPARE(s.size(), 2);
-        QCOMPARE(s[0]->name(), QStringLiteral("Stock Value vs. Date for - AAA"));
+        QCOMPARE(s[0].title, QStringLiteral("Stock Value vs. Date for - AAA"));
         QCOMPARE(xs(s[0]), (QList<double>{1, 2, 3, 4, 5}));
         QCOMPARE(ys(s[0]), (QList<double>{100, 110, 120, 130, 140}));
-        QCOMPARE(s[1]->name(), QStringLiteral("BBB"));
+        QCOMPARE(s[1].title, QStringLiteral("BBB"));
         QCOMPARE(xs(s[1]), (QList<double>{1, 2}));
+        QCOMPARE(seriesWithPoints(w), 2); // few lines: the kit's series, with a legend
 
         // Pie and bars: the current account's holdings, labelled by symbol.
         QCOMPARE(pieLabels(w), (QStringList{"AAA", "BBB"}));
@@ -235,11 +286,11 @@ private slots:
         w->pmnuCurrentClick();
         QVERIFY(!w->GRPHALL_FLG);
         QCOMPARE(w->Chart1->chart()->title(), QStringLiteral("Stock Value vs. Date - BBB"));
-        QList<QLineSeries *> s = lines(w);
+        QList<ChartData::Line> s = lines(w);
         QCOMPARE(s.size(), 2); // the earlier second line stays, empty
-        QCOMPARE(s[0]->name(), QStringLiteral("Stock Value vs. Date for - BBB"));
+        QCOMPARE(s[0].title, QStringLiteral("Stock Value vs. Date for - BBB"));
         QCOMPARE(ys(s[0]), (QList<double>{50, 60}));
-        QVERIFY(s[1]->points().isEmpty());
+        QVERIFY(s[1].points.isEmpty());
         QCOMPARE(w->ClientDataSet3->filter(), QStringLiteral("[AccountNo] = 'A1' AND [Symbol] = 'BBB'"));
         // The legend lists the drawn line only, not the emptied one (once
         // the chart has been laid out).
@@ -263,10 +314,72 @@ private slots:
         // and the pie keeps what it showed.
         chartHolding("A1", "ZZZ");
         w->ChartSetup();
-        for (QLineSeries *line : lines(w))
-            QVERIFY(line->points().isEmpty());
+        for (const ChartData::Line &line : lines(w))
+            QVERIFY(line.points.isEmpty());
+        QCOMPARE(seriesWithPoints(w), 0);
         QCOMPARE(w->Chart1->chart()->title(), QStringLiteral("Stock Value vs. Date - BBB"));
         QCOMPARE(pieLabels(w), (QStringList{"AAA", "BBB"}));
+    }
+
+    // More lines than a legend can list: every line is drawn, painted inside
+    // the plot area where its values fall, and the legend goes.
+    void manyLinesArePaintedWhereTheirValuesFall()
+    {
+        showManyLines();
+        const QList<ChartData::Line> s = lines(w);
+        QCOMPARE(s.size(), 40);
+        QCOMPARE(s[0].title, QStringLiteral("Stock Value vs. Date for - MID"));
+        QCOMPARE(ys(s[0]), (QList<double>{10, 1000}));
+        QCOMPARE(s[1].title, QStringLiteral("S00"));
+        QCOMPARE(s[39].title, QStringLiteral("TOP"));
+        QCOMPARE(xs(s[39]), (QList<double>{1, 2}));
+        QCOMPARE(ys(s[39]), (QList<double>{1000, 1000}));
+        QVERIFY(!w->Chart1->chart()->legend()->isVisible());
+        QCOMPARE(seriesWithPoints(w), 0);
+        QVERIFY(w->Chart1->chart()->series().size() <= 30);
+
+        const QImage image = w->Chart1->grab().toImage();
+        QVERIFY(colourAt(w, image, {1.5, 1000}) >= 80); // TOP
+        QVERIFY(colourAt(w, image, {1.5, 505}) >= 80);  // MID halfway
+        QVERIFY(colourAt(w, image, {1.5, 15}) >= 80);   // the others halfway
+        QVERIFY(colourAt(w, image, {1.25, 800}) < 40);   // no line passes here
+        QVERIFY(colourAt(w, image, {1.75, 300}) < 40);
+        image.save(TestSupport::outputDir() + "/value-chart-many-lines.png");
+
+        // Drawing again keeps every line, and the painting stays the same.
+        w->ChartSetup();
+        QCOMPARE(lines(w).size(), 40);
+        QCOMPARE(w->Chart1->grab().toImage(), image);
+    }
+
+    // From many lines to a few the kit's series and legend come back and the
+    // painted lines go; and the other way round.
+    void manyAndFewLinesTakeTurns()
+    {
+        showManyLines();
+        chartHolding("A1", "MID");
+        w->pmnuCurrentClick();
+        QCoreApplication::processEvents();
+        QCOMPARE(lines(w).size(), 40);
+        QCOMPARE(ys(lines(w)[0]), (QList<double>{10, 1000}));
+        for (int i = 1; i < 40; ++i)
+            QVERIFY(lines(w)[i].points.isEmpty());
+        QCOMPARE(seriesWithPoints(w), 1);
+        QVERIFY(w->Chart1->chart()->legend()->isVisible());
+        QVERIFY(w->Chart1->chart()->legend()->markers(w->Series1).value(0)->isVisible());
+        QCOMPARE(w->Series1->name(), QStringLiteral("Stock Value vs. Date for - MID"));
+        QImage image = w->Chart1->grab().toImage();
+        QVERIFY(colourAt(w, image, {1.5, 505}) >= 80); // MID, by the kit
+        QVERIFY(colourAt(w, image, {1.5, 1000}) < 40);  // TOP and the others are gone
+        QVERIFY(colourAt(w, image, {1.5, 15}) < 40);
+
+        w->pmnuAllClick();
+        QCoreApplication::processEvents();
+        QCOMPARE(seriesWithPoints(w), 0);
+        QVERIFY(!w->Chart1->chart()->legend()->isVisible());
+        image = w->Chart1->grab().toImage();
+        QVERIFY(colourAt(w, image, {1.5, 1000}) >= 80);
+        QVERIFY(colourAt(w, image, {1.5, 15}) >= 80);
     }
 
     void dateRangeIncludesFromDayExcludesToDay_data()
@@ -287,7 +400,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(SelectDate1->OKBtn, "click"));
         QVERIFY(SelectDate1->isVisible()); // OK leaves it open
         QCOMPARE(w->ClientDataSet3->indexFieldNames(), QStringLiteral("AccountNo;Symbol;DateCreated"));
-        const QList<QLineSeries *> s = lines(w);
+        const QList<ChartData::Line> s = lines(w);
         QVERIFY(!s.isEmpty());
         QCOMPARE(xs(s[0]), (QList<double>{1, 2}));
         QCOMPARE(ys(s[0]), (QList<double>{110, 120}));
@@ -344,7 +457,7 @@ private slots:
         // The x axis reaches the last point drawn.
         auto *axisX = qobject_cast<QValueAxis *>(w->Chart1->chart()->axes(Qt::Horizontal).value(0));
         QVERIFY(axisX);
-        QCOMPARE(axisX->max(), std::max(2.0, lines(w)[0]->points().last().x()));
+        QCOMPARE(axisX->max(), std::max(2.0, lines(w)[0].points.last().x()));
         // Every axis keeps a finite range, and the tab still paints.
         for (QChartView *view : { w->Chart1, w->Chart2, w->Chart3 })
             for (QAbstractAxis *axis : view->chart()->axes())

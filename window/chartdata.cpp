@@ -5,7 +5,9 @@
 #include "store/tables.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ChartData {
 
@@ -23,6 +25,20 @@ double numberAt(const DataSet &view, int row, int field)
     return v.isValid() ? v.toDouble() : 0.0;
 }
 
+// Where v falls between the span's ends, 0 at low and 1 at high. Halves
+// keep the difference of the largest finite values finite.
+double fraction(double v, const Span &span)
+{
+    const double width = span.high / 2 - span.low / 2;
+    return width > 0 ? (v / 2 - span.low / 2) / width : 0.5;
+}
+
+double clampedTo(double v, double low, double high)
+{
+    const double room = high - low;
+    return std::clamp(v, low - room, high + room);
+}
+
 } // namespace
 
 QList<Line> valueLines(const DataSet &historyView)
@@ -31,7 +47,7 @@ QList<Line> valueLines(const DataSet &historyView)
     const int rows = historyView.recordCount();
     for (int row = 0; row < rows; ++row) {
         const QString symbol = textAt(historyView, row, FieldSymbol);
-        if (lines.isEmpty() || lines.constLast().symbol != symbol)
+        if (lines.isEmpty() || lines.constLast().title != symbol)
             lines.append(Line { symbol, {} });
         const double value = numberAt(historyView, row, FieldExtension);
         QList<QPointF> &points = lines.last().points;
@@ -53,6 +69,41 @@ QList<Slice> holdingSlices(const DataSet &summaryView)
                 Slice { double(slices.size() + 1), value, textAt(summaryView, row, FieldSymbol) });
     }
     return slices;
+}
+
+Span xSpan(const QList<Line> &lines)
+{
+    qsizetype longest = 0;
+    for (const Line &line : lines)
+        longest = std::max(longest, line.points.size());
+    return Span { 1, std::max(double(longest), 2.0) };
+}
+
+Span ySpan(const QList<Line> &lines)
+{
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (const Line &line : lines)
+        for (const QPointF &p : line.points) {
+            low = std::min(low, p.y());
+            high = std::max(high, p.y());
+        }
+    if (low > high)
+        return Span { 0, 1 };
+    const double pad = high > low ? (high / 2 - low / 2) * 0.1 : std::max(1.0, std::abs(high) * 0.05);
+    const double largest = std::numeric_limits<double>::max();
+    return Span { std::max(low - pad, -largest), std::min(high + pad, largest) };
+}
+
+QList<QPointF> toPlot(const QList<QPointF> &values, const QRectF &plot, const Span &x, const Span &y)
+{
+    QList<QPointF> out;
+    out.reserve(values.size());
+    for (const QPointF &v : values)
+        out.append(QPointF(clampedTo(plot.left() + fraction(v.x(), x) * plot.width(), plot.left(), plot.right()),
+                           clampedTo(plot.bottom() - fraction(v.y(), y) * plot.height(), plot.top(),
+                                     plot.bottom())));
+    return out;
 }
 
 QString quoted(const QString &value)

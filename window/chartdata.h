@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
 class DataSet;
@@ -16,12 +17,23 @@ constexpr int FieldAccountNo = 2;
 constexpr int FieldSymbol = 3;
 constexpr int FieldExtension = 7;
 
+// Legends and pie labels beyond this many entries would overlap into noise.
+constexpr int ReadableEntries = 30;
+
 // One line of the value chart: a run of History rows with the same symbol,
-// the holding's value at each snapshot with x counting from 1.
+// the holding's value at each snapshot with x counting from 1. Its title is
+// the symbol of its rows until the drawing names the chart by its first line.
 struct Line
 {
-    QString symbol;
+    QString title;
     QList<QPointF> points;
+};
+
+// The values an axis spans, low < high.
+struct Span
+{
+    double low = 0;
+    double high = 1;
 };
 
 // One holding of the pie and bar charts: running number from 1, value, symbol.
@@ -41,6 +53,19 @@ QList<Line> valueLines(const DataSet &historyView);
 // One slice per row of the (per-account) summary view, in view order. A
 // holding whose Extension is not finite gets no slice.
 QList<Slice> holdingSlices(const DataSet &summaryView);
+
+// The value chart's axes over these lines: x from 1 to the last point of the
+// longest line (at least 2); y over every value with a twentieth of the span
+// to spare above and below, a flat line or a lone value given room round it.
+// No points: 0 to 1. The span stays finite for the largest finite values.
+Span xSpan(const QList<Line> &lines);
+Span ySpan(const QList<Line> &lines);
+
+// Where values land in a plot area whose edges show the axes' spans (y grows
+// upwards). Values beyond the spans land no further than one plot size
+// outside the area, so that a painter clipped to it never sees huge
+// coordinates.
+QList<QPointF> toPlot(const QList<QPointF> &values, const QRectF &plot, const Span &x, const Span &y);
 
 // A filter value: enclosed in single quotes, inner single quotes doubled.
 QString quoted(const QString &value);

@@ -3,6 +3,7 @@
 #include "window/chartdata.h"
 #include "window/ledgerwind.h"
 #include "window/selectdate.h"
+#include "window/valuechart.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -10,10 +11,9 @@
 #include <QChart>
 #include <QChartView>
 #include <QLegend>
-#include <QLegendMarker>
-#include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QScopeGuard>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -21,39 +21,16 @@
 
 namespace {
 
-// The value axes of a chart, created once and shared by all its series.
-QValueAxis *valueAxis(QChart *chart, Qt::Alignment side)
+// The bar chart's value axis, created once.
+QValueAxis *valueAxis(QChart *chart)
 {
-    const QList<QAbstractAxis *> axes = chart->axes(side == Qt::AlignBottom ? Qt::Horizontal : Qt::Vertical);
-    for (QAbstractAxis *axis : axes)
+    for (QAbstractAxis *axis : chart->axes(Qt::Vertical))
         if (auto *value = qobject_cast<QValueAxis *>(axis))
             return value;
     auto *axis = new QValueAxis(chart);
-    chart->addAxis(axis, side);
+    chart->addAxis(axis, Qt::AlignLeft);
     return axis;
 }
-
-void attach(QAbstractSeries *series, QValueAxis *x, QValueAxis *y)
-{
-    if (x && !series->attachedAxes().contains(x))
-        series->attachAxis(x);
-    if (!series->attachedAxes().contains(y))
-        series->attachAxis(y);
-}
-
-// A little room above and below the values, and a visible span for a flat line.
-void fitRange(QValueAxis *axis, double low, double high)
-{
-    if (low > high) {
-        axis->setRange(0, 1);
-        return;
-    }
-    const double pad = high > low ? (high - low) * 0.05 : std::max(1.0, std::abs(high) * 0.05);
-    axis->setRange(low - pad, high + pad);
-}
-
-// Legends and pie labels beyond this many holdings would overlap into noise.
-constexpr int ReadableEntries = 30;
 
 // One colour per bar, spread round the colour wheel.
 QColor barColour(int index, int count)
@@ -61,106 +38,107 @@ QColor barColour(int index, int count)
     return QColor::fromHsv((index * 360 / std::max(count, 1) + 200) % 360, 170, 220);
 }
 
-// QPointF's == is fuzzy; a line is left as it is only when exactly equal.
-bool samePoints(const QList<QPointF> &a, const QList<QPointF> &b)
+// Whether the pie and the bars show these holdings already, label for label
+// and value for exact value.
+bool pieShows(const QPieSeries *pie, const QList<ChartData::Slice> &slices)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const QPointF &p, const QPointF &q) { return p.x() == q.x() && p.y() == q.y(); });
+    const QList<QPieSlice *> shown = pie->slices();
+    return std::equal(shown.begin(), shown.end(), slices.begin(), slices.end(),
+                      [](const QPieSlice *p, const ChartData::Slice &s) {
+                          return p->value() == s.value && p->label() == s.label;
+                      });
 }
 
-// Empties the value chart's lines from position `first` on; lines already
-// empty are left alone (each emptying re-lays its line out).
-void emptyLinesFrom(QChart *chart, int first)
+bool barsShow(const QBarSeries *bars, const QList<ChartData::Slice> &slices)
 {
-    const QList<QAbstractSeries *> all = chart->series();
-    for (int i = first; i < all.size(); ++i)
-        if (auto *line = qobject_cast<QLineSeries *>(all.at(i)); line && line->count() > 0)
-            line->clear();
+    const QList<QBarSet *> shown = bars->barSets();
+    return std::equal(shown.begin(), shown.end(), slices.begin(), slices.end(),
+                      [](const QBarSet *b, const ChartData::Slice &s) {
+                          return b->count() == 1 && b->at(0) == s.value && b->label() == s.label;
+                      });
 }
 
-// The legend lists only the lines that hold points: the empty ones left by
-// an earlier drawing would crowd it, and laying out thousands of entries
-// costs more than the drawing itself.
-void showLegendOfDrawnLines(QLegend *legend, bool readable)
+// One slice per holding, filled in one call (a slice added alone re-themes
+// every earlier one and lays the legend out again).
+void fillPie(QPieSeries *pie, const QList<ChartData::Slice> &slices)
 {
-    // The legend first: a marker shown while the legend is hidden stays
-    // hidden when the legend comes back.
-    legend->setVisible(readable);
-    for (QLegendMarker *marker : legend->markers()) {
-        const auto *line = qobject_cast<QLineSeries *>(marker->series());
-        marker->setVisible(line && line->count() > 0);
+    const bool readable = slices.size() <= ChartData::ReadableEntries;
+    double total = 0;
+    for (const ChartData::Slice &s : slices)
+        total += std::abs(s.value);
+    QList<QPieSlice *> pieSlices;
+    pieSlices.reserve(slices.size());
+    for (const ChartData::Slice &s : slices) {
+        auto *slice = new QPieSlice(s.label, s.value);
+        // Past a few dozen holdings only the labels of the larger slices
+        // stay, so the pie does not drown in overlapping text.
+        slice->setLabelVisible(readable || std::abs(s.value) >= total / ChartData::ReadableEntries);
+        pieSlices.append(slice);
     }
+    pie->clear();
+    pie->append(pieSlices);
+    pie->chart()->legend()->setVisible(readable);
 }
 
-// Fills one line per run of equal symbols, reusing the chart's series by
-// position. The axes get their final ranges first, so that each line is laid
-// out once, at its final scale; a line whose points did not change is not
-// laid out again.
-void fillValueLines(QChart *chart, const QList<ChartData::Line> &lines)
+// One bar set per holding, standing side by side in one group, each in its
+// colour and with its symbol in the legend; filled in one call.
+void fillBars(QBarSeries *bars, const QList<ChartData::Slice> &slices)
 {
-    QValueAxis *axisX = valueAxis(chart, Qt::AlignBottom);
-    QValueAxis *axisY = valueAxis(chart, Qt::AlignLeft);
-    double maxX = 1, lowY = 0, highY = -1;
-    bool anyPoint = false;
-    for (const ChartData::Line &line : lines) {
-        for (const QPointF &p : line.points) {
-            if (!anyPoint) {
-                lowY = highY = p.y();
-                anyPoint = true;
-            }
-            lowY = std::min(lowY, p.y());
-            highY = std::max(highY, p.y());
-        }
-        maxX = std::max(maxX, double(line.points.size()));
+    QList<QBarSet *> barSets;
+    barSets.reserve(slices.size());
+    double low = 0, high = 0;
+    for (int i = 0; i < slices.size(); ++i) {
+        auto *set = new QBarSet(slices[i].label);
+        set->append(slices[i].value);
+        // The outline in the bar's own colour: at many holdings a bar is
+        // narrower than its default outline, which would hide its colour.
+        const QColor colour = barColour(i, int(slices.size()));
+        set->setColor(colour);
+        set->setBorderColor(colour);
+        barSets.append(set);
+        low = std::min(low, slices[i].value);
+        high = std::max(high, slices[i].value);
     }
-    axisX->setLabelFormat(QStringLiteral("%d"));
-    axisX->setRange(1, std::max(maxX, 2.0));
-    axisX->setTickCount(std::clamp(int(maxX), 2, 11));
-    fitRange(axisY, lowY, highY);
-
-    // The legend relays itself out for every series added, so the lines go
-    // in behind a hidden one; it comes back only while it can stay readable
-    // (showLegendOfDrawnLines).
-    chart->legend()->hide();
-    const QList<QAbstractSeries *> existing = chart->series();
-    for (int i = 0; i < lines.size(); ++i) {
-        auto *series = i < existing.size() ? qobject_cast<QLineSeries *>(existing.at(i)) : nullptr;
-        if (!series) {
-            series = new QLineSeries(chart);
-            chart->addSeries(series);
-        }
-        attach(series, axisX, axisY);
-        series->setName(lines[i].symbol);
-        if (!samePoints(series->points(), lines[i].points))
-            series->replace(lines[i].points);
+    bars->clear();
+    bars->append(barSets);
+    QChart *chart = bars->chart();
+    chart->legend()->setVisible(slices.size() <= ChartData::ReadableEntries);
+    if (chart->axes(Qt::Horizontal).isEmpty()) {
+        auto *group = new QBarCategoryAxis(chart);
+        group->append(QStringLiteral(" "));
+        chart->addAxis(group, Qt::AlignBottom);
+        bars->attachAxis(group);
     }
+    QValueAxis *axis = valueAxis(chart);
+    if (!bars->attachedAxes().contains(axis))
+        bars->attachAxis(axis);
+    axis->setRange(low, high > low ? high * 1.05 - low * 0.05 : low + 1);
 }
 
 } // namespace
 
 void TLedgerwind1::ChartSetup()
 {
-    QChart *valueChart = Chart1->chart();
-    // Lines of this drawing; every line after them is emptied at the end
-    // (all of them when the drawing stops early).
-    int drawn = 0;
+    ValueChart &lines = *m_valueChart;
+    // However the drawing ends, the value chart shows its lines as left.
+    const auto showLines = qScopeGuard([&lines] { lines.show(); });
+    // 1. Every line emptied; the lines stay.
+    for (int i = 0; i < lines.count(); ++i)
+        lines.empty(i);
     try {
         // 2. Nothing in view: the pie and bar charts keep what they showed.
-        if (!ClientDataSet3->isActive() || ClientDataSet3->recordCount() == 0) {
-            emptyLinesFrom(valueChart, 0);
+        if (!ClientDataSet3->isActive() || ClientDataSet3->recordCount() == 0)
             return;
-        }
 
         // 3. Title, and in the single-holding mode the holding's rows.
+        QChart *valueChart = Chart1->chart();
         if (!GRPHALL_FLG) {
             if (!m_drawingDateRange) {
                 ClientDataSet3->setFilter(ChartData::holdingFilter(GRPHACCNT, GRPHSYMBL));
                 ClientDataSet3->first();
             }
-            if (ClientDataSet3->recordCount() == 0) {
-                emptyLinesFrom(valueChart, 0);
+            if (ClientDataSet3->recordCount() == 0)
                 return;
-            }
             valueChart->setTitle(
                 ChartData::valueChartTitle(ClientDataSet3->valueAt(0, ChartData::FieldSymbol).toString()));
         } else {
@@ -169,76 +147,33 @@ void TLedgerwind1::ChartSetup()
                 ClientDataSet3->valueAt(current, ChartData::FieldAccountNo).toString()));
         }
 
-        // 1., 4.-6. One line per run of equal symbols, x counting from 1;
-        // the series after them are emptied.
-        const QList<ChartData::Line> lines = ChartData::valueLines(*ClientDataSet3);
-        fillValueLines(valueChart, lines);
-        drawn = int(lines.size());
-        emptyLinesFrom(valueChart, drawn);
-        showLegendOfDrawnLines(valueChart->legend(), drawn <= ReadableEntries);
+        // 4.-6. One line per run of equal symbols, x counting from 1, in the
+        // chart's lines by position; a line is added where none is yet.
+        const QList<ChartData::Line> drawn = ChartData::valueLines(*ClientDataSet3);
+        for (int i = 0; i < drawn.size(); ++i) {
+            if (i == lines.count())
+                lines.addLine();
+            lines.setTitle(i, drawn[i].title);
+            lines.setPoints(i, drawn[i].points);
+        }
         // The walk ends on the view's last row, and the grid follows.
         ClientDataSet3->last();
 
-        // 7.-8. Pie and bars: the holdings of the current account, each
-        // series filled in one call (a slice or bar set added alone re-themes
-        // every earlier one and lays the legend out again).
+        // 7.-8. Pie and bars: the holdings of the current account, filled
+        // again only when they changed.
         const QList<ChartData::Slice> slices = ChartData::holdingSlices(*ClientDataSet1);
-        const bool readable = slices.size() <= ReadableEntries;
-        double pieTotal = 0;
-        for (const ChartData::Slice &s : slices)
-            pieTotal += std::abs(s.value);
-        QList<QPieSlice *> pieSlices;
-        pieSlices.reserve(slices.size());
-        for (const ChartData::Slice &s : slices) {
-            auto *slice = new QPieSlice(s.label, s.value);
-            // Past a few dozen holdings only the labels of the larger slices
-            // stay, so the pie does not drown in overlapping text.
-            slice->setLabelVisible(readable || std::abs(s.value) >= pieTotal / ReadableEntries);
-            pieSlices.append(slice);
-        }
-        Series2->clear();
-        Series2->append(pieSlices);
-        Chart2->chart()->legend()->setVisible(readable);
-
-        QList<QBarSet *> barSets;
-        barSets.reserve(slices.size());
-        double lowBar = 0, highBar = 0;
-        for (int i = 0; i < slices.size(); ++i) {
-            auto *set = new QBarSet(slices[i].label);
-            set->append(slices[i].value);
-            // The outline in the bar's own colour: at many holdings a bar is
-            // narrower than its default outline, which would hide its colour.
-            const QColor colour = barColour(i, int(slices.size()));
-            set->setColor(colour);
-            set->setBorderColor(colour);
-            barSets.append(set);
-            lowBar = std::min(lowBar, slices[i].value);
-            highBar = std::max(highBar, slices[i].value);
-        }
-        Series3->clear();
-        Series3->append(barSets);
-        // The bars stand side by side in one group, each holding its colour
-        // and its symbol in the legend.
-        QChart *barChart = Chart3->chart();
-        barChart->legend()->setVisible(readable);
-        if (barChart->axes(Qt::Horizontal).isEmpty()) {
-            auto *group = new QBarCategoryAxis(barChart);
-            group->append(QStringLiteral(" "));
-            barChart->addAxis(group, Qt::AlignBottom);
-            Series3->attachAxis(group);
-        }
-        QValueAxis *barAxis = valueAxis(barChart, Qt::AlignLeft);
-        attach(Series3, nullptr, barAxis);
-        barAxis->setRange(lowBar, highBar > lowBar ? highBar * 1.05 - lowBar * 0.05 : lowBar + 1);
+        if (!pieShows(Series2, slices))
+            fillPie(Series2, slices);
+        if (!barsShow(Series3, slices))
+            fillBars(Series3, slices);
         if (ClientDataSet1->recordCount() > 0)
             ClientDataSet1->last();
 
         // 9. The first line names the chart.
-        if (auto *first = qobject_cast<QLineSeries *>(valueChart->series().value(0)))
-            first->setName(ChartData::firstLineTitle(lines.value(0).symbol));
+        if (!drawn.isEmpty())
+            lines.setTitle(0, ChartData::firstLineTitle(drawn[0].title));
     } catch (const DataSetError &) {
         // A view that cannot be read draws nothing; there is no message.
-        emptyLinesFrom(valueChart, drawn);
     }
 }
 
@@ -269,25 +204,4 @@ void TLedgerwind1::pmnuHistFilterClick()
     SelectDate1->show();
     SelectDate1->raise();
     SelectDate1->activateWindow();
-}
-
-void TLedgerwind1::ReleaseCharts()
-{
-    // A chart that goes detaches each line from the shared axes in turn, and
-    // every detach goes over all lines of the axis. Taking the axes away
-    // first costs one pass; the lines then go without them.
-    QChart *valueChart = Chart1->chart();
-    for (QAbstractAxis *axis : valueChart->axes()) {
-        valueChart->removeAxis(axis);
-        delete axis;
-    }
-    // Each line that goes lays the legend out again over the lines still
-    // there: with the legend hidden, and the last line taken first, the
-    // thousands of lines of a large history go in a fraction of the time.
-    valueChart->legend()->hide();
-    const QList<QAbstractSeries *> lines = valueChart->series();
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        valueChart->removeSeries(*line);
-        delete *line;
-    }
 }

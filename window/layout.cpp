@@ -4,6 +4,7 @@
 #include "platform/dataset/dataset.h"
 #include "window/colorpicker.h"
 #include "window/ledgerwind.h"
+#include "window/valuechart.h"
 #include "window/widgets.h"
 
 #include <QBarSeries>
@@ -202,7 +203,6 @@ TLedgerwind1::~TLedgerwind1()
     // Close the tables while the window is whole; each writes its file when it
     // holds changes or has none yet, and the user hears of any that cannot.
     CloseTablesAtExit();
-    ReleaseCharts();
     for (DataSet *table : {ClientDataSet10, ClientDataSet7, ClientDataSet6, ClientDataSet5,
                            ClientDataSet4, ClientDataSet3, ClientDataSet2, ClientDataSet1})
         delete table; // closed already: writes nothing
@@ -445,6 +445,7 @@ void TLedgerwind1::CreateGraphsPage()
     Series1 = new QLineSeries(Chart1->chart());
     Series1->setObjectName(QStringLiteral("Series1"));
     Chart1->chart()->addSeries(Series1);
+    m_valueChart = new ValueChart(Chart1->chart(), Series1);
 
     Chart2 = chart(TabItem3, "Chart2", QStringLiteral("Percent of Total"));
     Series2 = new QPieSeries(Chart2->chart());

@@ -57,6 +57,7 @@ class QChartView;
 class QLineSeries;
 class QPieSeries;
 class QBarSeries;
+class ValueChart;
 
 class TLedgerwind1 : public QMainWindow
 {
@@ -220,6 +221,7 @@ public:
     QChartView *Chart2 = nullptr;
     QChartView *Chart3 = nullptr;
     QLineSeries *Series1 = nullptr;
+    ValueChart *m_valueChart = nullptr; // Chart1's lines, Series1 the first to show them
     QPieSeries *Series2 = nullptr;
     QBarSeries *Series3 = nullptr;
     QSplitter *Splitter6 = nullptr;
@@ -557,7 +559,6 @@ public:
     void pmnuAllClick();
     void pmnuCurrentClick();
     void pmnuHistFilterClick();
-    void ReleaseCharts(); // at exit, before the widgets go
     bool m_drawingDateRange = false; // ChartSetup keeps the date-range dialog's filter
 
     // --- window: help (THelpBtnClick is with the tabs)

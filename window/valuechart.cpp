@@ -1,0 +1,210 @@
+#include "window/valuechart.h"
+
+#include <QChart>
+#include <QGraphicsItem>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPainter>
+#include <QValueAxis>
+
+#include <algorithm>
+
+// Every drawn line of a value chart with too many lines for a legend, painted
+// as plain polylines inside the plot area. The points are mapped once for
+// each change of the lines, the plot area or the axes' ranges, not per paint.
+class PaintedLines : public QGraphicsItem
+{
+public:
+    PaintedLines(QChart *chart, const QValueAxis *x, const QValueAxis *y)
+        : QGraphicsItem(chart)
+        , m_chart(chart)
+        , m_axisX(x)
+        , m_axisY(y)
+    {
+        // Over the plot area's background and grid, like the kit's own lines.
+        setZValue(ChartSeriesZ);
+    }
+
+    void setLines(QList<QList<QPointF>> values)
+    {
+        if (values.isEmpty() && m_values.isEmpty())
+            return;
+        m_values = std::move(values);
+        replot();
+    }
+
+    // The plot area or a range changed: map again at the next paint.
+    void replot()
+    {
+        prepareGeometryChange();
+        m_plot = m_chart->plotArea();
+        m_mapped.clear();
+        update();
+    }
+
+    QRectF boundingRect() const override { return m_values.isEmpty() ? QRectF() : m_plot; }
+
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
+    {
+        if (m_mapped.size() != m_values.size())
+            map();
+        painter->save();
+        painter->setClipRect(m_plot);
+        QPen pen;
+        pen.setCosmetic(true);
+        pen.setWidth(1);
+        for (int i = 0; i < m_mapped.size(); ++i) {
+            pen.setColor(lineColour(i));
+            painter->setPen(pen);
+            painter->drawPolyline(m_mapped[i].constData(), int(m_mapped[i].size()));
+        }
+        painter->restore();
+    }
+
+    // Sixteen hues in turn, neighbouring lines far apart on the colour wheel.
+    static QColor lineColour(int index) { return QColor::fromHsv(index * 7 % 16 * 360 / 16, 200, 200); }
+
+private:
+    // The kit stacks background, plot area, shades, grid and axes below its
+    // series, which sit at this height.
+    static constexpr qreal ChartSeriesZ = 4;
+
+    void map()
+    {
+        const ChartData::Span x { m_axisX->min(), m_axisX->max() };
+        const ChartData::Span y { m_axisY->min(), m_axisY->max() };
+        m_mapped.clear();
+        m_mapped.reserve(m_values.size());
+        for (const QList<QPointF> &values : std::as_const(m_values))
+            m_mapped.append(ChartData::toPlot(values, m_plot, x, y));
+    }
+
+    QChart *m_chart;
+    const QValueAxis *m_axisX;
+    const QValueAxis *m_axisY;
+    QList<QList<QPointF>> m_values;
+    QList<QList<QPointF>> m_mapped;
+    QRectF m_plot;
+};
+
+namespace {
+
+// QPointF's == is fuzzy; a series is refilled unless exactly equal.
+bool samePoints(const QList<QPointF> &a, const QList<QPointF> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const QPointF &p, const QPointF &q) { return p.x() == q.x() && p.y() == q.y(); });
+}
+
+QValueAxis *addValueAxis(QChart *chart, Qt::Alignment side)
+{
+    auto *axis = new QValueAxis(chart);
+    chart->addAxis(axis, side);
+    return axis;
+}
+
+} // namespace
+
+ValueChart::ValueChart(QChart *chart, QLineSeries *firstSeries)
+    : QObject(chart)
+    , m_chart(chart)
+    , m_axisX(addValueAxis(chart, Qt::AlignBottom))
+    , m_axisY(addValueAxis(chart, Qt::AlignLeft))
+    , m_pool { firstSeries }
+    , m_painted(new PaintedLines(chart, m_axisX, m_axisY))
+{
+    m_axisX->setLabelFormat(QStringLiteral("%d"));
+    firstSeries->attachAxis(m_axisX);
+    firstSeries->attachAxis(m_axisY);
+    connect(chart, &QChart::plotAreaChanged, this, [this] { m_painted->replot(); });
+    connect(m_axisX, &QValueAxis::rangeChanged, this, [this] { m_painted->replot(); });
+    connect(m_axisY, &QValueAxis::rangeChanged, this, [this] { m_painted->replot(); });
+}
+
+void ValueChart::addLine()
+{
+    m_lines.append(ChartData::Line {});
+}
+
+void ValueChart::setTitle(int index, const QString &title)
+{
+    m_lines[index].title = title;
+}
+
+void ValueChart::setPoints(int index, const QList<QPointF> &points)
+{
+    m_lines[index].points = points;
+}
+
+void ValueChart::empty(int index)
+{
+    // Let go of the points: clearing a list shared with the painted item
+    // would allocate a fresh one of the same capacity.
+    m_lines[index].points = {};
+}
+
+void ValueChart::show()
+{
+    fitAxes();
+    QList<int> drawn;
+    for (int i = 0; i < m_lines.size(); ++i)
+        if (!m_lines[i].points.isEmpty())
+            drawn.append(i);
+    const bool readable = drawn.size() <= ChartData::ReadableEntries;
+    QList<QList<QPointF>> painted;
+    if (!readable) {
+        painted.reserve(drawn.size());
+        for (int i : std::as_const(drawn))
+            painted.append(m_lines[i].points);
+    }
+    m_painted->setLines(std::move(painted));
+    // The legend first: a marker shown while the legend is hidden stays
+    // hidden when the legend comes back.
+    m_chart->legend()->setVisible(readable);
+    showAsSeries(readable ? drawn : QList<int> {});
+}
+
+// The axes get their ranges before any series is filled, so that each series
+// is laid out once, at its final scale.
+void ValueChart::fitAxes()
+{
+    const ChartData::Span x = ChartData::xSpan(m_lines);
+    const ChartData::Span y = ChartData::ySpan(m_lines);
+    m_axisX->setRange(x.low, x.high);
+    m_axisX->setTickCount(std::clamp(int(x.high), 2, 11));
+    m_axisY->setRange(y.low, y.high);
+}
+
+QLineSeries *ValueChart::seriesAt(int poolIndex)
+{
+    while (m_pool.size() <= poolIndex) {
+        auto *series = new QLineSeries(m_chart);
+        m_chart->addSeries(series);
+        series->attachAxis(m_axisX);
+        series->attachAxis(m_axisY);
+        m_pool.append(series);
+    }
+    return m_pool.at(poolIndex);
+}
+
+// The drawn lines go to the pool's series in turn; the series left over are
+// emptied and their legend entries hidden. A series that already shows its
+// line's points is not laid out again.
+void ValueChart::showAsSeries(const QList<int> &drawn)
+{
+    QLegend *legend = m_chart->legend();
+    for (int k = 0; k < std::max(drawn.size(), m_pool.size()); ++k) {
+        QLineSeries *series = seriesAt(k);
+        if (k < drawn.size()) {
+            const ChartData::Line &line = m_lines.at(drawn.at(k));
+            series->setName(line.title);
+            if (!samePoints(series->points(), line.points))
+                series->replace(line.points);
+        } else if (series->count() > 0) {
+            series->clear();
+        }
+        for (QLegendMarker *marker : legend->markers(series))
+            marker->setVisible(k < drawn.size());
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "window/chartdata.h"
+
+#include <QList>
+#include <QObject>
+
+class QChart;
+class QLineSeries;
+class QValueAxis;
+class PaintedLines;
+
+// The lines of the value chart, kept as our own objects in place of the
+// charting kit's series list: thousands of kit series take seconds to add
+// and to tear down. The drawing changes the lines by position and then shows
+// them at once: while few enough for a readable legend, each drawn line is a
+// kit line series with its legend entry; above that, one item of our own
+// paints every drawn line inside the plot area and the legend goes. Axes,
+// title, background and theme stay the kit's.
+class ValueChart : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `firstSeries` is the chart's line series from its creation; it shows the
+    // first drawn line whenever lines are shown as series.
+    ValueChart(QChart *chart, QLineSeries *firstSeries);
+
+    int count() const { return int(m_lines.size()); }
+    const ChartData::Line &line(int index) const { return m_lines.at(index); }
+    void addLine(); // an empty, untitled line at the end
+    void setTitle(int index, const QString &title);
+    void setPoints(int index, const QList<QPointF> &points);
+    void empty(int index);
+
+    // Shows the lines as they stand now: the axes fitted to every point,
+    // then the drawn (non-empty) lines as series or painted.
+    void show();
+
+private:
+    void fitAxes();
+    QLineSeries *seriesAt(int poolIndex);
+    void showAsSeries(const QList<int> &drawn);
+
+    QChart *m_chart;
+    QValueAxis *m_axisX;
+    QValueAxis *m_axisY;
+    QList<ChartData::Line> m_lines;
+    QList<QLineSeries *> m_pool; // reused by position; never more than a legend can show
+    PaintedLines *m_painted;     // owned by the chart, as its child item
+};
