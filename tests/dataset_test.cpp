@@ -781,10 +781,21 @@ private slots:
         t.setFilter(filter);
         QCOMPARE(ids(t), expectedView(t, filter, index));
 
-        // Changes while the sorted rows are kept: a new row, a changed key, a
-        // deleted row; then the same filter again.
+        // Changes while the sorted rows are kept: new rows before, among and
+        // after the others (one changed and one deleted again before the
+        // order is next read), a changed key, a deleted row; then the same
+        // filter again.
         t.setFilter({});
         addHolding(t, "100", "IBM", 99.0, "20160315");
+        addHolding(t, "", "", 98.0);
+        addHolding(t, "300", "ZZZ", 97.0);
+        addHolding(t, "100", "AAPL", 96.0, "20160311");
+        addHolding(t, "200", "MSFT", 95.0, "20160312");
+        t.edit();
+        t.setValue(1, "100");
+        t.post();
+        QVERIFY(t.locate("Price", {97.0}));
+        t.deleteRecord();
         t.setRecNo(3);
         t.edit();
         t.setValue(1, "100");

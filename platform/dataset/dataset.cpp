@@ -441,6 +441,11 @@ struct DataSet::Impl
     // load or an index change, then kept in step by post and delete.
     RowList ordered;
     bool orderedValid = false;
+    // Rows posted since `ordered` was last read, not yet in it: merged in
+    // one pass when it is next read, so a batch of posts to a large table
+    // (a quote run's history snapshots) does not move half of its order for
+    // every row.
+    RowList orderedPosted;
 
     // The table file as this table last loaded or wrote it: which file it
     // was, how long, where its last whole append block ends and how long
@@ -608,8 +613,11 @@ struct DataSet::Impl
 
     void ensureOrdered()
     {
-        if (orderedValid)
+        if (orderedValid) {
+            mergeOrderedPosted();
             return;
+        }
+        orderedPosted.clear();
         ordered.clear();
         // Room for the rows posted after a load, which would otherwise
         // move the whole order at the first one.
@@ -686,17 +694,41 @@ struct DataSet::Impl
     {
         if (!orderedValid)
             return;
+        if (const auto posted = std::find(orderedPosted.begin(), orderedPosted.end(), row);
+            posted != orderedPosted.end()) {
+            orderedPosted.erase(posted);
+            return;
+        }
         const auto it = std::find(ordered.begin(), ordered.end(), row);
         if (it != ordered.end())
             ordered.erase(it);
     }
     void orderedInsert(uint32_t row)
     {
-        if (!orderedValid)
+        if (orderedValid)
+            orderedPosted.push_back(row);
+    }
+    // Puts the posted rows into `ordered`: each finds its place by binary
+    // search, and the rows between two places move once, from the back.
+    void mergeOrderedPosted()
+    {
+        if (orderedPosted.empty())
             return;
-        ordered.insert(std::lower_bound(ordered.begin(), ordered.end(), row,
-                                        [this](uint32_t a, uint32_t b) { return less(a, b); }),
-                       row);
+        const auto byIndex = [this](uint32_t a, uint32_t b) { return less(a, b); };
+        std::sort(orderedPosted.begin(), orderedPosted.end(), byIndex);
+        size_t from = ordered.size();
+        size_t to = from + orderedPosted.size();
+        ordered.resize(to);
+        for (size_t i = orderedPosted.size(); i-- > 0;) {
+            const uint32_t row = orderedPosted[i];
+            const size_t at = size_t(std::upper_bound(ordered.begin(), ordered.begin() + std::ptrdiff_t(from), row,
+                                                      byIndex) - ordered.begin());
+            std::memmove(ordered.data() + (to - (from - at)), ordered.data() + at, (from - at) * sizeof(uint32_t));
+            to -= from - at;
+            from = at;
+            ordered[--to] = row;
+        }
+        orderedPosted.clear();
     }
 
     // Sorts the view by the index, ties by physical row. The first two index
@@ -803,9 +835,12 @@ struct DataSet::Impl
         const RowList map = store.compact();
         for (uint32_t &r : view)
             r = map[r];
-        if (orderedValid)
+        if (orderedValid) {
             for (uint32_t &r : ordered)
                 r = map[r];
+            for (uint32_t &r : orderedPosted)
+                r = map[r];
+        }
         std::vector<uint32_t> journal;
         for (uint32_t r : journalRows)
             if (map[r] != std::numeric_limits<uint32_t>::max())
@@ -1140,6 +1175,7 @@ void DataSet::close()
     d->view.clear();
     d->view.shrink_to_fit();
     d->ordered = {};
+    d->orderedPosted = {};
     d->orderedValid = false;
     d->cur = -1;
     d->eofFlag = d->bofFlag = true;
