@@ -96,8 +96,7 @@ void TLedgerwind1::TSaveBtnClick()
             const QVariantList holding{summary.value(SumAccountNo), summary.value(SumSymbol)};
             summary.post();
             summary.saveToFile();
-            summary.close();
-            summary.open();
+            summary.reopen();
             summary.locate(QStringLiteral("AccountNo;Symbol"), holding);
             // The all-accounts view keeps its own copy: it must not hold
             // (and later write) the rows from before this save.
@@ -119,8 +118,7 @@ void TLedgerwind1::TSaveBtnClick()
             const QVariantList holding{purchases.value(PurAccountNo), purchases.value(PurSymbol)};
             purchases.post(); // recomputes the holding's average cost and reloads the summary
             purchases.saveToFile();
-            purchases.close();
-            purchases.open();
+            purchases.reopen();
             // The reload of the summary left both views on their first holding:
             // select the saved one again, so the transactions follow it too.
             if (ClientDataSet1->locate(QStringLiteral("AccountNo;Symbol"), holding))
@@ -282,8 +280,7 @@ void TLedgerwind1::CanPurBtnClick()
         return;
     purchases.post();
     purchases.saveToFile();
-    purchases.close();
-    purchases.open();
+    purchases.reopen();
 }
 
 void TLedgerwind1::QuoteInputExitBtnClick()

@@ -939,6 +939,72 @@ private slots:
         QCOMPARE(t.value(0).toInt(), 62); // 61 was used by the appended row
     }
 
+    // reopen() is close() then open(): the pending row goes, changes are
+    // written, the first row is current and the rows are the file's. The
+    // rows read back must match in every case: the file left as this table
+    // wrote it (kept in memory, its block stays), unsaved changes, and the
+    // file written since by another table on it.
+    void reopenGivesTheFileRows_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("saved by this table") << "saved";
+        QTest::newRow("changes not saved") << "unsaved";
+        QTest::newRow("written since by another table") << "other";
+    }
+    void reopenGivesTheFileRows()
+    {
+        QFETCH(QString, before);
+        TestSupport::ScopedWorkDir dir;
+        {
+            DataSet seed;
+            makeHoldings(seed, "h.cds");
+            seed.close();
+        }
+        DataSet t;
+        t.setFileName("h.cds");
+        t.setIndexFieldNames("AccountNo;Symbol");
+        t.setFilter("[AccountNo] = '100'");
+        t.open();
+        addHolding(t, "100", "NEW", 1.5);
+        t.first();
+        t.edit();
+        t.setValue(2, "CHG");
+        t.post();
+        if (before != "unsaved")
+            t.saveToFile();
+        const qint64 saved = QFileInfo("h.cds").size();
+        if (before == "other") {
+            DataSet other;
+            other.setFileName("h.cds");
+            other.open();
+            addHolding(other, "100", "OTH", 2.0);
+            other.close();
+        }
+        t.setRecNo(3);
+        t.append();
+        t.setValue(2, "PENDING");
+        QSignalSpy resets(&t, &DataSet::viewReset);
+
+        t.reopen();
+        QCOMPARE(t.state(), DataSet::State::Browse);
+        QCOMPARE(t.recNo(), 0);
+        QVERIFY(t.bof());
+        QVERIFY(!t.isModified());
+        QVERIFY(resets.count() >= 1);
+        DataSet reader;
+        reader.setFileName("h.cds");
+        reader.setIndexFieldNames("AccountNo;Symbol");
+        reader.setFilter("[AccountNo] = '100'");
+        reader.open();
+        QCOMPARE(ids(t), ids(reader));
+        QCOMPARE(column(t, 2), column(reader, 2));
+        QVERIFY(column(t, 2).contains("CHG"));
+        QVERIFY(!column(t, 2).contains("PENDING"));
+        QCOMPARE(column(t, 2).contains("OTH"), before == "other");
+        if (before == "saved")
+            QCOMPARE(QFileInfo("h.cds").size(), saved); // not written again
+    }
+
     // A block cut short at the end (a crash or a full disk in mid-append) is
     // ignored: the table loads as it was before that save. The next save
     // cuts the broken block off before it appends.

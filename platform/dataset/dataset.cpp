@@ -956,6 +956,16 @@ struct DataSet::Impl
         return ::stat(QFile::encodeName(fileName).constData(), &st) == 0 && disk.unchanged(st);
     }
 
+    // True when the file holds exactly the posted rows: it is still as this
+    // table last loaded, wrote or appended to it, and nothing changed since.
+    bool fileInStep() const
+    {
+        if (modified || !journalRows.empty() || !journalDeleted.empty() || !disk.known || fileName.isEmpty())
+            return false;
+        struct stat st;
+        return ::stat(QFile::encodeName(fileName).constData(), &st) == 0 && disk.unchanged(st);
+    }
+
     bool isOwnFile(const QString &path) const
     {
         return !fileName.isEmpty()
@@ -1181,6 +1191,29 @@ void DataSet::close()
     d->eofFlag = d->bofFlag = true;
     tellViewReset();
     tellCurrentRow(-1);
+}
+
+void DataSet::reopen()
+{
+    if (!d->active) {
+        open();
+        return;
+    }
+    d->state = State::Browse; // a pending row is dropped, never written
+    d->pending.clear();
+    d->rowModified = false;
+    if (!d->fileName.isEmpty() && (d->modified || !QFileInfo::exists(d->fileName)))
+        d->writeFile(d->fileName);
+    if (!d->fileInStep()) {
+        close();
+        open();
+        return;
+    }
+    // Loading the file again would give back these very rows: only the view
+    // starts afresh, as after an open.
+    d->placeFirst();
+    tellViewReset();
+    tellCurrentRow(d->cur);
 }
 
 void DataSet::disableControls()

@@ -92,6 +92,12 @@ public:
     void createDataSet();            // empty, active table from fieldDefs()
     void open();                     // loads fileName(); throws DataSetError
     void close();                    // drops a pending row; writes when needed
+    // close() then open(), to the same effect: a pending row is dropped, the
+    // changes are written and the first row of the file's rows is current.
+    // When the file is still as this table last left it, its rows are those
+    // in memory and are not read again; appended blocks then stay until the
+    // table is closed.
+    void reopen();
     bool isActive() const;
     bool isModified() const;         // changes since load or save
     void saveToFile(const QString &path = {});   // default: fileName()
