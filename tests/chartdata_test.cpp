@@ -180,7 +180,8 @@ private slots:
         QFETCH(QPointF, value);
         QFETCH(QPointF, at);
         const QRectF plot(10, 20, 200, 100);
-        const QList<QPointF> mapped = toPlot({value}, plot, Span{1, 5}, Span{0, 100});
+        QList<QPointF> mapped{{7, 7}, {8, 8}}; // an earlier line's points are replaced
+        toPlot({value}, plot, Span{1, 5}, Span{0, 100}, mapped);
         QCOMPARE(mapped.size(), 1);
         QCOMPARE(mapped[0], at);
     }
@@ -188,8 +189,9 @@ private slots:
     void largestSpansStayFinite()
     {
         const double largest = std::numeric_limits<double>::max();
-        const QList<QPointF> mapped = toPlot({{0, -largest}, {0, 0}, {0, largest}}, QRectF(0, 0, 100, 100),
-                                             Span{-1, 1}, Span{-largest, largest});
+        QList<QPointF> mapped;
+        toPlot({{0, -largest}, {0, 0}, {0, largest}}, QRectF(0, 0, 100, 100), Span{-1, 1},
+               Span{-largest, largest}, mapped);
         QCOMPARE(mapped[0].y(), 100.0);
         QCOMPARE(mapped[1].y(), 50.0);
         QCOMPARE(mapped[2].y(), 0.0);

@@ -25,18 +25,21 @@ double numberAt(const DataSet &view, int row, int field)
     return v.isValid() ? v.toDouble() : 0.0;
 }
 
-// Where v falls between the span's ends, 0 at low and 1 at high. Halves
-// keep the difference of the largest finite values finite.
-double fraction(double v, const Span &span)
+// The affine map v * scale + offset that takes a span's ends to `from` and
+// `to`. Halves keep the width of the largest finite spans finite.
+struct AxisMap
 {
-    const double width = span.high / 2 - span.low / 2;
-    return width > 0 ? (v / 2 - span.low / 2) / width : 0.5;
-}
+    double scale = 0;
+    double offset = 0;
+};
 
-double clampedTo(double v, double low, double high)
+AxisMap axisMap(const Span &span, double from, double to)
 {
-    const double room = high - low;
-    return std::clamp(v, low - room, high + room);
+    const double half = span.high / 2 - span.low / 2;
+    if (!(half > 0))
+        return AxisMap { 0, (from + to) / 2 };
+    const double scale = (to - from) / 2 / half;
+    return AxisMap { scale, from - span.low * scale };
 }
 
 } // namespace
@@ -95,15 +98,18 @@ Span ySpan(const QList<Line> &lines)
     return Span { std::max(low - pad, -largest), std::min(high + pad, largest) };
 }
 
-QList<QPointF> toPlot(const QList<QPointF> &values, const QRectF &plot, const Span &x, const Span &y)
+void toPlot(const QList<QPointF> &values, const QRectF &plot, const Span &x, const Span &y,
+            QList<QPointF> &out)
 {
-    QList<QPointF> out;
-    out.reserve(values.size());
+    const AxisMap across = axisMap(x, plot.left(), plot.right());
+    const AxisMap up = axisMap(y, plot.bottom(), plot.top());
+    const double left = plot.left() - plot.width(), right = plot.right() + plot.width();
+    const double top = plot.top() - plot.height(), bottom = plot.bottom() + plot.height();
+    out.resize(values.size());
+    QPointF *at = out.data();
     for (const QPointF &v : values)
-        out.append(QPointF(clampedTo(plot.left() + fraction(v.x(), x) * plot.width(), plot.left(), plot.right()),
-                           clampedTo(plot.bottom() - fraction(v.y(), y) * plot.height(), plot.top(),
-                                     plot.bottom())));
-    return out;
+        *at++ = QPointF(std::clamp(v.x() * across.scale + across.offset, left, right),
+                        std::clamp(v.y() * up.scale + up.offset, top, bottom));
 }
 
 QString quoted(const QString &value)

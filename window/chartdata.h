@@ -62,10 +62,11 @@ Span xSpan(const QList<Line> &lines);
 Span ySpan(const QList<Line> &lines);
 
 // Where values land in a plot area whose edges show the axes' spans (y grows
-// upwards). Values beyond the spans land no further than one plot size
-// outside the area, so that a painter clipped to it never sees huge
-// coordinates.
-QList<QPointF> toPlot(const QList<QPointF> &values, const QRectF &plot, const Span &x, const Span &y);
+// upwards), written over `out` (whose memory is reused). Values beyond the
+// spans land no further than one plot size outside the area, so that a
+// painter clipped to it never sees huge coordinates.
+void toPlot(const QList<QPointF> &values, const QRectF &plot, const Span &x, const Span &y,
+            QList<QPointF> &out);
 
 // A filter value: enclosed in single quotes, inner single quotes doubled.
 QString quoted(const QString &value);

@@ -11,8 +11,9 @@
 #include <algorithm>
 
 // Every drawn line of a value chart with too many lines for a legend, painted
-// as plain polylines inside the plot area. The points are mapped once for
-// each change of the lines, the plot area or the axes' ranges, not per paint.
+// as plain polylines inside the plot area. Each paint maps the points through
+// the axes' ranges into one reused buffer: a multiply-add per point costs
+// less than keeping a second copy of hundreds of thousands of points.
 class PaintedLines : public QGraphicsItem
 {
 public:
@@ -34,12 +35,11 @@ public:
         replot();
     }
 
-    // The plot area or a range changed: map again at the next paint.
+    // The plot area or a range changed.
     void replot()
     {
         prepareGeometryChange();
         m_plot = m_chart->plotArea();
-        m_mapped.clear();
         update();
     }
 
@@ -47,44 +47,35 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
     {
-        if (m_mapped.size() != m_values.size())
-            map();
+        const ChartData::Span x { m_axisX->min(), m_axisX->max() };
+        const ChartData::Span y { m_axisY->min(), m_axisY->max() };
         painter->save();
         painter->setClipRect(m_plot);
         QPen pen;
         pen.setCosmetic(true);
         pen.setWidth(1);
-        for (int i = 0; i < m_mapped.size(); ++i) {
+        for (int i = 0; i < m_values.size(); ++i) {
+            ChartData::toPlot(m_values[i], m_plot, x, y, m_mapped);
             pen.setColor(lineColour(i));
             painter->setPen(pen);
-            painter->drawPolyline(m_mapped[i].constData(), int(m_mapped[i].size()));
+            painter->drawPolyline(m_mapped.constData(), int(m_mapped.size()));
         }
         painter->restore();
     }
 
+private:
     // Sixteen hues in turn, neighbouring lines far apart on the colour wheel.
     static QColor lineColour(int index) { return QColor::fromHsv(index * 7 % 16 * 360 / 16, 200, 200); }
 
-private:
     // The kit stacks background, plot area, shades, grid and axes below its
     // series, which sit at this height.
     static constexpr qreal ChartSeriesZ = 4;
-
-    void map()
-    {
-        const ChartData::Span x { m_axisX->min(), m_axisX->max() };
-        const ChartData::Span y { m_axisY->min(), m_axisY->max() };
-        m_mapped.clear();
-        m_mapped.reserve(m_values.size());
-        for (const QList<QPointF> &values : std::as_const(m_values))
-            m_mapped.append(ChartData::toPlot(values, m_plot, x, y));
-    }
 
     QChart *m_chart;
     const QValueAxis *m_axisX;
     const QValueAxis *m_axisY;
     QList<QList<QPointF>> m_values;
-    QList<QList<QPointF>> m_mapped;
+    QList<QPointF> m_mapped; // one line's points at a time
     QRectF m_plot;
 };
 
