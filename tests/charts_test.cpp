@@ -131,7 +131,8 @@ private:
 
     // Account A1 with 40 holdings of two snapshots each, more than a legend
     // can list: MID rises from 10 to 1000, TOP stays at 1000 and the 38
-    // others rise from 10 to 20. The window shows the Graphs tab.
+    // others rise from 10 to 20. Account A2 has 35 holdings, all at 500. The
+    // window shows the Graphs tab with the lines of A1.
     void showManyLines()
     {
         DestroyProgramWindows();
@@ -141,15 +142,19 @@ private:
             history << Snapshot{"A1", symbol, 10, "20160301000"} << Snapshot{"A1", symbol, 20, "20160302000"};
         }
         history << Snapshot{"A1", "TOP", 1000, "20160301000"} << Snapshot{"A1", "TOP", 1000, "20160302000"};
+        for (int i = 0; i < 35; ++i) {
+            const QString symbol = QStringLiteral("F%1").arg(i, 2, 10, QLatin1Char('0'));
+            history << Snapshot{"A2", symbol, 500, "20160301000"} << Snapshot{"A2", symbol, 500, "20160302000"};
+        }
         writeHistory(history);
         CreateProgramWindows();
         w = Ledgerwind1;
         w->resize(1161, 649);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        w->TabControl1->setCurrentWidget(w->TabItem3);
         chartHolding("A1", "MID");
         w->pmnuAllClick();
+        w->TabControl1->setCurrentWidget(w->TabItem3);
         QCoreApplication::processEvents();
     }
 
@@ -350,6 +355,24 @@ private slots:
         w->ChartSetup();
         QCOMPARE(lines(w).size(), 40);
         QCOMPARE(w->Chart1->grab().toImage(), image);
+
+        // Another account of many lines: new ranges, and the lines move with
+        // them; the five lines beyond its own stay, empty.
+        chartHolding("A2", "F00");
+        w->pmnuAllClick();
+        QCoreApplication::processEvents();
+        QCOMPARE(lines(w).size(), 40);
+        QCOMPARE(lines(w)[34].title, QStringLiteral("F34"));
+        QVERIFY(lines(w)[35].points.isEmpty());
+        QVERIFY(!w->Chart1->chart()->legend()->isVisible());
+        QVERIFY(colourAt(w, w->Chart1->grab().toImage(), {1.5, 500}) >= 80);
+        QVERIFY(colourAt(w, w->Chart1->grab().toImage(), {1.5, 515}) < 40);
+
+        // A larger window: the plot area grows and the lines follow it.
+        w->resize(1400, 900);
+        QCoreApplication::processEvents();
+        QVERIFY(colourAt(w, w->Chart1->grab().toImage(), {1.5, 500}) >= 80);
+        QVERIFY(colourAt(w, w->Chart1->grab().toImage(), {1.5, 515}) < 40);
     }
 
     // From many lines to a few the kit's series and legend come back and the

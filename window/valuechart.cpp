@@ -25,6 +25,10 @@ public:
     {
         // Over the plot area's background and grid, like the kit's own lines.
         setZValue(ChartSeriesZ);
+        // The chart repaints for changes elsewhere too (labels, legend,
+        // grid); those show the lines from the cache instead of painting
+        // them again.
+        setCacheMode(QGraphicsItem::DeviceCoordinateCache);
     }
 
     void setLines(QList<QList<QPointF>> values)
@@ -35,7 +39,8 @@ public:
         replot();
     }
 
-    // The plot area or a range changed.
+    // The lines or the plot area changed (the ranges change only with the
+    // lines).
     void replot()
     {
         prepareGeometryChange();
@@ -109,8 +114,6 @@ ValueChart::ValueChart(QChart *chart, QLineSeries *firstSeries)
     firstSeries->attachAxis(m_axisX);
     firstSeries->attachAxis(m_axisY);
     connect(chart, &QChart::plotAreaChanged, this, [this] { m_painted->replot(); });
-    connect(m_axisX, &QValueAxis::rangeChanged, this, [this] { m_painted->replot(); });
-    connect(m_axisY, &QValueAxis::rangeChanged, this, [this] { m_painted->replot(); });
 }
 
 void ValueChart::addLine()
