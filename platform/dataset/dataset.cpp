@@ -621,7 +621,7 @@ struct DataSet::Impl
         ordered.clear();
         // Room for the rows posted after a load, which would otherwise
         // move the whole order at the first one.
-        ordered.reserve(store.liveRows() + store.liveRows() / 16 + 16);
+        ordered.reserve(store.liveRows() + store.liveRows() / 64 + 16);
         for (size_t r = 0; r < store.rows; ++r)
             if (!store.isDead(r))
                 ordered.push_back(uint32_t(r));

@@ -112,9 +112,12 @@ private:
     const char *m_end;
 };
 
+// Room for what a session adds to a loaded table (thousands of rows to a
+// large one) without moving its columns; every reserved byte is memory the
+// load enters.
 size_t headroom(size_t count)
 {
-    return count + count / 8 + 64;
+    return count + count / 64 + 64;
 }
 
 [[noreturn]] void damaged(const QString &why)
