@@ -2,9 +2,11 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 // The table file, little-endian throughout:
 //
@@ -50,21 +52,43 @@ class StreamWriter
 {
 public:
     StreamWriter(const ByteSink &out, Checksum64 &sum) : m_out(out), m_sum(sum), m_buf(size_t(1) << 20) {}
+    // Everything goes through the one buffer, a column of many megabytes
+    // too: the system takes modest writes from memory it has just seen
+    // faster than large ones straight from the table's columns.
     void put(const void *data, size_t n)
     {
-        if (n == 0) // an empty column's data() may be null, which memcpy must not see
-            return;
-        if (n > m_buf.size() - m_used) {
-            flush();
-            if (n >= m_buf.size()) {
-                emitBytes(static_cast<const char *>(data), n);
-                return;
-            }
+        const char *p = static_cast<const char *>(data);
+        while (n > 0) {
+            if (m_used == m_buf.size())
+                flush();
+            const size_t k = std::min(n, m_buf.size() - m_used);
+            std::memcpy(m_buf.data() + m_used, p, k);
+            m_used += k;
+            p += k;
+            n -= k;
         }
-        std::memcpy(m_buf.data() + m_used, data, n);
-        m_used += n;
     }
     template <typename T> void put(T v) { put(&v, sizeof v); }
+    // Writes valueAt(0) .. valueAt(count - 1), each a T, straight into the
+    // buffer: a column gathered in row order costs no call per value.
+    template <typename T, typename F> void putEach(size_t count, F valueAt)
+    {
+        for (size_t i = 0; i < count;) {
+            const size_t room = (m_buf.size() - m_used) / sizeof(T);
+            if (room == 0) {
+                flush();
+                continue;
+            }
+            const size_t n = std::min(room, count - i);
+            char *out = m_buf.data() + m_used;
+            for (size_t k = 0; k < n; ++k) {
+                const T v = valueAt(i + k);
+                std::memcpy(out + k * sizeof(T), &v, sizeof(T));
+            }
+            m_used += n * sizeof(T);
+            i += n;
+        }
+    }
     void flush()
     {
         emitBytes(m_buf.data(), m_used);
@@ -228,15 +252,14 @@ bool writeTable(const Store &store, const ByteSink &out, const RowList *rows)
 
     // Live row positions, only needed when dead rows must be skipped.
     RowList keep;
-    if (rows) {
-        keep = *rows;
-    } else if (gaps) {
+    if (!rows && gaps) {
         keep.reserve(live);
         for (size_t r = 0; r < store.rows; ++r)
             if (!store.isDead(r))
                 keep.push_back(uint32_t(r));
     }
-    auto rowAt = [&](size_t i) { return gaps ? size_t(keep[i]) : i; };
+    const RowList &order = rows ? *rows : keep;
+    auto rowAt = [&](size_t i) { return gaps ? size_t(order[i]) : i; };
 
     // The exact payload size goes into the header, ahead of the payload.
     std::vector<uint8_t> anyNull(store.cols.size(), 0);
@@ -266,6 +289,31 @@ bool writeTable(const Store &store, const ByteSink &out, const RowList *rows)
 
     Checksum64 sum;
     StreamWriter w(out, sum);
+    // Rows that follow each other in `order` (a table stored in its order,
+    // with a few rows added or dropped) go out in one copy per stretch.
+    struct Stretch
+    {
+        uint32_t row;
+        size_t count;
+    };
+    std::vector<Stretch> stretches;
+    for (size_t i = 0; gaps && i < live && stretches.size() <= live / 8; ++i) {
+        if (!stretches.empty() && stretches.back().row + stretches.back().count == order[i])
+            ++stretches.back().count;
+        else
+            stretches.push_back({order[i], 1});
+    }
+    const bool inStretches = stretches.size() <= live / 8;
+    auto putColumn = [&](const auto *values) {
+        using T = std::remove_cv_t<std::remove_pointer_t<decltype(values)>>;
+        if (!gaps)
+            w.put(values, live * sizeof(T));
+        else if (inStretches)
+            for (const Stretch &s : stretches)
+                w.put(values + s.row, s.count * sizeof(T));
+        else
+            w.putEach<T>(live, [&](size_t i) { return values[order[i]]; });
+    };
     w.put(magic, sizeof magic);
     w.put(formatVersion);
     w.put(uint32_t(0));
@@ -286,61 +334,38 @@ bool writeTable(const Store &store, const ByteSink &out, const RowList *rows)
     for (size_t c = 0; c < store.cols.size(); ++c) {
         const Column &col = store.cols[c];
         w.put(uint8_t(anyNull[c]));
-        if (anyNull[c]) {
-            if (gaps) {
-                for (size_t i = 0; i < live; ++i)
-                    w.put(uint8_t(col.null[rowAt(i)]));
-            } else {
-                w.put(col.null.data(), live);
-            }
-        }
+        if (anyNull[c])
+            putColumn(col.null.data());
         switch (col.type) {
         case FieldType::AutoInc:
-        case FieldType::Integer:
-            if (gaps)
-                for (size_t i = 0; i < live; ++i)
-                    w.put(col.i32[rowAt(i)]);
-            else
-                w.put(col.i32.data(), live * 4);
-            break;
+        case FieldType::Integer: putColumn(col.i32.data()); break;
         case FieldType::Boolean:
-            for (size_t i = 0; i < live; ++i)
-                w.put(uint8_t(col.i32[rowAt(i)] ? 1 : 0));
+            w.putEach<uint8_t>(live, [&](size_t i) { return uint8_t(col.i32[rowAt(i)] ? 1 : 0); });
             break;
-        case FieldType::Float:
-            if (gaps)
-                for (size_t i = 0; i < live; ++i)
-                    w.put(col.f64[rowAt(i)]);
-            else
-                w.put(col.f64.data(), live * 8);
-            break;
-        case FieldType::DateTime:
-            if (gaps)
-                for (size_t i = 0; i < live; ++i)
-                    w.put(col.i64[rowAt(i)]);
-            else
-                w.put(col.i64.data(), live * 8);
-            break;
+        case FieldType::Float: putColumn(col.f64.data()); break;
+        case FieldType::DateTime: putColumn(col.i64.data()); break;
         case FieldType::Text: {
-            const int width = lengthWidth(store.defs[int(c)].size);
-            for (size_t i = 0; i < live; ++i) {
-                const uint32_t len = col.txt[rowAt(i)].len;
-                if (width == 1)
-                    w.put(uint8_t(len));
-                else if (width == 2)
-                    w.put(uint16_t(len));
-                else
-                    w.put(len);
+            const auto length = [&](size_t i) { return col.txt[rowAt(i)].len; };
+            switch (lengthWidth(store.defs[int(c)].size)) {
+            case 1: w.putEach<uint8_t>(live, length); break;
+            case 2: w.putEach<uint16_t>(live, length); break;
+            default: w.putEach<uint32_t>(live, length); break;
             }
             w.put(textTotal[c]);
-            if (col.garbage == 0 && !gaps && col.arena.size() == textTotal[c]) {
-                w.put(col.arena.data(), col.arena.size());
-            } else {
-                for (size_t i = 0; i < live; ++i) {
-                    const TextCell &cell = col.txt[rowAt(i)];
-                    w.put(col.arena.data() + cell.off, cell.len);
+            // Texts that lie one after the other in the arena go out together.
+            const char *from = col.arena.data();
+            size_t bytes = 0;
+            for (size_t i = 0; i < live; ++i) {
+                const TextCell &cell = col.txt[rowAt(i)];
+                const char *at = col.arena.data() + cell.off;
+                if (at != from + bytes) {
+                    w.put(from, bytes);
+                    from = at;
+                    bytes = 0;
                 }
+                bytes += cell.len;
             }
+            w.put(from, bytes);
             break;
         }
         }
