@@ -1,7 +1,7 @@
 #include "window/valuechart.h"
 
 #include <QChart>
-#include <QGraphicsItem>
+#include <QGraphicsObject>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -14,11 +14,11 @@
 // as plain polylines inside the plot area. Each paint maps the points through
 // the axes' ranges into one reused buffer: a multiply-add per point costs
 // less than keeping a second copy of hundreds of thousands of points.
-class PaintedLines : public QGraphicsItem
+class PaintedLines : public QGraphicsObject
 {
 public:
     PaintedLines(QChart *chart, const QValueAxis *x, const QValueAxis *y)
-        : QGraphicsItem(chart)
+        : QGraphicsObject(chart)
         , m_chart(chart)
         , m_axisX(x)
         , m_axisY(y)
@@ -113,7 +113,8 @@ ValueChart::ValueChart(QChart *chart, QLineSeries *firstSeries)
     m_axisX->setLabelFormat(QStringLiteral("%d"));
     firstSeries->attachAxis(m_axisX);
     firstSeries->attachAxis(m_axisY);
-    connect(chart, &QChart::plotAreaChanged, this, [this] { m_painted->replot(); });
+    // The item is the context: the chart may lay out while its child items go.
+    connect(chart, &QChart::plotAreaChanged, m_painted, [painted = m_painted] { painted->replot(); });
 }
 
 void ValueChart::addLine()
