@@ -565,7 +565,7 @@ private slots:
     {
         QTest::addColumn<QString>("index");
         for (const char *index : {"Code", "Code;Amount", "Amount;Code", "Count;When;Code", "Flag;Code;Count",
-                                  "Note;Amount;Count"})
+                                  "Note;Amount;Count", "Note", "Tag;Note"})
             QTest::newRow(index) << QString::fromLatin1(index);
     }
     void sortMatchesReferenceOrder()
@@ -574,7 +574,7 @@ private slots:
         const QList<FieldDef> defs = {{"ID", FieldType::AutoInc},  {"Code", FieldType::Text, 30},
                                       {"Amount", FieldType::Float}, {"Count", FieldType::Integer},
                                       {"When", FieldType::DateTime}, {"Flag", FieldType::Boolean},
-                                      {"Note", FieldType::Text, 5}};
+                                      {"Note", FieldType::Text, 5},  {"Tag", FieldType::Text, 7}};
         const QStringList codes = {"ACCOUNT-0001-B", "ACCOUNT-0001-A", "ACCOUNT-0001", "ACCOUNT-", "", "Z", "a",
                                    "ACCOUNT-0001-A2", QString::fromUtf8("ACCOUNT-Ã©")};
         const QList<double> amounts = {0.0, -0.0, -1.5, 2.25, qQNaN(), -1e300, 1e300, 7};
@@ -592,6 +592,11 @@ private slots:
                                       : QVariant(QDateTime(QDate(1999 + int(rng.bounded(3)), 1, 1), QTime(0, 0))));
             r << (rng.bounded(8) == 0 ? QVariant() : QVariant(rng.bounded(2) == 1));
             r << (rng.bounded(8) == 0 ? QVariant() : QVariant(QString("n%1").arg(rng.bounded(3))));
+            // Short texts, prefixes of each other, with control characters.
+            const QStringList tags = {"", "n", "n0", QStringLiteral("n\u0001"), QStringLiteral("n\u0000"),
+                                      QStringLiteral("\u0001"), "ab", "n0\u0001", QString::fromUtf8("\xc3\xa9"),
+                                      "ABCDEFG", "ABCDEF", QStringLiteral("ABCDEF\u0001")};
+            r << (rng.bounded(8) == 0 ? QVariant() : QVariant(tags[int(rng.bounded(tags.size()))]));
             t.append();
             for (int f = 1; f < r.size(); ++f)
                 t.setValue(f, r[f]);

@@ -779,13 +779,36 @@ struct DataSet::Impl
         const Column *kc[2] = {&store.cols[size_t(indexFields[0])],
                                keyed > 1 ? &store.cols[size_t(indexFields[1])] : nullptr};
         PodVector<SortEntry> entries(count);
+        // Short texts alone (account numbers, symbols): the length fits in
+        // the key's last byte, which the text leaves zero, and each key
+        // then orders its rows by itself.
+        bool shortTexts = keyed == indexFields.size();
+        for (size_t f = 0; f < keyed; ++f)
+            shortTexts = shortTexts && kc[f]->type == FieldType::Text;
         for (size_t i = 0; i < count; ++i) {
             SortEntry &e = entries[i];
             e.row = begin[std::ptrdiff_t(i)];
             e.k[1] = 0;
             e.aux[1] = 0;
-            for (size_t f = 0; f < keyed; ++f)
+            for (size_t f = 0; f < keyed; ++f) {
                 e.k[f] = sortKey(*kc[f], e.row, e.aux[f]);
+                shortTexts = shortTexts && e.aux[f] < 8;
+            }
+        }
+        if (shortTexts) {
+            for (SortEntry &e : entries)
+                for (size_t f = 0; f < keyed; ++f)
+                    e.k[f] |= e.aux[f];
+            std::sort(entries.begin(), entries.end(), [](const SortEntry &a, const SortEntry &b) {
+                if (a.k[0] != b.k[0])
+                    return a.k[0] < b.k[0];
+                if (a.k[1] != b.k[1])
+                    return a.k[1] < b.k[1];
+                return a.row < b.row;
+            });
+            for (size_t i = 0; i < count; ++i)
+                begin[std::ptrdiff_t(i)] = entries[i].row;
+            return;
         }
         std::sort(entries.begin(), entries.end(), [&](const SortEntry &a, const SortEntry &b) {
             for (size_t f = 0; f < keyed; ++f) {
