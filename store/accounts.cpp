@@ -10,6 +10,8 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTreeWidget>
@@ -80,11 +82,20 @@ void TLedgerwind1::LoadSummary()
 {
     try {
         if (ClientDataSet1->recordCount() > 0) {
+            const QIcon upArrow(Image1->pixmap());
+            const QIcon downArrow(Image2->pixmap());
+            // The rows come by account: each account's node is sought once.
+            QString nodeAccount;
+            int node = -1;
             ClientDataSet1->first();
             while (!ClientDataSet1->eof()) {
                 FIRST_ACCOUNT = ClientDataSet1->text(kSumFrstAccountNo);
                 CURRENT_ACCOUNT = ClientDataSet1->text(kSumAccountNo);
-                AddToTreeView();
+                if (node < 0 || CURRENT_ACCOUNT != nodeAccount) {
+                    node = FindAccountinTree(CURRENT_ACCOUNT);
+                    nodeAccount = CURRENT_ACCOUNT;
+                }
+                AddToTreeView(node, upArrow, downArrow);
                 ClientDataSet1->next();
             }
         }

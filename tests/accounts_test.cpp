@@ -169,7 +169,17 @@ private slots:
         QTreeWidgetItem *node = accountNode(0);
         QCOMPARE(Ledgerwind1->TreeView1->topLevelItemCount(), 1);
         QCOMPARE(node->childCount(), 4); // the orphan gets no node
-        QCOMPARE(node->child(0)->text(0), QString("A - Up - 100 x 12.5 = 1250"));
+        {
+            // The text is the one of the moment the node was made, even when
+            // it is first read later.
+            const QLocale made;
+            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+            const QString text = node->child(0)->text(0);
+            QLocale::setDefault(made);
+            QCOMPARE(text, QString("A - Up - 100 x 12.5 = 1250"));
+        }
+        node->child(1)->setText(0, "Set later");
+        QCOMPARE(node->child(1)->text(0), QString("Set later"));
         const QList<AccountTree::Arrow> arrows = {AccountTree::Arrow::Up, AccountTree::Arrow::Up,
                                                   AccountTree::Arrow::Down, AccountTree::Arrow::None};
         for (int i = 0; i < 4; ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QVariant>
 
@@ -17,11 +18,11 @@ QString accountNodeText(const QString &accountNo, const QString &name, const QSt
 // A number in the general form of a holding node: at most 15 significant
 // digits, shortest form, no thousands separator, the locale's decimal point.
 // No value gives "".
-QString generalNumber(const QVariant &value);
+QString generalNumber(const QVariant &value, const QLocale &locale = QLocale());
 
 // "Symbol - Name - quantity x price = amount"
 QString holdingNodeText(const QString &symbol, const QString &name, const QVariant &quantity,
-                        const QVariant &price, const QVariant &amount);
+                        const QVariant &price, const QVariant &amount, const QLocale &locale = QLocale());
 
 enum class Arrow { None, Up, Down };
 // Up for a Difference of 0 or more, Down below 0, None without a value.

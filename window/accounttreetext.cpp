@@ -13,7 +13,7 @@ QString accountNodeText(const QString &accountNo, const QString &name, const QSt
     return accountNo + kSeparator + name + kSeparator + desc;
 }
 
-QString generalNumber(const QVariant &value)
+QString generalNumber(const QVariant &value, const QLocale &locale)
 {
     if (!value.isValid() || value.isNull())
         return {};
@@ -21,17 +21,17 @@ QString generalNumber(const QVariant &value)
     const double number = value.toDouble(&ok);
     if (!ok)
         return {};
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(number, 'g', 15);
+    QLocale plain = locale;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    return plain.toString(number, 'g', 15);
 }
 
 QString holdingNodeText(const QString &symbol, const QString &name, const QVariant &quantity,
-                        const QVariant &price, const QVariant &amount)
+                        const QVariant &price, const QVariant &amount, const QLocale &locale)
 {
-    return symbol + kSeparator + name + kSeparator + generalNumber(quantity)
-        + QStringLiteral(" x ") + generalNumber(price) + QStringLiteral(" = ")
-        + generalNumber(amount);
+    return symbol + kSeparator + name + kSeparator + generalNumber(quantity, locale)
+        + QStringLiteral(" x ") + generalNumber(price, locale) + QStringLiteral(" = ")
+        + generalNumber(amount, locale);
 }
 
 Arrow arrowFor(const QVariant &difference)

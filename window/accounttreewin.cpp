@@ -22,27 +22,72 @@ constexpr int kExtension = 7;
 constexpr int kDifference = 9;
 // Accounts.cds positions
 constexpr int kAcctFrstAccountNo = 1;
+
+// A holding node that makes its text when the text is first read. The tree
+// gets a node for every holding at start-up and after each quote run, mostly
+// under collapsed accounts whose holding texts nobody reads meanwhile. The
+// text is the one it would have had when the node was made.
+class HoldingNode : public QTreeWidgetItem
+{
+public:
+    explicit HoldingNode(const DataSet &summary)
+        : m_symbol(summary.text(kSymbol))
+        , m_name(summary.text(kName))
+        , m_quantity(summary.value(kQuantity))
+        , m_price(summary.value(kPrice))
+        , m_amount(summary.value(kExtension))
+    {
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0 && !m_textSet && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+            if (!m_made) {
+                m_text = AccountTree::holdingNodeText(m_symbol, m_name, m_quantity, m_price, m_amount, m_locale);
+                m_made = true;
+            }
+            return m_text;
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant &value) override
+    {
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
+            m_textSet = true; // a text set later is the node's text from then on
+        QTreeWidgetItem::setData(column, role, value);
+    }
+
+private:
+    QString m_symbol, m_name;
+    QVariant m_quantity, m_price, m_amount;
+    QLocale m_locale;
+    mutable QString m_text;
+    mutable bool m_made = false;
+    bool m_textSet = false;
+};
+
 } // namespace
 
 void TLedgerwind1::AddToTreeView()
 {
-    const int index = FindAccountinTree(CURRENT_ACCOUNT);
-    if (index < 0)
-        return;
-    DataSet *summary = ClientDataSet1;
-    const QString text = AccountTree::holdingNodeText(
-        summary->text(kSymbol), summary->text(kName), summary->value(kQuantity),
-        summary->value(kPrice), summary->value(kExtension));
-    const AccountTree::Arrow arrow = AccountTree::arrowFor(summary->value(kDifference));
+    AddToTreeView(FindAccountinTree(CURRENT_ACCOUNT), QIcon(Image1->pixmap()), QIcon(Image2->pixmap()));
+}
 
-    auto *node = new QTreeWidgetItem;
+void TLedgerwind1::AddToTreeView(int accountIndex, const QIcon &upArrow, const QIcon &downArrow)
+{
+    if (accountIndex < 0)
+        return;
+    const DataSet &summary = *ClientDataSet1;
+    const AccountTree::Arrow arrow = AccountTree::arrowFor(summary.value(kDifference));
+
+    auto *node = new HoldingNode(summary);
     if (arrow == AccountTree::Arrow::Up)
-        node->setIcon(0, QIcon(Image1->pixmap()));
+        node->setIcon(0, upArrow);
     else if (arrow == AccountTree::Arrow::Down)
-        node->setIcon(0, QIcon(Image2->pixmap()));
+        node->setIcon(0, downArrow);
     node->setData(0, AccountTree::HoldingArrowRole, int(arrow));
-    node->setText(0, text);
-    TreeView1->topLevelItem(index)->addChild(node);
+    TreeView1->topLevelItem(accountIndex)->addChild(node);
 }
 
 int TLedgerwind1::FindAccountinTree(const QString &accountNo)

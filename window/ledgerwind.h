@@ -37,6 +37,7 @@ class QComboBox;
 class QFileDialog;
 class QFrame;
 class QGroupBox;
+class QIcon;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -482,6 +483,9 @@ public:
 
     // --- window: account tree (window/accounttree.cpp)
     void AddToTreeView();
+    // The same under the account node at that index, with the arrow icons
+    // given (made once for a whole tree).
+    void AddToTreeView(int accountIndex, const QIcon &upArrow, const QIcon &downArrow);
     int FindAccountinTree(const QString &accountNo);
     int FindIndexinTreeView();
     void TreeView1Click();
