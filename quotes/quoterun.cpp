@@ -183,6 +183,22 @@ void TLedgerwind1::SaveQuoteRun()
         ClientDataSet3->saveToFile();
 }
 
+void TLedgerwind1::ReopenSummaryViews()
+{
+    // Reading Summary.cds again brings in what the average costs wrote
+    // through the all-accounts view. When both views still hold what the
+    // file holds, it would give back the same rows: they only go back to
+    // their first rows, as a fresh open leaves them.
+    if (ClientDataSet6->matchesFile() && ClientDataSet1->matchesFile()) {
+        ClientDataSet6->first();
+        ClientDataSet1->first();
+    } else {
+        ClientDataSet6->close();
+        ClientDataSet1->close();
+    }
+    OpenDataFile();
+}
+
 void TLedgerwind1::TQuoteBtnClick()
 {
     // A run already walking the summary (button, timer, a single quote or a
@@ -236,9 +252,7 @@ void TLedgerwind1::TQuoteBtnClick()
         }
         SKIP_FLG = false;
 
-        ClientDataSet6->close();
-        ClientDataSet1->close();
-        OpenDataFile();
+        ReopenSummaryViews();
         SetGrids();
         ClientDataSet1->first();
         Label5->setVisible(true);

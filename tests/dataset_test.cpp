@@ -1092,6 +1092,40 @@ private slots:
         QVERIFY(!column(check, 2).contains("TWO"));
     }
 
+    // Whether loading the file again would give back the table's rows.
+    void matchesFileUntilChangedOrWrittenElsewhere()
+    {
+        TestSupport::ScopedWorkDir dir;
+        DataSet one, two;
+        makeHoldings(one, "h.cds");
+        QVERIFY(!one.matchesFile()); // made in memory, no file yet
+        one.saveToFile();
+        QVERIFY(one.matchesFile());
+        two.setFileName("h.cds");
+        two.open();
+        QVERIFY(two.matchesFile());
+
+        addHolding(one, "900", "ONE", 1.0);
+        QVERIFY(!one.matchesFile()); // a change not saved
+        one.saveToFile();            // appended
+        QVERIFY(one.matchesFile());
+        QVERIFY(!two.matchesFile()); // the file grew under it
+        two.loadFromFile();
+        QVERIFY(two.matchesFile());
+
+        two.first();
+        two.edit();
+        QVERIFY(!two.matchesFile()); // a pending row
+        two.cancel();
+        QVERIFY(two.matchesFile());
+        one.setIndexFieldNames("Symbol");
+        one.saveToFile(); // saved again: the file changes under the other
+        QVERIFY(one.matchesFile());
+        QVERIFY(!two.matchesFile());
+        one.close();
+        QVERIFY(!one.matchesFile());
+    }
+
     // Once the appended part would pass a quarter of the file, the save
     // writes the table whole again: the file is then exactly a whole write.
     void appendedPartStaysSmall()

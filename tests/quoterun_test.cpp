@@ -98,6 +98,7 @@ private slots:
     void cleanup();
     void runOverAccount();
     void averageCostsBeforeFirstRequest();
+    void runStartsFromTheSummaryFile();
     void untrustedCertificateFailsEveryRequest();
     void quitEndsAfterHoldingInHand();
     void runIgnoresReentryWhileWalking();
@@ -211,6 +212,23 @@ void QuoteRunTest::runOverAccount()
             & Qt::ItemIsEditable);
     QVERIFY(!w->QuoteWorkBusy());
     QVERIFY(m_w->asked.isEmpty()); // no message anywhere in the run
+}
+
+// The run writes its prices over the rows as Summary.cds holds them, not
+// over an older copy: what the all-accounts view wrote meanwhile stays.
+void QuoteRunTest::runStartsFromTheSummaryFile()
+{
+    TLedgerwind1 *w = Ledgerwind1;
+    DataSet &all = *w->ClientDataSet6;
+    QVERIFY(all.locate("AccountNo;Symbol", {"1001", "CCC"}));
+    all.edit();
+    all.setValue(4, "Renamed");
+    all.post();
+    all.saveToFile();
+    w->TQuoteBtnClick();
+
+    QCOMPARE(summaryRow("1001", "CCC").value(4).toString(), QString("Renamed"));
+    QCOMPARE(stored("1001", "CCC", Price), 123.45);
 }
 
 void QuoteRunTest::averageCostsBeforeFirstRequest()

@@ -468,6 +468,8 @@ public:
     // the summary agree (a later save through the other could otherwise put
     // the old values back).
     void PersistQuotedSummary();
+    // The quote run's reopening of both summary views from Summary.cds.
+    void ReopenSummaryViews();
 
     // --- window: start-up and life cycle (window/startup.cpp)
     void FormCreate();

@@ -1292,6 +1292,14 @@ bool DataSet::isModified() const
     return d->active && d->modified;
 }
 
+bool DataSet::matchesFile() const
+{
+    if (!d->active || d->modified || d->state != State::Browse || !d->disk.known)
+        return false;
+    struct stat st;
+    return ::stat(QFile::encodeName(d->fileName).constData(), &st) == 0 && d->disk.unchanged(st);
+}
+
 void DataSet::saveToFile(const QString &path)
 {
     d->requireActive("save");

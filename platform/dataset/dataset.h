@@ -100,6 +100,11 @@ public:
     void reopen();
     bool isActive() const;
     bool isModified() const;         // changes since load or save
+    // True when loading the file again would give back the rows the table
+    // holds: it is open with no pending row and no change since it loaded or
+    // wrote its own file, and that file is still the one it left (the same
+    // file, as long).
+    bool matchesFile() const;
     void saveToFile(const QString &path = {});   // default: fileName()
     void loadFromFile(const QString &path = {}); // default: fileName(); makes the table active
 
