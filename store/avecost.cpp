@@ -161,7 +161,9 @@ void TLedgerwind1::CalcTotals(const QString &accountNo)
         accounts.setValue(AccTotal, sums.total);
         accounts.setValue(AccNetAmt, sums.difference);
         accounts.post();
-        accounts.saveToFile();
+        // Closing writes the table: a save first would append the row to
+        // Accounts.cds, and the close then write the file whole again.
+        accounts.close();
     }
 }
 
