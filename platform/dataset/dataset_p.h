@@ -17,10 +17,9 @@
 
 namespace DataSetInternal {
 
-// Memory for large columns, mapped with all its pages entered at once, so
-// that a table of millions of values does not take a page fault for every
-// 4 KB it fills; each whole 2 MB of it may be backed by a huge page. Smaller
-// arrays come from the heap.
+// Memory for large columns (datasetmemory.cpp): mapped with all its pages
+// entered at once, each whole 2 MB of it where huge pages may back it, and
+// kept for reuse when given back. Smaller arrays come from the heap.
 constexpr size_t largeBlock = size_t(256) << 10;
 constexpr size_t hugeBlock = size_t(2) << 20;
 void *allocateLarge(size_t bytes);

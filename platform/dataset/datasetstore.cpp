@@ -2,12 +2,8 @@
 
 #include <QSet>
 
-#include <sys/mman.h>
-
-#include <cstdint>
 #include <cstring>
 #include <limits>
-#include <new>
 
 namespace DataSetInternal {
 
@@ -15,45 +11,6 @@ namespace {
 constexpr int64_t msPerDay = 86400000;
 constexpr int maxTextSize = 1000000;
 } // namespace
-
-namespace {
-size_t pagesFor(size_t bytes)
-{
-    constexpr size_t page = 4096;
-    return (bytes + page - 1) / page * page;
-}
-} // namespace
-
-void *allocateLarge(size_t bytes)
-{
-    const size_t length = pagesFor(bytes);
-    // Mapped with room to start on a 2 MB boundary, the rest given back:
-    // only whole aligned 2 MB stretches can be backed by huge pages. The
-    // stretch after the last of them stays in small pages, so that no more
-    // memory is entered than was asked for.
-    void *raw = ::mmap(nullptr, length + hugeBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        throw std::bad_alloc();
-    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + hugeBlock - 1) / hugeBlock * hugeBlock;
-    if (aligned > start)
-        ::munmap(raw, aligned - start);
-    if (const size_t tail = start + length + hugeBlock - (aligned + length))
-        ::munmap(reinterpret_cast<void *>(aligned + length), tail);
-    void *block = reinterpret_cast<void *>(aligned);
-    if (const size_t huge = length / hugeBlock * hugeBlock)
-        ::madvise(block, huge, MADV_HUGEPAGE);
-    // Every page entered in one call: far cheaper than a fault per page,
-    // which is what the first touch of fresh memory costs otherwise. Not
-    // known to kernels before 5.14, which then fault as before.
-    ::madvise(block, length, MADV_POPULATE_WRITE);
-    return block;
-}
-
-void freeLarge(void *p, size_t bytes)
-{
-    ::munmap(p, pagesFor(bytes));
-}
 
 void Column::setNull(size_t row, bool value)
 {
