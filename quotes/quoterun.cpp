@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include <exception>
@@ -302,6 +303,9 @@ void TLedgerwind1::TQuoteBtnClick()
     guarded([&] { GetAccounts(); });
     guarded([&] { ClientDataSet1->setFilter(QString()); });
     guarded([&] { LoadSummary(); });
+    // The tree lays out its new nodes now, while the window is held: left to
+    // its first paint, the layout would ask for a second one.
+    TreeView1->doItemsLayout();
     CURRENT_ACCOUNT = account;
     guarded([&] { ClientDataSet1->setFilter(Tables::accountFilter(CURRENT_ACCOUNT)); });
     // The grids take the reloaded views before the selection is read back.

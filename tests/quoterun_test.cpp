@@ -630,9 +630,11 @@ void QuoteRunTest::windowPaintsAtABoundedRate()
 
     PaintProbe grid(w->StringGrid1->viewport());
     PaintProbe status(w->Label10);
+    PaintProbe tree(w->TreeView1->viewport());
     QElapsedTimer timer;
     timer.start();
     w->TQuoteBtnClick();
+    const int treePaintsInRun = tree.paints;
     QTest::qWait(50);
     const int paces = int(timer.elapsed() / PacedRepaint::kIntervalMs);
 
@@ -644,6 +646,10 @@ void QuoteRunTest::windowPaintsAtABoundedRate()
     QVERIFY2(status.paints <= 2 * paces + 3, qPrintable(QString::number(status.paints)));
     QVERIFY(grid.paints >= 1); // and the grid does show the result
     QVERIFY(status.paints >= 1);
+    // The tree, filled again at the run's end, is painted with the window
+    // then and not once more afterwards.
+    QVERIFY(treePaintsInRun >= 1);
+    QCOMPARE(tree.paints, treePaintsInRun);
     QVERIFY(w->updatesEnabled());
 }
 
