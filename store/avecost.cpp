@@ -41,14 +41,24 @@ void TLedgerwind1::CalcAveCost()
     if (purchases.eof())
         return; // no transactions: nothing written, nothing reloaded
 
+    // Only the holding's own transactions count. Callers filter the view to
+    // the holding, but right after start-up, before any holding is chosen,
+    // it still shows every account's transactions: a transaction saved then
+    // must not pile all of them onto the current holding.
+    const QString accountNo = ClientDataSet1->text(SumAccountNo);
+    const QString symbol = ClientDataSet1->text(SumSymbol);
     // Read in place: walking the view would refresh the transaction panel's
     // edits for every row.
     QList<CostTransaction> rows;
     const int count = purchases.recordCount();
     rows.reserve(count);
     for (int i = 0; i < count; ++i)
-        rows.append({purchases.valueAt(i, PurTransaction).toString(), purchases.valueAt(i, PurQuantity).toDouble(),
-                     purchases.valueAt(i, PurPrice).toDouble()});
+        if (purchases.valueAt(i, PurAccountNo).toString() == accountNo
+            && purchases.valueAt(i, PurSymbol).toString() == symbol)
+            rows.append({purchases.valueAt(i, PurTransaction).toString(), purchases.valueAt(i, PurQuantity).toDouble(),
+                         purchases.valueAt(i, PurPrice).toDouble()});
+    if (rows.isEmpty())
+        return;
     const AverageCost result = FifoAverageCost(rows);
 
     // Both summary views keep their own copy of Summary.cds. A change made

@@ -122,6 +122,29 @@ private slots:
         QCOMPARE(StoreFixture::summaryRow("1001", "AAA").value(SumAveCost).toDouble(), 5.0);
     }
 
+    void rightAfterStartUpOnlyTheHoldingsOwnTransactionsCount()
+    {
+        // Before any holding is chosen the transactions view is unfiltered;
+        // a transaction saved then recomputes the current holding from its
+        // own rows, not from every account's.
+        TestSupport::ScopedWorkDir dir;
+        StoreFixture::writeAccounts({"1001", "1002"});
+        StoreFixture::writeSummary({{"1001", "AAA", "Alpha", 1, 20, 5}, {"1002", "BBB", "Beta", 2, 3, 1}});
+        StoreFixture::writePurchases({buy(100, 10), buy(50, 16, 2),
+                                      {"1002", "BBB", "Purchase", 5000, 1, QDate(2016, 1, 1)},
+                                      {"1001", "ZZZ", "Purchase", 700, 2, QDate(2016, 1, 1)}});
+        WindowSession w;
+        QCOMPARE(w->ClientDataSet2->recordCount(), 4);
+        QCOMPARE(w->ClientDataSet1->text(SumSymbol), QStringLiteral("AAA"));
+
+        w->CalcAveCost();
+
+        const QVariantList row = StoreFixture::summaryRow("1001", "AAA");
+        QCOMPARE(row.value(SumQuantity).toDouble(), 150.0);
+        QCOMPARE(row.value(SumAveCost).toDouble(), 12.0);
+        QCOMPARE(StoreFixture::summaryRow("1002", "BBB").value(SumQuantity).toDouble(), 2.0);
+    }
+
     void batchSkipsHoldingsWithoutQuantity()
     {
         TestSupport::ScopedWorkDir dir;
