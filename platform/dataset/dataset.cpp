@@ -969,24 +969,25 @@ struct DataSet::Impl
         }
     }
 
-    // True when this table appended blocks to its file and the file is
-    // still as it left it.
-    bool ownBlocksOnDisk() const
+    // True when the table file is still the one this table last loaded,
+    // wrote or appended to (the same file, as long).
+    bool fileAsLeft() const
     {
-        if (!disk.known || !disk.appended)
+        if (!disk.known || fileName.isEmpty())
             return false;
         struct stat st;
         return ::stat(QFile::encodeName(fileName).constData(), &st) == 0 && disk.unchanged(st);
     }
 
+    // True when this table appended blocks to its file and the file is
+    // still as it left it.
+    bool ownBlocksOnDisk() const { return disk.appended && fileAsLeft(); }
+
     // True when the file holds exactly the posted rows: it is still as this
     // table last loaded, wrote or appended to it, and nothing changed since.
     bool fileInStep() const
     {
-        if (modified || !journalRows.empty() || !journalDeleted.empty() || !disk.known || fileName.isEmpty())
-            return false;
-        struct stat st;
-        return ::stat(QFile::encodeName(fileName).constData(), &st) == 0 && disk.unchanged(st);
+        return !modified && journalRows.empty() && journalDeleted.empty() && fileAsLeft();
     }
 
     bool isOwnFile(const QString &path) const
@@ -1294,10 +1295,7 @@ bool DataSet::isModified() const
 
 bool DataSet::matchesFile() const
 {
-    if (!d->active || d->modified || d->state != State::Browse || !d->disk.known)
-        return false;
-    struct stat st;
-    return ::stat(QFile::encodeName(d->fileName).constData(), &st) == 0 && d->disk.unchanged(st);
+    return d->active && d->state == State::Browse && d->fileInStep();
 }
 
 void DataSet::saveToFile(const QString &path)
