@@ -42,10 +42,8 @@ public:
     QVariant data(int column, int role) const override
     {
         if (column == 0 && !m_textSet && (role == Qt::DisplayRole || role == Qt::EditRole)) {
-            if (!m_made) {
+            if (m_text.isNull()) // never made yet: a made text is never null
                 m_text = AccountTree::holdingNodeText(m_symbol, m_name, m_quantity, m_price, m_amount, m_locale);
-                m_made = true;
-            }
             return m_text;
         }
         return QTreeWidgetItem::data(column, role);
@@ -63,7 +61,6 @@ private:
     QVariant m_quantity, m_price, m_amount;
     QLocale m_locale;
     mutable QString m_text;
-    mutable bool m_made = false;
     bool m_textSet = false;
 };
 
