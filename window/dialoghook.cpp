@@ -60,13 +60,18 @@ DialogAnswer showRealDialog(const DialogRequest &request)
     case DialogRequest::OpenFile:
     case DialogRequest::SaveFile: {
         const bool save = request.kind == DialogRequest::SaveFile;
-        QFileDialog *dialog = nullptr;
-        if (Ledgerwind1)
-            dialog = save ? Ledgerwind1->SaveDialog1 : Ledgerwind1->OpenDialog1;
-        if (dialog)
-            return runFileDialog(dialog, request, save);
-        QFileDialog local(parent);
-        return runFileDialog(&local, request, save);
+        if (!Ledgerwind1) {
+            QFileDialog local(parent);
+            return runFileDialog(&local, request, save);
+        }
+        // The window's dialogs are made on first use (each costs start-up
+        // time) and then kept, so they remember the folder last shown.
+        QFileDialog *&dialog = save ? Ledgerwind1->SaveDialog1 : Ledgerwind1->OpenDialog1;
+        if (!dialog) {
+            dialog = new QFileDialog(Ledgerwind1);
+            dialog->setObjectName(save ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"));
+        }
+        return runFileDialog(dialog, request, save);
     }
     }
     return {};

@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -186,8 +185,6 @@ TLedgerwind1::TLedgerwind1(QWidget *parent)
 
     Timer1 = named(new QTimer(this), QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
-    OpenDialog1 = named(new QFileDialog(this), QStringLiteral("OpenDialog1"));
-    SaveDialog1 = named(new QFileDialog(this), QStringLiteral("SaveDialog1"));
     MediaPlayer1 = named(new QMediaPlayer(this), QStringLiteral("MediaPlayer1"));
     CreateQuoteComponents();
     CreateTetheringComponents();

@@ -311,7 +311,7 @@ public:
     HttpClient *HTTP1 = nullptr;                         // CreateQuoteComponents
     TetheringManager *TethMangr1 = nullptr;              // CreateTetheringComponents
     TetheringAppProfile *TetheringAppProfile1 = nullptr; // CreateTetheringComponents
-    // File dialogs; show them only through window/dialoghook.h.
+    // File dialogs, made on first use; show them only through window/dialoghook.h.
     QFileDialog *OpenDialog1 = nullptr;
     QFileDialog *SaveDialog1 = nullptr;
     QMediaPlayer *MediaPlayer1 = nullptr;
