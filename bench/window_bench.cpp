@@ -1,5 +1,7 @@
 // The window at a large portfolio, shown on the offscreen platform: start-up,
-// the Graphs tab, the chart menu, Save, Ave Cost, the Options tab and Quit.
+// the Graphs tab, the chart menu, Save, Ave Cost, the Options tab and Quit
+// (after Saves, which makes History.cds be written whole, beside the same
+// write by plain calls; and right after the first Graphs visit).
 // Every figure includes the painting the action causes.
 //
 //   ./bench/window_bench            (two folders are generated in a temporary directory)
@@ -27,6 +29,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +63,34 @@ double rawRead(const QString &dataDir)
                 f.readAll();
         }
     });
+}
+
+// The floor under writing History.cds whole as a close does: the same bytes
+// written to a new file in the folder, synced, and renamed over a copy of
+// the old file (the rename frees the old one's blocks).
+double plainWholeWrite(const QString &dataDir)
+{
+    const QString path = dataDir + Tables::HistoryFile;
+    const QString old = path + QStringLiteral(".peer");
+    const QString fresh = old + QStringLiteral(".new");
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly) || !QFile::copy(path, old))
+        return 0;
+    const QByteArray bytes = source.readAll();
+    const double took = timeMs([&] {
+        const int fd = ::open(QFile::encodeName(fresh).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        for (qsizetype done = 0; fd >= 0 && done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        ::fdatasync(fd);
+        ::close(fd);
+        ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(old).constData());
+    });
+    QFile::remove(old);
+    return took;
 }
 
 // Selects an account in the tree as a click does.
@@ -140,19 +173,22 @@ void standardFolder(const QString &root)
     printRow(QStringLiteral("Save on Purchases"), QStringLiteral("181 ms"), QStringLiteral("<= 50 ms"),
              savePurchases);
 
+    // The snapshot appended a block to History.cds: closing writes it whole.
     showTab(2);
     const double closing = quit();
-    printRow(QStringLiteral("Quit after the Graphs tab (History.cds written whole)"), QStringLiteral("1.2-1.4 s"),
-             QStringLiteral("<= 100 ms"), closing);
+    printRow(QStringLiteral("Quit after the Graphs tab and the Saves above"), QStringLiteral("-"),
+             QStringLiteral("-"), closing,
+             QStringLiteral("History.cds written whole by plain calls ") + ms(plainWholeWrite(data)));
 
     // The files as this program stores them (History.cds was written whole
     // on Quit, in its sort order).
     const double again = startWindow();
     printRow(QStringLiteral("start-up again, files stored by this version"), QStringLiteral("527 ms"),
              QStringLiteral("<= 350 ms"), again, QStringLiteral("raw read of the files ") + ms(rawRead(data)));
-    const double plainQuit = quit();
-    printRow(QStringLiteral("Quit, Graphs tab not visited"), QStringLiteral("-"), QStringLiteral("<= 100 ms"),
-             plainQuit);
+    showTab(2);
+    const double graphsQuit = quit();
+    printRow(QStringLiteral("Quit after the first Graphs visit"), QStringLiteral("1.2-1.4 s"),
+             QStringLiteral("<= 100 ms"), graphsQuit);
 }
 
 void accountSizesFolder(const QString &root)
