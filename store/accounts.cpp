@@ -80,24 +80,34 @@ void TLedgerwind1::GetAccounts()
 
 void TLedgerwind1::LoadSummary()
 {
+    // The rows come by account: each account's node is sought once and
+    // takes its holdings in one insertion.
+    int node = -1;
+    QList<QTreeWidgetItem *> holdings;
+    auto addHoldings = [&] {
+        if (!holdings.isEmpty())
+            TreeView1->topLevelItem(node)->addChildren(holdings);
+        holdings.clear();
+    };
     try {
         if (ClientDataSet1->recordCount() > 0) {
             const QIcon upArrow(Image1->pixmap());
             const QIcon downArrow(Image2->pixmap());
-            // The rows come by account: each account's node is sought once.
             QString nodeAccount;
-            int node = -1;
             ClientDataSet1->first();
             while (!ClientDataSet1->eof()) {
                 FIRST_ACCOUNT = ClientDataSet1->text(kSumFrstAccountNo);
                 CURRENT_ACCOUNT = ClientDataSet1->text(kSumAccountNo);
                 if (node < 0 || CURRENT_ACCOUNT != nodeAccount) {
+                    addHoldings();
                     node = FindAccountinTree(CURRENT_ACCOUNT);
                     nodeAccount = CURRENT_ACCOUNT;
                 }
-                AddToTreeView(node, upArrow, downArrow);
+                if (node >= 0)
+                    holdings.append(MakeHoldingNode(upArrow, downArrow));
                 ClientDataSet1->next();
             }
+            addHoldings();
         }
         ClientDataSet1->first();
         if (ClientDataSet1->recordCount() == 0)
@@ -106,7 +116,9 @@ void TLedgerwind1::LoadSummary()
         CURRENT_ACCOUNT = ClientDataSet1->text(kSumAccountNo);
         SetGrid1();
     } catch (...) {
-        // Holding nodes are a convenience: a failure leaves the tree as it is.
+        // Holding nodes are a convenience: a failure keeps the nodes made
+        // before it and leaves the rest of the tree as it is.
+        addHoldings();
     }
 }
 

@@ -68,13 +68,14 @@ private:
 
 void TLedgerwind1::AddToTreeView()
 {
-    AddToTreeView(FindAccountinTree(CURRENT_ACCOUNT), QIcon(Image1->pixmap()), QIcon(Image2->pixmap()));
+    const int accountIndex = FindAccountinTree(CURRENT_ACCOUNT);
+    if (accountIndex >= 0)
+        TreeView1->topLevelItem(accountIndex)
+            ->addChild(MakeHoldingNode(QIcon(Image1->pixmap()), QIcon(Image2->pixmap())));
 }
 
-void TLedgerwind1::AddToTreeView(int accountIndex, const QIcon &upArrow, const QIcon &downArrow)
+QTreeWidgetItem *TLedgerwind1::MakeHoldingNode(const QIcon &upArrow, const QIcon &downArrow) const
 {
-    if (accountIndex < 0)
-        return;
     const DataSet &summary = *ClientDataSet1;
     const AccountTree::Arrow arrow = AccountTree::arrowFor(summary.value(kDifference));
 
@@ -84,7 +85,7 @@ void TLedgerwind1::AddToTreeView(int accountIndex, const QIcon &upArrow, const Q
     else if (arrow == AccountTree::Arrow::Down)
         node->setIcon(0, downArrow);
     node->setData(0, AccountTree::HoldingArrowRole, int(arrow));
-    TreeView1->topLevelItem(accountIndex)->addChild(node);
+    return node;
 }
 
 int TLedgerwind1::FindAccountinTree(const QString &accountNo)

@@ -53,6 +53,7 @@ class QTableView;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 class QChartView;
 class QLineSeries;
@@ -485,9 +486,9 @@ public:
 
     // --- window: account tree (window/accounttree.cpp)
     void AddToTreeView();
-    // The same under the account node at that index, with the arrow icons
-    // given (made once for a whole tree).
-    void AddToTreeView(int accountIndex, const QIcon &upArrow, const QIcon &downArrow);
+    // The node AddToTreeView() adds for the current summary row, not yet in
+    // the tree, with the arrow icons given (made once for a whole tree).
+    QTreeWidgetItem *MakeHoldingNode(const QIcon &upArrow, const QIcon &downArrow) const;
     int FindAccountinTree(const QString &accountNo);
     int FindIndexinTreeView();
     void TreeView1Click();
