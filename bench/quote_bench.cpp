@@ -1,7 +1,8 @@
 // The quote run's own overhead with the window shown: runs over one account
 // of 100 holdings of the large benchmark folder (2,000 holdings in 20
-// accounts, 500,000 history rows) and over one account of 2,000 holdings (the
-// same totals), against the local HTTPS server, beside the time the same
+// accounts, 500,000 history rows), the same with pages that take 2 ms each,
+// and over one account of 2,000 holdings (the same totals), against the local
+// HTTPS server, beside the time the same
 // client takes to fetch the same pages bare. The ratio is what the run adds
 // (extraction, posts, record rules, snapshots, grid updates, painting, the
 // end steps). Each figure is the best of three rounds, in wall time and in
@@ -44,6 +45,7 @@ struct BenchCase
     int holdings;
     QString beforePlain;    // measured before the speed work
     QString beforeSnapshot;
+    int pageDelayMs = 0;    // how long the server takes over each page
 };
 
 // Counts the paints a widget receives.
@@ -149,13 +151,15 @@ bool runCase(const BenchCase &c, HttpsTestServer &server)
                 std::printf("%d requests, expected %d\n", int(server.requests().size()), c.holdings);
         }
         const QString painted = QStringLiteral("; %1 grid paints").arg(paints);
+        const QString pages =
+            c.pageDelayMs ? QStringLiteral(", pages %1 ms").arg(c.pageDelayMs) : QString();
         if (history)
-            printRow(QStringLiteral("quote run with snapshots, %1 holdings, 500k history").arg(c.holdings),
+            printRow(QStringLiteral("quote run with snapshots, %1 holdings, 500k history").arg(c.holdings) + pages,
                      c.beforeSnapshot, QStringLiteral("<= 1.2x without"), run.wall,
                      QStringLiteral("without snapshots ") + ratio(run, plain) + painted);
         else
-            printRow(QStringLiteral("quote run without snapshots, %1 holdings").arg(c.holdings), c.beforePlain,
-                     QStringLiteral("<= 1.2x bare fetch"), run.wall,
+            printRow(QStringLiteral("quote run without snapshots, %1 holdings").arg(c.holdings) + pages,
+                     c.beforePlain, QStringLiteral("<= 1.2x bare fetch"), run.wall,
                      QStringLiteral("bare fetch ") + ratio(run, bare) + painted);
         if (!history)
             plain = run;
@@ -181,19 +185,26 @@ int main(int argc, char *argv[])
         std::printf("server: %s %s\n", qPrintable(error), qPrintable(server.errorString()));
         return 1;
     }
-    for (int h = 0; h < MostHoldings; ++h)
-        server.setPage("/quote/stock/" + benchSymbol(h).toLower().toLatin1(),
-                       "<html><td class=\"range-current\">$ USD: " + QByteArray::number(10 + h % 90)
-                           + ".25\"</td>" + QByteArray(20000, ' ') + "</html>");
-
     const QList<BenchCase> cases = {
         {standardBenchFolder(), QStringLiteral("AC07"), 100, QStringLiteral("1.2 s"), QStringLiteral("12.4 s")},
+        // The same where each page takes 2 ms, as on a near server: what
+        // the run adds once (its end steps, one paint of the window) then
+        // weighs less than beside pages that come at loopback speed.
+        {standardBenchFolder(), QStringLiteral("AC07"), 100, QStringLiteral("-"), QStringLiteral("-"), 2},
         {{{QStringLiteral("G2000"), 2000, 50, 250}}, QStringLiteral("G2000"), 2000, QStringLiteral("19.4 s"),
          QStringLiteral("257 s")},
     };
     printHeader();
-    for (const BenchCase &c : cases)
+    for (const BenchCase &c : cases) {
+        for (int h = 0; h < MostHoldings; ++h) {
+            HttpsTestServer::Route page;
+            page.body = "<html><td class=\"range-current\">$ USD: " + QByteArray::number(10 + h % 90) + ".25\"</td>"
+                + QByteArray(20000, ' ') + "</html>";
+            page.delayMs = c.pageDelayMs;
+            server.setRoute("/quote/stock/" + benchSymbol(h).toLower().toLatin1(), page);
+        }
         if (!runCase(c, server))
             return 1;
+    }
     return 0;
 }
