@@ -224,7 +224,9 @@ void accountSizesFolder(const QString &root)
     });
     printRow(QStringLiteral("Ave Cost, 2,000 holdings / 100k purchases"), QStringLiteral("11.0 s"),
              QStringLiteral("<= 1 s"), aveCost);
-    quit();
+    // The pie and bars still hold the 1,000-holding account.
+    printRow(QStringLiteral("Quit after the Graphs tab of 1,000 holdings"), QStringLiteral("-"),
+             QStringLiteral("<= 100 ms"), quit());
 }
 
 } // namespace
