@@ -7,7 +7,10 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -653,6 +656,58 @@ private slots:
         QCOMPARE(afterPost, resorted);
     }
 
+    // The short-key sort: a radix sort over the key bytes that differ when
+    // the rows come in ascending order, a comparison sort otherwise; either
+    // way ties must end up by row.
+    void keyedRowsSortByKeyThenRow_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("distinctKeys"); // 0: every key byte random
+        QTest::addColumn<QString>("rowOrder");
+        QTest::newRow("ascending, few key bytes differ") << 20000 << 40 << "ascending";
+        QTest::newRow("ascending with gaps, every byte differs") << 20000 << 0 << "gaps";
+        QTest::newRow("one key for all") << 5000 << 1 << "gaps";
+        QTest::newRow("descending rows") << 5000 << 40 << "descending";
+        QTest::newRow("shuffled rows") << 5000 << 40 << "shuffled";
+        QTest::newRow("one row") << 1 << 1 << "ascending";
+        QTest::newRow("no rows") << 0 << 1 << "ascending";
+    }
+    void keyedRowsSortByKeyThenRow()
+    {
+        QFETCH(int, count);
+        QFETCH(int, distinctKeys);
+        QFETCH(QString, rowOrder);
+        using DataSetInternal::KeyedRow;
+        QRandomGenerator rng(11);
+        QList<KeyedRow> keys;
+        for (int i = 0; i < qMax(distinctKeys, 1); ++i)
+            keys << KeyedRow{{0x4143000000000004ULL | uint64_t(rng.bounded(100)) << 40,
+                              0x5330000000000005ULL | uint64_t(rng.bounded(1000)) << 24},
+                             0};
+        DataSetInternal::PodVector<KeyedRow> entries(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            KeyedRow &e = entries[size_t(i)];
+            e = distinctKeys ? keys[int(rng.bounded(distinctKeys))]
+                             : KeyedRow{{rng.generate64(), rng.generate64()}, 0};
+            e.row = rowOrder == "descending" ? uint32_t(count - i)
+                    : rowOrder == "gaps"     ? uint32_t(3 * i + 1)
+                                             : uint32_t(i);
+        }
+        if (rowOrder == "shuffled")
+            std::shuffle(entries.begin(), entries.end(), rng);
+        std::vector<KeyedRow> expected(entries.begin(), entries.end());
+        std::sort(expected.begin(), expected.end(), [](const KeyedRow &a, const KeyedRow &b) {
+            return std::tie(a.k[0], a.k[1], a.row) < std::tie(b.k[0], b.k[1], b.row);
+        });
+        DataSetInternal::sortKeyedRows(entries);
+        QCOMPARE(entries.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            QCOMPARE(entries[i].row, expected[i].row);
+            QCOMPARE(entries[i].k[0], expected[i].k[0]);
+            QCOMPARE(entries[i].k[1], expected[i].k[1]);
+        }
+    }
+
     void locate()
     {
         DataSet t;
@@ -865,8 +920,15 @@ private slots:
     // Columns of a few hundred thousand rows live in their own mapped
     // blocks (huge pages where the system has them): every value must come
     // back through growth, a save, a load and a sort.
+    void largeTableKeepsEveryValue_data()
+    {
+        QTest::addColumn<QString>("index");
+        QTest::newRow("text then float") << "AccountNo;Price";
+        QTest::newRow("short texts") << "AccountNo;Symbol";
+    }
     void largeTableKeepsEveryValue()
     {
+        QFETCH(QString, index);
         TestSupport::ScopedWorkDir dir;
         constexpr int rows = 300000; // 2.4 MB per float column
         {
@@ -881,17 +943,22 @@ private slots:
         }
         DataSet t;
         t.setFileName("big.cds");
-        t.setIndexFieldNames("AccountNo;Price");
+        t.setIndexFieldNames(index);
         t.open();
         QCOMPARE(t.recordCount(), rows);
+        const int second = t.fieldIndex(index.section(';', 1));
         double sum = 0;
         for (int r = 0; r < rows; ++r) {
             const int id = t.valueAt(r, 0).toInt();
             QCOMPARE(t.valueAt(r, 2).toString(), QStringLiteral("S%1").arg(id - 1));
             QCOMPARE(t.valueAt(r, 3).toDouble(), (id - 1) * 0.5);
-            if (r > 0)
-                QVERIFY(t.valueAt(r - 1, 1).toString() < t.valueAt(r, 1).toString()
-                        || t.valueAt(r - 1, 3).toDouble() < t.valueAt(r, 3).toDouble());
+            if (r > 0) {
+                const QString account = t.valueAt(r, 1).toString(), before = t.valueAt(r - 1, 1).toString();
+                QVERIFY(before < account
+                        || (before == account
+                            && (second == 3 ? t.valueAt(r - 1, 3).toDouble() < t.valueAt(r, 3).toDouble()
+                                            : t.valueAt(r - 1, 2).toString() < t.valueAt(r, 2).toString())));
+            }
             sum += t.valueAt(r, 3).toDouble();
         }
         QCOMPARE(sum, 0.5 * (double(rows) - 1) * rows / 2);

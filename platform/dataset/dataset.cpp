@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QtEndian>
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -742,15 +743,30 @@ struct DataSet::Impl
         uint32_t aux[2]; // text: byte length; other types: 0 null, 1 value
         uint32_t row;
     };
+    static uint32_t textLength(const Column &c, size_t row) { return c.isNull(row) ? 0 : c.txt[row].len; }
+    // The first eight bytes of a text (zero after a shorter one) as a number
+    // that orders like them: one load where the arena holds eight bytes from
+    // the text's start, byte by byte only at the arena's very end.
+    static uint64_t textKey(const Column &c, size_t row, uint32_t len)
+    {
+        if (len == 0)
+            return 0;
+        const uint32_t off = c.txt[row].off;
+        const unsigned char *p = reinterpret_cast<const unsigned char *>(c.arena.data()) + off;
+        if (size_t(off) + 8 <= c.arena.size()) {
+            const uint64_t k = qFromBigEndian<quint64>(p);
+            return len >= 8 ? k : k & ~uint64_t(0) << (64 - 8 * len);
+        }
+        uint64_t k = 0;
+        for (uint32_t i = 0; i < std::min<uint32_t>(len, 8); ++i)
+            k |= uint64_t(p[i]) << (56 - 8 * i);
+        return k;
+    }
     static uint64_t sortKey(const Column &c, size_t row, uint32_t &aux)
     {
         if (c.type == FieldType::Text) {
-            aux = c.isNull(row) ? 0 : c.txt[row].len;
-            const unsigned char *p = reinterpret_cast<const unsigned char *>(c.arena.data()) + c.txt[row].off;
-            uint64_t k = 0;
-            for (uint32_t i = 0; i < std::min<uint32_t>(aux, 8); ++i)
-                k |= uint64_t(p[i]) << (56 - 8 * i);
-            return k;
+            aux = textLength(c, row);
+            return textKey(c, row, aux);
         }
         if (c.isNull(row)) {
             aux = 0;
@@ -772,43 +788,57 @@ struct DataSet::Impl
         default: return uint64_t(uint32_t(c.i32[row]) ^ 0x80000000u);
         }
     }
+    // Short texts alone (account numbers, symbols): the length fits in the
+    // key's last byte, which the text leaves zero, and each key then orders
+    // its rows by itself.
+    bool textIndexOfTwo() const
+    {
+        return indexFields.size() <= 2
+               && std::all_of(indexFields.begin(), indexFields.end(),
+                              [this](int f) { return store.cols[size_t(f)].type == FieldType::Text; });
+    }
+    // False, with `out` partly written, at a text of eight bytes or more.
+    bool shortTextKeys(RowList::const_iterator rows, PodVector<KeyedRow> &out) const
+    {
+        const size_t fields = indexFields.size();
+        const Column *kc[2] = {&store.cols[size_t(indexFields[0])],
+                               fields > 1 ? &store.cols[size_t(indexFields[1])] : nullptr};
+        for (size_t i = 0; i < out.size(); ++i) {
+            KeyedRow &e = out[i];
+            e.row = rows[std::ptrdiff_t(i)];
+            e.k[1] = 0;
+            for (size_t f = 0; f < fields; ++f) {
+                const uint32_t len = textLength(*kc[f], e.row);
+                if (len >= 8)
+                    return false;
+                e.k[f] = textKey(*kc[f], e.row, len) | len;
+            }
+        }
+        return true;
+    }
     void sortByKeys(RowList::iterator begin, RowList::iterator end) const
     {
         const size_t count = size_t(end - begin);
+        if (textIndexOfTwo()) {
+            PodVector<KeyedRow> shortKeys(count);
+            if (shortTextKeys(begin, shortKeys)) {
+                sortKeyedRows(shortKeys);
+                for (size_t i = 0; i < count; ++i)
+                    begin[std::ptrdiff_t(i)] = shortKeys[i].row;
+                return;
+            }
+        }
         const size_t keyed = std::min<size_t>(indexFields.size(), 2);
         const Column *kc[2] = {&store.cols[size_t(indexFields[0])],
                                keyed > 1 ? &store.cols[size_t(indexFields[1])] : nullptr};
         PodVector<SortEntry> entries(count);
-        // Short texts alone (account numbers, symbols): the length fits in
-        // the key's last byte, which the text leaves zero, and each key
-        // then orders its rows by itself.
-        bool shortTexts = keyed == indexFields.size();
-        for (size_t f = 0; f < keyed; ++f)
-            shortTexts = shortTexts && kc[f]->type == FieldType::Text;
         for (size_t i = 0; i < count; ++i) {
             SortEntry &e = entries[i];
             e.row = begin[std::ptrdiff_t(i)];
             e.k[1] = 0;
             e.aux[1] = 0;
-            for (size_t f = 0; f < keyed; ++f) {
+            for (size_t f = 0; f < keyed; ++f)
                 e.k[f] = sortKey(*kc[f], e.row, e.aux[f]);
-                shortTexts = shortTexts && e.aux[f] < 8;
-            }
-        }
-        if (shortTexts) {
-            for (SortEntry &e : entries)
-                for (size_t f = 0; f < keyed; ++f)
-                    e.k[f] |= e.aux[f];
-            std::sort(entries.begin(), entries.end(), [](const SortEntry &a, const SortEntry &b) {
-                if (a.k[0] != b.k[0])
-                    return a.k[0] < b.k[0];
-                if (a.k[1] != b.k[1])
-                    return a.k[1] < b.k[1];
-                return a.row < b.row;
-            });
-            for (size_t i = 0; i < count; ++i)
-                begin[std::ptrdiff_t(i)] = entries[i].row;
-            return;
         }
         std::sort(entries.begin(), entries.end(), [&](const SortEntry &a, const SortEntry &b) {
             for (size_t f = 0; f < keyed; ++f) {

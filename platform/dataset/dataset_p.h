@@ -112,6 +112,17 @@ struct Store
     RowList compact();
 };
 
+// A row with the order-preserving 64-bit keys of its first two index fields.
+struct KeyedRow
+{
+    uint64_t k[2];
+    uint32_t row;
+};
+// Sorts by k[0], then k[1], then row, for keys that order their rows by
+// themselves: a radix sort when the rows come in ascending order, else a
+// comparison sort.
+void sortKeyedRows(PodVector<KeyedRow> &entries);
+
 // Naive local date-time <-> milliseconds since the Julian day epoch.
 // fitsNaive() is false for dates Qt holds whose count would not fit.
 bool fitsNaive(const QDateTime &moment);
