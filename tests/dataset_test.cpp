@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -598,7 +597,7 @@ private slots:
             // Short texts, prefixes of each other, with control characters.
             const QStringList tags = {"", "n", "n0", QStringLiteral("n\u0001"), QStringLiteral("n\u0000"),
                                       QStringLiteral("\u0001"), "ab", "n0\u0001", QString::fromUtf8("\xc3\xa9"),
-                                      "ABCDEFG", "ABCDEF", QStringLiteral("ABCDEF\u0001")};
+                                      "ABCDEFG", "ABCDEF", QStringLiteral("ABCDEF\u0001"), QStringLiteral("\u007f")};
             r << (rng.bounded(8) == 0 ? QVariant() : QVariant(tags[int(rng.bounded(tags.size()))]));
             t.append();
             for (int f = 1; f < r.size(); ++f)
@@ -656,56 +655,66 @@ private slots:
         QCOMPARE(afterPost, resorted);
     }
 
-    // The short-key sort: a radix sort over the key bytes that differ when
-    // the rows come in ascending order, a comparison sort otherwise; either
-    // way ties must end up by row.
-    void keyedRowsSortByKeyThenRow_data()
+    // The short-key sort: a radix sort over the key bytes given, in one or
+    // two words; ties must keep the rows' order, and rows that do not come
+    // in ascending order are refused untouched.
+    void radixSortRowsMatchesAComparisonSort_data()
     {
+        QTest::addColumn<int>("bytes");
         QTest::addColumn<int>("count");
-        QTest::addColumn<int>("distinctKeys"); // 0: every key byte random
+        QTest::addColumn<int>("distinctKeys"); // 0: every key random
         QTest::addColumn<QString>("rowOrder");
-        QTest::newRow("ascending, few key bytes differ") << 20000 << 40 << "ascending";
-        QTest::newRow("ascending with gaps, every byte differs") << 20000 << 0 << "gaps";
-        QTest::newRow("one key for all") << 5000 << 1 << "gaps";
-        QTest::newRow("descending rows") << 5000 << 40 << "descending";
-        QTest::newRow("shuffled rows") << 5000 << 40 << "shuffled";
-        QTest::newRow("one row") << 1 << 1 << "ascending";
-        QTest::newRow("no rows") << 0 << 1 << "ascending";
+        QTest::newRow("one byte, many ties") << 1 << 20000 << 40 << "ascending";
+        QTest::newRow("eight bytes in one word") << 8 << 20000 << 0 << "gaps";
+        QTest::newRow("nine bytes in two words") << 9 << 20000 << 300 << "gaps";
+        QTest::newRow("sixteen bytes") << 16 << 20000 << 0 << "ascending";
+        QTest::newRow("no bytes differ") << 0 << 5000 << 1 << "gaps";
+        QTest::newRow("descending rows refused") << 4 << 5000 << 40 << "descending";
+        QTest::newRow("shuffled rows refused") << 4 << 5000 << 40 << "shuffled";
+        QTest::newRow("one row") << 3 << 1 << 1 << "ascending";
+        QTest::newRow("no rows") << 3 << 0 << 1 << "ascending";
     }
-    void keyedRowsSortByKeyThenRow()
+    void radixSortRowsMatchesAComparisonSort()
     {
+        QFETCH(int, bytes);
         QFETCH(int, count);
         QFETCH(int, distinctKeys);
         QFETCH(QString, rowOrder);
-        using DataSetInternal::KeyedRow;
+        using Wide = unsigned __int128;
+        const size_t words = bytes > 8 ? 2 : 1;
+        const Wide mask = bytes == 16 ? ~Wide(0) : (Wide(1) << (8 * bytes)) - 1;
         QRandomGenerator rng(11);
-        QList<KeyedRow> keys;
-        for (int i = 0; i < qMax(distinctKeys, 1); ++i)
-            keys << KeyedRow{{0x4143000000000004ULL | uint64_t(rng.bounded(100)) << 40,
-                              0x5330000000000005ULL | uint64_t(rng.bounded(1000)) << 24},
-                             0};
-        DataSetInternal::PodVector<KeyedRow> entries(static_cast<size_t>(count));
+        const auto randomKey = [&] { return (Wide(rng.generate64()) << 64 | rng.generate64()) & mask; };
+        std::vector<Wide> pool;
+        for (int i = 0; i < distinctKeys; ++i)
+            pool.push_back(randomKey());
+        std::vector<std::pair<Wide, uint32_t>> expected;
         for (int i = 0; i < count; ++i) {
-            KeyedRow &e = entries[size_t(i)];
-            e = distinctKeys ? keys[int(rng.bounded(distinctKeys))]
-                             : KeyedRow{{rng.generate64(), rng.generate64()}, 0};
-            e.row = rowOrder == "descending" ? uint32_t(count - i)
-                    : rowOrder == "gaps"     ? uint32_t(3 * i + 1)
-                                             : uint32_t(i);
+            const uint32_t row = rowOrder == "descending" ? uint32_t(count - i)
+                                 : rowOrder == "gaps"     ? uint32_t(3 * i + 1)
+                                                          : uint32_t(i);
+            expected.emplace_back(distinctKeys ? pool[rng.bounded(distinctKeys)] : randomKey(), row);
         }
         if (rowOrder == "shuffled")
-            std::shuffle(entries.begin(), entries.end(), rng);
-        std::vector<KeyedRow> expected(entries.begin(), entries.end());
-        std::sort(expected.begin(), expected.end(), [](const KeyedRow &a, const KeyedRow &b) {
-            return std::tie(a.k[0], a.k[1], a.row) < std::tie(b.k[0], b.k[1], b.row);
-        });
-        DataSetInternal::sortKeyedRows(entries);
-        QCOMPARE(entries.size(), expected.size());
-        for (size_t i = 0; i < expected.size(); ++i) {
-            QCOMPARE(entries[i].row, expected[i].row);
-            QCOMPARE(entries[i].k[0], expected[i].k[0]);
-            QCOMPARE(entries[i].k[1], expected[i].k[1]);
+            std::shuffle(expected.begin(), expected.end(), rng);
+        std::vector<uint32_t> rows;
+        DataSetInternal::PodVector<uint64_t> keys;
+        for (const auto &[key, row] : expected) {
+            rows.push_back(row);
+            keys.push_back(uint64_t(key));
+            if (words == 2)
+                keys.push_back(uint64_t(key >> 64));
         }
+        const std::vector<uint32_t> given = rows;
+        const bool ascending = rowOrder != "descending" && rowOrder != "shuffled";
+        QCOMPARE(DataSetInternal::radixSortRows(rows.data(), rows.size(), keys, bytes), ascending);
+        if (!ascending) {
+            QCOMPARE(rows, given);
+            return;
+        }
+        std::sort(expected.begin(), expected.end());
+        for (size_t i = 0; i < expected.size(); ++i)
+            QCOMPARE(rows[i], expected[i].second);
     }
 
     void locate()

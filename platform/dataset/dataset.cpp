@@ -797,37 +797,75 @@ struct DataSet::Impl
                && std::all_of(indexFields.begin(), indexFields.end(),
                               [this](int f) { return store.cols[size_t(f)].type == FieldType::Text; });
     }
-    // False, with `out` partly written, at a text of eight bytes or more.
-    bool shortTextKeys(RowList::const_iterator rows, PodVector<KeyedRow> &out) const
+    // The keys of one row under such an index (the second zero when there is
+    // no second field); false at a text of eight bytes or more.
+    bool shortTextKey(uint32_t row, unsigned __int128 &key) const
     {
-        const size_t fields = indexFields.size();
-        const Column *kc[2] = {&store.cols[size_t(indexFields[0])],
-                               fields > 1 ? &store.cols[size_t(indexFields[1])] : nullptr};
-        for (size_t i = 0; i < out.size(); ++i) {
-            KeyedRow &e = out[i];
-            e.row = rows[std::ptrdiff_t(i)];
-            e.k[1] = 0;
-            for (size_t f = 0; f < fields; ++f) {
-                const uint32_t len = textLength(*kc[f], e.row);
-                if (len >= 8)
-                    return false;
-                e.k[f] = textKey(*kc[f], e.row, len) | len;
-            }
+        uint64_t k[2] = {0, 0};
+        for (size_t f = 0; f < indexFields.size(); ++f) {
+            const Column &c = store.cols[size_t(indexFields[f])];
+            const uint32_t len = textLength(c, row);
+            if (len >= 8)
+                return false;
+            k[f] = textKey(c, row, len) | len;
         }
+        key = static_cast<unsigned __int128>(k[0]) << 64 | k[1];
         return true;
+    }
+    // Bytes that every key shares cannot change the order: each key is cut
+    // down to the bytes that differ somewhere (account numbers and symbols
+    // differ in few) and radix sorted on those. False when a text is too
+    // long or the rows are not in ascending order.
+    bool sortByShortTexts(RowList::iterator begin, size_t count) const
+    {
+        using Wide = unsigned __int128;
+        Wide key, any = 0, all = ~Wide(0);
+        for (size_t i = 0; i < count; ++i) {
+            if (!shortTextKey(begin[std::ptrdiff_t(i)], key))
+                return false;
+            any |= key;
+            all &= key;
+        }
+        // Runs of up to eight differing bytes, most significant first.
+        struct Run
+        {
+            int shift;
+            int bits;
+            uint64_t mask;
+        };
+        std::vector<Run> runs;
+        int bytes = 0;
+        const Wide differ = any ^ all;
+        for (int b = 15; b >= 0; --b) {
+            if (!((differ >> (8 * b)) & 0xff))
+                continue;
+            if (!runs.empty() && runs.back().shift == 8 * (b + 1) && runs.back().bits < 64) {
+                runs.back().shift -= 8;
+                runs.back().bits += 8;
+                runs.back().mask = runs.back().mask << 8 | 0xff;
+            } else {
+                runs.push_back({8 * b, 8, 0xff});
+            }
+            ++bytes;
+        }
+        const size_t words = bytes > 8 ? 2 : 1;
+        PodVector<uint64_t> packed(count * words);
+        for (size_t i = 0; i < count; ++i) {
+            shortTextKey(begin[std::ptrdiff_t(i)], key);
+            Wide out = 0;
+            for (const Run &run : runs)
+                out = out << run.bits | (uint64_t(key >> run.shift) & run.mask);
+            packed[i * words] = uint64_t(out);
+            if (words == 2)
+                packed[i * words + 1] = uint64_t(out >> 64);
+        }
+        return radixSortRows(&*begin, count, packed, bytes);
     }
     void sortByKeys(RowList::iterator begin, RowList::iterator end) const
     {
         const size_t count = size_t(end - begin);
-        if (textIndexOfTwo()) {
-            PodVector<KeyedRow> shortKeys(count);
-            if (shortTextKeys(begin, shortKeys)) {
-                sortKeyedRows(shortKeys);
-                for (size_t i = 0; i < count; ++i)
-                    begin[std::ptrdiff_t(i)] = shortKeys[i].row;
-                return;
-            }
-        }
+        if (textIndexOfTwo() && sortByShortTexts(begin, count))
+            return;
         const size_t keyed = std::min<size_t>(indexFields.size(), 2);
         const Column *kc[2] = {&store.cols[size_t(indexFields[0])],
                                keyed > 1 ? &store.cols[size_t(indexFields[1])] : nullptr};

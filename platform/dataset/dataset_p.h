@@ -112,16 +112,13 @@ struct Store
     RowList compact();
 };
 
-// A row with the order-preserving 64-bit keys of its first two index fields.
-struct KeyedRow
-{
-    uint64_t k[2];
-    uint32_t row;
-};
-// Sorts by k[0], then k[1], then row, for keys that order their rows by
-// themselves: a radix sort when the rows come in ascending order, else a
-// comparison sort.
-void sortKeyedRows(PodVector<KeyedRow> &entries);
+// Puts `rows` in the order of their keys, ties in the order given: a radix
+// sort over the keys' low `bytes` bytes (at most 16). `keys` holds one key per
+// row, in one 64-bit word when `bytes` <= 8, else in two (the less
+// significant first); the sort uses it as scratch. The rows must come in
+// ascending order, so that ties end up by row: false, and nothing moved,
+// when they do not.
+bool radixSortRows(uint32_t *rows, size_t count, PodVector<uint64_t> &keys, int bytes);
 
 // Naive local date-time <-> milliseconds since the Julian day epoch.
 // fitsNaive() is false for dates Qt holds whose count would not fit.

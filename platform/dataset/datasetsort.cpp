@@ -1,77 +1,67 @@
 #include "platform/dataset/dataset_p.h"
 
-#include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
-#include <vector>
 
 namespace DataSetInternal {
 
 namespace {
 
-    // Byte `b` of an entry's 128-bit key: 0 is the lowest byte of k[1], 15 the
-    // highest of k[0].
-    unsigned keyByte(const KeyedRow &e, int b)
-    {
-        return unsigned(e.k[b < 8 ? 1 : 0] >> (8 * (b & 7))) & 0xffu;
-    }
-
-} // namespace
-
-void sortKeyedRows(PodVector<KeyedRow> &entries)
+// Byte `b` of a key of `Words` 64-bit words, the less significant first.
+template <int Words> unsigned keyByte(const uint64_t *key, int b)
 {
-    const size_t count = entries.size();
-    if (count < 2)
-        return;
-    // One pass counts every key byte; it also checks that the rows come in
-    // ascending order, which a stable sort needs to give ties by row.
-    std::vector<std::array<uint32_t, 256>> counts(16);
-    bool ascending = true;
-    uint32_t previous = entries[0].row;
-    for (size_t i = 0; i < count; ++i) {
-        const KeyedRow &e = entries[i];
-        ascending &= i == 0 || previous < e.row;
-        previous = e.row;
-        for (int b = 0; b < 8; ++b) {
-            ++counts[size_t(b)][(e.k[1] >> (8 * b)) & 0xff];
-            ++counts[size_t(b + 8)][(e.k[0] >> (8 * b)) & 0xff];
-        }
-    }
-    if (!ascending) {
-        std::sort(entries.begin(), entries.end(), [](const KeyedRow &a, const KeyedRow &b) {
-            if (a.k[0] != b.k[0])
-                return a.k[0] < b.k[0];
-            if (a.k[1] != b.k[1])
-                return a.k[1] < b.k[1];
-            return a.row < b.row;
-        });
-        return;
-    }
-    // Least significant byte first, one stable scatter per byte that is not
-    // the same in every entry (account numbers and symbols differ in few).
-    PodVector<KeyedRow> scratch;
-    KeyedRow *from = entries.data();
-    KeyedRow *to = nullptr;
-    for (int b = 0; b < 16; ++b) {
+    return unsigned(key[b / 8] >> (8 * (b % 8))) & 0xffu;
+}
+
+// Least significant byte first, one stable scatter of keys and rows per byte.
+template <int Words> void radixSort(uint32_t *rows, size_t count, uint64_t *keys, int bytes)
+{
+    // One pass counts every byte.
+    std::array<std::array<uint32_t, 256>, 8 * Words> counts{};
+    for (size_t i = 0; i < count; ++i)
+        for (int b = 0; b < bytes; ++b)
+            ++counts[size_t(b)][keyByte<Words>(keys + i * Words, b)];
+    PodVector<uint64_t> keyScratch(count * Words);
+    RowList rowScratch(count);
+    uint64_t *fromKeys = keys, *toKeys = keyScratch.data();
+    uint32_t *fromRows = rows, *toRows = rowScratch.data();
+    for (int b = 0; b < bytes; ++b) {
         std::array<uint32_t, 256> &place = counts[size_t(b)];
-        if (place[keyByte(from[0], b)] == count)
-            continue;
-        if (!to) {
-            scratch.resize(count);
-            to = scratch.data();
-        }
         uint32_t sum = 0;
         for (uint32_t &slot : place) {
             const uint32_t n = slot;
             slot = sum;
             sum += n;
         }
-        for (size_t i = 0; i < count; ++i)
-            to[place[keyByte(from[i], b)]++] = from[i];
-        std::swap(from, to);
+        const bool keysNeeded = b + 1 < bytes; // the last pass moves the rows alone
+        for (size_t i = 0; i < count; ++i) {
+            const uint64_t *key = fromKeys + i * Words;
+            const uint32_t at = place[keyByte<Words>(key, b)]++;
+            if (keysNeeded)
+                for (int w = 0; w < Words; ++w)
+                    toKeys[size_t(at) * Words + w] = key[w];
+            toRows[at] = fromRows[i];
+        }
+        std::swap(fromKeys, toKeys);
+        std::swap(fromRows, toRows);
     }
-    if (from != entries.data())
-        entries.swap(scratch);
+    if (fromRows != rows)
+        std::memcpy(rows, fromRows, count * sizeof(uint32_t));
+}
+
+} // namespace
+
+bool radixSortRows(uint32_t *rows, size_t count, PodVector<uint64_t> &keys, int bytes)
+{
+    for (size_t i = 1; i < count; ++i)
+        if (rows[i - 1] >= rows[i])
+            return false;
+    if (bytes > 8)
+        radixSort<2>(rows, count, keys.data(), bytes);
+    else if (bytes > 0)
+        radixSort<1>(rows, count, keys.data(), bytes);
+    return true;
 }
 
 } // namespace DataSetInternal
