@@ -134,6 +134,144 @@ private slots:
         QCOMPARE(values, (QList<double> { 10, 12, 7 }));
     }
 
+    // Each holding's wedge is its share of the total of absolute values,
+    // clockwise and closing the circle; small wedges go without a label.
+    void pieWedgesShareTheCircle_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<QList<double>>("spans");
+        QTest::addColumn<QList<bool>>("labelled");
+        QTest::newRow("absolute values") << QList<double> { 1, -1, 2 } << QList<double> { 90, 90, 180 }
+                                         << QList<bool> { true, true, true };
+        QList<double> manySmall { 70 }, manySpans { 252 };
+        QList<bool> manyLabels { true };
+        for (int i = 0; i < 30; ++i) {
+            manySmall << 1;
+            manySpans << 3.6;
+            manyLabels << false;
+        }
+        QTest::newRow("below a thirtieth, no label") << manySmall << manySpans << manyLabels;
+        QTest::newRow("a thirtieth keeps its label")
+            << QList<double>(30, 5.0) << QList<double>(30, 12.0) << QList<bool>(30, true);
+        QTest::newRow("all zero") << QList<double> { 0, 0 } << QList<double> { 0, 0 }
+                                  << QList<bool> { false, false };
+        QTest::newRow("largest finite values") << QList<double> { 1.7e308, -1.7e308, 1.7e308 }
+                                               << QList<double> { 120, 120, 120 }
+                                               << QList<bool> { true, true, true };
+        QTest::newRow("none") << QList<double> {} << QList<double> {} << QList<bool> {};
+    }
+    void pieWedgesShareTheCircle()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(QList<double>, spans);
+        QFETCH(QList<bool>, labelled);
+        QList<Slice> slices;
+        for (double v : values)
+            slices << Slice { double(slices.size() + 1), v, QStringLiteral("S") };
+        const QList<Wedge> wedges = pieWedges(slices);
+        QCOMPARE(wedges.size(), values.size());
+        double start = 0;
+        for (int i = 0; i < wedges.size(); ++i) {
+            QCOMPARE(wedges[i].start + 1, start + 1); // fuzzy near 0 too
+            QCOMPARE(wedges[i].span + 1, spans[i] + 1);
+            QCOMPARE(wedges[i].labelled, labelled[i]);
+            start += spans[i];
+        }
+        if (!wedges.isEmpty() && wedges.last().span > 0)
+            QCOMPARE(wedges.last().start + wedges.last().span, 360.0);
+    }
+
+    void pieSquareIsCentred_data()
+    {
+        QTest::addColumn<QRectF>("plot");
+        QTest::addColumn<QRectF>("square");
+        QTest::newRow("wide plot") << QRectF(0, 0, 200, 100) << QRectF(65, 15, 70, 70);
+        QTest::newRow("tall plot") << QRectF(10, 20, 100, 300) << QRectF(25, 135, 70, 70);
+    }
+    void pieSquareIsCentred()
+    {
+        QFETCH(QRectF, plot);
+        QFETCH(QRectF, square);
+        QCOMPARE(pieSquare(plot), square);
+    }
+
+    void wedgeColoursTakeTurns_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("in turn") << 3 << 40 << 3;
+        QTest::newRow("round again") << 13 << 40 << 1;
+        QTest::newRow("last wedge beside the first") << 24 << 25 << 1;
+        QTest::newRow("last wedge of another colour") << 23 << 25 << 11;
+        QTest::newRow("a lone wedge") << 0 << 1 << 0;
+    }
+    void wedgeColoursTakeTurns()
+    {
+        QFETCH(int, index);
+        QFETCH(int, count);
+        QFETCH(int, expected);
+        QCOMPARE(wedgeColour(index, count, 12), expected);
+    }
+
+    // The value axis of the bars: from the lowest value (0 at most) to a
+    // twentieth of the span above the highest (0 at least).
+    void barAxisSpansTheValues_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::newRow("positive") << QList<double> { 10, 30, 20 } << 0.0 << 31.5;
+        QTest::newRow("both signs") << QList<double> { -10, 30 } << -10.0 << 32.0;
+        QTest::newRow("negative") << QList<double> { -5, -10 } << -10.0 << 0.5;
+        QTest::newRow("all zero") << QList<double> { 0, 0 } << 0.0 << 1.0;
+        QTest::newRow("none") << QList<double> {} << 0.0 << 1.0;
+        QTest::newRow("largest finite values") << QList<double> { 1.7e308, -1.7e308 } << -1.7e308
+                                               << std::numeric_limits<double>::max();
+    }
+    void barAxisSpansTheValues()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QList<Slice> slices;
+        for (double v : values)
+            slices << Slice { double(slices.size() + 1), v, QString() };
+        const Span span = barSpan(slices);
+        QCOMPARE(span.low, low);
+        QCOMPARE(span.high, high);
+    }
+
+    // Bars stand side by side across the plot, from 0 to their values.
+    void barsStandSideBySide_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<QList<QRectF>>("rects");
+        QTest::newRow("up, flat and down")
+            << QList<double> { 50, 100, 0, -10 }
+            << QList<QRectF> { QRectF(10, 60, 50, 40), QRectF(60, 20, 50, 80),
+                   QRectF(110, 100, 50, 0), QRectF(160, 100, 50, 8) };
+        QTest::newRow("far beyond the axis")
+            << QList<double> { 1e300, -1e300 }
+            << QList<QRectF> { QRectF(10, -80, 100, 180), QRectF(110, 100, 100, 120) };
+        QTest::newRow("one bar, the whole width") << QList<double> { 25 }
+                                                  << QList<QRectF> { QRectF(10, 80, 200, 20) };
+    }
+    void barsStandSideBySide()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(QList<QRectF>, rects);
+        QList<Slice> slices;
+        for (double v : values)
+            slices << Slice { double(slices.size() + 1), v, QString() };
+        // The plot at (10, 20), 200 wide and 100 high; the axis from -25 to
+        // 100 puts 0 at y 100.
+        const QList<QRectF> drawn = barRects(slices, QRectF(10, 20, 200, 100), Span { -25, 100 });
+        QCOMPARE(drawn.size(), rects.size());
+        for (int i = 0; i < drawn.size(); ++i)
+            QCOMPARE(drawn[i], rects[i]);
+    }
+
     // The value axes cover every point with room to spare, and stay finite
     // where the values' span is not.
     void axesSpanThePoints_data()

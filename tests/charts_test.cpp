@@ -5,6 +5,7 @@
 #include "testsupport.h"
 #include "window/appwindows.h"
 #include "window/ledgerwind.h"
+#include "window/paintedslices.h"
 #include "window/selectdate.h"
 #include "window/valuechart.h"
 
@@ -97,12 +98,22 @@ int colourAt(const TLedgerwind1 *w, const QImage &image, const QPointF &value)
     return strongest;
 }
 
+QStringList labels(const QList<ChartData::Slice> &slices)
+{
+    QStringList out;
+    for (const ChartData::Slice &slice : slices)
+        out << slice.label;
+    return out;
+}
+
+// The holdings the pie and the bars show: the kit's slices and bar sets, or
+// what our items paint in their place (never both).
 QStringList pieLabels(const TLedgerwind1 *w)
 {
     QStringList out;
     for (const QPieSlice *slice : w->Series2->slices())
         out << slice->label();
-    return out;
+    return out + labels(w->m_paintedPie->entries());
 }
 
 QStringList barLabels(const TLedgerwind1 *w)
@@ -110,7 +121,27 @@ QStringList barLabels(const TLedgerwind1 *w)
     QStringList out;
     for (const QBarSet *set : w->Series3->barSets())
         out << set->label();
-    return out;
+    return out + labels(w->m_paintedBars->entries());
+}
+
+// The pixel of a chart view's rendered image at a point of its chart.
+QColor pixelAt(const QChartView *view, const QImage &image, const QPointF &inChart)
+{
+    return image.pixelColor(view->mapFromScene(view->chart()->mapToScene(inChart)));
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+}
+
+// A point of the painted pie: `turn` degrees clockwise from twelve o'clock,
+// `reach` times the radius from the centre.
+QPointF onPie(const TLedgerwind1 *w, double turn, double reach)
+{
+    const QRectF square = ChartData::pieSquare(w->Chart2->chart()->plotArea());
+    const double angle = turn * M_PI / 180;
+    return square.center() + QPointF(std::sin(angle), -std::cos(angle)) * square.width() / 2 * reach;
 }
 
 } // namespace
@@ -156,6 +187,54 @@ private:
         w->pmnuAllClick();
         w->TabControl1->setCurrentWidget(w->TabItem3);
         QCoreApplication::processEvents();
+    }
+
+    // Account A1 with BIG (100,000) and `small` holdings of 1 each, A2 with
+    // CCC (5); the window shows the Graphs tab with A1's holdings.
+    void showManyHoldings(int small)
+    {
+        DestroyProgramWindows();
+        QList<StoreFixture::Holding> holdings{{"A2", "CCC", "Ccc Inc", 1, 5, 5}, {"A1", "BIG", "Big Inc", 1000, 100, 1}};
+        for (int i = 0; i < small; ++i)
+            holdings.append({"A1", QStringLiteral("S%1").arg(i), "Small", 1, 1, 1});
+        StoreFixture::writeSummary(holdings);
+        CreateProgramWindows();
+        w = Ledgerwind1;
+        w->resize(1161, 649);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        chartHolding("A1", "BIG");
+        w->pmnuAllClick();
+        w->TabControl1->setCurrentWidget(w->TabItem3);
+        QCoreApplication::processEvents();
+    }
+
+    // The rendered pie and bars of showManyHoldings' A1: BIG's wedge fills
+    // nearly all the circle in its colour, nothing is painted outside the
+    // circle away from BIG's label; BIG's bar rises at the left in its
+    // colour, and above the small bars there is only background.
+    void checkPaintedPieAndBars()
+    {
+        QCOMPARE(w->m_paintedPie->entries().size(), 41);
+        QCOMPARE(w->m_paintedBars->entries().size(), 41);
+        QVERIFY(!w->Chart2->chart()->legend()->isVisible());
+        const QImage pie = w->Chart2->grab().toImage();
+        const QColor big = w->m_paintedPie->wedgeColour(0);
+        for (double turn : {90.0, 180.0, 270.0})
+            QVERIFY(near(pixelAt(w->Chart2, pie, onPie(w, turn, 0.5)), big));
+        for (double turn : {45.0, 315.0}) // BIG's label points down
+            QVERIFY(pixelAt(w->Chart2, pie, onPie(w, turn, 1.3)).hsvSaturation() < 40);
+        pie.save(TestSupport::outputDir() + "/pie-many-holdings.png");
+
+        const QImage bars = w->Chart3->grab().toImage();
+        const QRectF plot = w->Chart3->chart()->plotArea();
+        const QList<QRectF> rects = ChartData::barRects(w->m_paintedBars->entries(), plot,
+            ChartData::Span{w->m_barAxis->min(), w->m_barAxis->max()});
+        QVERIFY(near(pixelAt(w->Chart3, bars, rects[0].center()), barColour(0, 41)));
+        QVERIFY(rects[0].height() > plot.height() * 0.9);
+        const QPointF aboveSmall(rects[20].center().x(), plot.center().y());
+        QVERIFY(pixelAt(w->Chart3, bars, aboveSmall).hsvSaturation() < 40);
+        bars.save(TestSupport::outputDir() + "/bars-many-holdings.png");
     }
 
 private slots:
@@ -223,51 +302,90 @@ private slots:
     }
 
     // An account of many holdings: every holding is a slice and a bar, but
-    // legends and the labels of small slices would only overlap, so they go.
+    // legends and the labels of small slices would only overlap, so they go;
+    // the kit's series stay empty, so no legend markers exist.
     void manyHoldingsKeepTheChartsReadable()
     {
-        DestroyProgramWindows();
-        QList<StoreFixture::Holding> holdings{{"A2", "CCC", "Ccc Inc", 1, 5, 5}, {"A1", "BIG", "Big Inc", 1000, 100, 1}};
-        for (int i = 0; i < 40; ++i)
-            holdings.append({"A1", QStringLiteral("S%1").arg(i), "Small", 1, 1, 1});
-        StoreFixture::writeSummary(holdings);
-        CreateProgramWindows();
-        w = Ledgerwind1;
-        w->show();
-        chartHolding("A1", "BIG");
-        w->pmnuAllClick();
-        QCOMPARE(w->Series2->slices().size(), 41);
-        QCOMPARE(w->Series3->barSets().size(), 41);
+        showManyHoldings(40);
+        QCOMPARE(w->Series2->count(), 0);
+        QCOMPARE(w->Series3->count(), 0);
+        QVERIFY(w->Chart2->chart()->legend()->markers().isEmpty());
+        QVERIFY(w->Chart3->chart()->legend()->markers().isEmpty());
+        const QList<ChartData::Slice> pie = w->m_paintedPie->entries();
+        QCOMPARE(pie.size(), 41);
+        QCOMPARE(pie[0].label, QStringLiteral("BIG"));
+        QCOMPARE(pie[0].value, 100000.0);
+        QCOMPARE(pie[1].value, 1.0);
+        QCOMPARE(barLabels(w), pieLabels(w));
         QCOMPARE(barLabels(w).last(), QStringLiteral("S9"));
-        QVERIFY(w->Series2->slices().at(0)->isLabelVisible());
-        QVERIFY(!w->Series2->slices().at(1)->isLabelVisible());
+        QCOMPARE(w->m_paintedBars->entries().last().value, 1.0);
+        QVERIFY(w->m_paintedPie->wedges().at(0).labelled);
+        QVERIFY(!w->m_paintedPie->wedges().at(1).labelled);
         QVERIFY(!w->Chart2->chart()->legend()->isVisible());
         QVERIFY(!w->Chart3->chart()->legend()->isVisible());
+        // The value axis spans the values, shown with the category axis.
+        QCOMPARE(w->m_barAxis->min(), 0.0);
+        QCOMPARE(w->m_barAxis->max(), 105000.0);
+        for (QAbstractAxis *axis : w->Chart3->chart()->axes())
+            QVERIFY(axis->isVisible());
+        QCOMPARE(w->Chart3->chart()->axes().size(), 2);
 
-        // Back to an account of a few holdings: the legends return.
+        // Back to an account of a few holdings: the kit's slices and bars
+        // with their legends return, and nothing is painted.
         w->ClientDataSet1->setFilter(Tables::accountFilter("A2"));
         w->ChartSetup();
         QCOMPARE(pieLabels(w), QStringList{"CCC"});
-        QVERIFY(w->Chart2->chart()->legend()->isVisible());
+        QCOMPARE(barLabels(w), QStringList{"CCC"});
+        QCOMPARE(w->Series2->count(), 1);
+        QCOMPARE(w->Series3->count(), 1);
+        QCOMPARE(w->m_barAxis->max(), 5.25);
+        QTest::qWait(50); // the legends lay out
+        for (QChartView *view : {w->Chart2, w->Chart3}) {
+            QVERIFY(view->chart()->legend()->isVisible());
+            QCOMPARE(view->chart()->legend()->markers().size(), 1);
+            QVERIFY(view->chart()->legend()->markers().at(0)->isVisible());
+        }
+    }
+
+    // Many holdings, then a few, then many again: what shows is painted or
+    // the kit's in turn, and the rendered charts show the painted pie and
+    // bars where the values put them. Drawing the same holdings again fills
+    // nothing again.
+    void manyFewManyHoldingsPaintWhereTheyShould()
+    {
+        showManyHoldings(40);
+        checkPaintedPieAndBars();
+        const ChartData::Slice *painted = w->m_paintedPie->entries().constData();
+        w->ChartSetup();
+        QCOMPARE(w->m_paintedPie->entries().constData(), painted);
+
+        w->ClientDataSet1->setFilter(Tables::accountFilter("A2"));
+        w->ChartSetup();
+        QCoreApplication::processEvents();
+        QVERIFY(w->m_paintedPie->entries().isEmpty());
+        QVERIFY(w->m_paintedBars->entries().isEmpty());
+        QCOMPARE(pieLabels(w), QStringList{"CCC"});
+        const QPieSlice *slice = w->Series2->slices().at(0);
+        w->ChartSetup();
+        QCOMPARE(w->Series2->slices().at(0), slice);
+        // Nothing painted is left where the lone slice does not reach: the
+        // kit's pie of one slice fills its circle in one colour.
+        const QImage few = w->Chart2->grab().toImage();
+        QVERIFY(pixelAt(w->Chart2, few, onPie(w, 45, 1.3)).hsvSaturation() < 40);
+
+        w->ClientDataSet1->setFilter(Tables::accountFilter("A1"));
+        w->ChartSetup();
+        QCOMPARE(w->Series2->count(), 0);
+        QCOMPARE(w->Series3->count(), 0);
+        checkPaintedPieAndBars();
     }
 
     // At a hundred holdings each bar is a pixel or two wide: it must still
     // show in its colour, not fade into the background behind its outline.
     void barsOfManyHoldingsShowTheirColour()
     {
-        DestroyProgramWindows();
-        QList<StoreFixture::Holding> holdings{{"A1", "BIG", "Big Inc", 1000, 100, 1}};
-        for (int i = 0; i < 99; ++i)
-            holdings.append({"A1", QStringLiteral("S%1").arg(i), "Small", 1, 1, 1});
-        StoreFixture::writeSummary(holdings);
-        CreateProgramWindows();
-        w = Ledgerwind1;
-        w->resize(1161, 649);
-        w->show();
-        chartHolding("A1", "BIG");
-        w->pmnuAllClick();
-        w->TabControl1->setCurrentIndex(2);
-        QCoreApplication::processEvents();
+        showManyHoldings(99);
+        QCOMPARE(barLabels(w).size(), 100);
         const QImage bars = w->Chart3->grab().toImage();
         // The tall bar of BIG rises over most of the plot: count the rows in
         // which some pixel carries a bar colour's saturation.
@@ -481,6 +599,13 @@ private slots:
         auto *axisX = qobject_cast<QValueAxis *>(w->Chart1->chart()->axes(Qt::Horizontal).value(0));
         QVERIFY(axisX);
         QCOMPARE(axisX->max(), std::max(2.0, lines(w)[0].points.last().x()));
+        // The bars' value axis reaches every value drawn.
+        QList<double> amounts { 200 };
+        for (double v : { first, second })
+            if (std::isfinite(v))
+                amounts << v;
+        QCOMPARE(w->m_barAxis->min(), std::min(0.0, *std::min_element(amounts.begin(), amounts.end())));
+        QVERIFY(w->m_barAxis->max() >= *std::max_element(amounts.begin(), amounts.end()));
         // Every axis keeps a finite range, and the tab still paints.
         for (QChartView *view : { w->Chart1, w->Chart2, w->Chart3 })
             for (QAbstractAxis *axis : view->chart()->axes())

@@ -26,20 +26,28 @@ double numberAt(const DataSet &view, int row, int field)
 }
 
 // The affine map v * scale + offset that takes a span's ends to `from` and
-// `to`. Halves keep the width of the largest finite spans finite.
+// `to`, its results kept within one plot size of those ends so that a
+// clipped painter never meets huge coordinates. Halves keep the width of
+// the largest finite spans finite.
 struct AxisMap
 {
     double scale = 0;
     double offset = 0;
+    double lowest = 0;
+    double highest = 0;
+
+    double at(double value) const { return std::clamp(value * scale + offset, lowest, highest); }
 };
 
 AxisMap axisMap(const Span &span, double from, double to)
 {
+    const double size = std::abs(to - from);
+    const double lowest = std::min(from, to) - size, highest = std::max(from, to) + size;
     const double half = span.high / 2 - span.low / 2;
     if (!(half > 0))
-        return AxisMap { 0, (from + to) / 2 };
+        return AxisMap { 0, (from + to) / 2, lowest, highest };
     const double scale = (to - from) / 2 / half;
-    return AxisMap { scale, from - span.low * scale };
+    return AxisMap { scale, from - span.low * scale, lowest, highest };
 }
 
 } // namespace
@@ -74,6 +82,73 @@ QList<Slice> holdingSlices(const DataSet &summaryView)
     return slices;
 }
 
+QList<Wedge> pieWedges(const QList<Slice> &slices)
+{
+    // Shares of the values divided by the largest one, whose total cannot
+    // overflow.
+    double largest = 0;
+    for (const Slice &s : slices)
+        largest = std::max(largest, std::abs(s.value));
+    double total = 0;
+    for (const Slice &s : slices)
+        total += largest > 0 ? std::abs(s.value) / largest : 0;
+    QList<Wedge> wedges;
+    wedges.reserve(slices.size());
+    double before = 0; // the running total up to the wedge
+    for (const Slice &s : slices) {
+        const double share = largest > 0 ? std::abs(s.value) / largest : 0;
+        const double start = total > 0 ? 360 * before / total : 0;
+        before += share;
+        const double end = total > 0 ? 360 * before / total : 0;
+        wedges.append(Wedge { start, end - start, total > 0 && share * ReadableEntries >= total });
+    }
+    return wedges;
+}
+
+QRectF pieSquare(const QRectF &plot)
+{
+    const double diameter = std::min(plot.width(), plot.height()) * 0.7;
+    QRectF square(0, 0, diameter, diameter);
+    square.moveCenter(plot.center());
+    return square;
+}
+
+int wedgeColour(int index, int count, int paletteSize)
+{
+    const int colour = index % paletteSize;
+    const bool besideFirst = index == count - 1 && index > 0 && colour == 0;
+    return besideFirst ? 1 % paletteSize : colour;
+}
+
+Span barSpan(const QList<Slice> &slices)
+{
+    double low = 0, high = 0;
+    for (const Slice &s : slices) {
+        low = std::min(low, s.value);
+        high = std::max(high, s.value);
+    }
+    if (!(high > low))
+        return Span { low, low + 1 };
+    // high * 1.05 - low * 0.05, in halves so that it cannot overflow.
+    const double above = high + (high / 2 - low / 2) * 0.1;
+    return Span { low, std::min(above, std::numeric_limits<double>::max()) };
+}
+
+QList<QRectF> barRects(const QList<Slice> &slices, const QRectF &plot, const Span &axis)
+{
+    const AxisMap up = axisMap(axis, plot.bottom(), plot.top());
+    const double base = up.at(0);
+    const double width = slices.isEmpty() ? 0 : plot.width() / slices.size();
+    QList<QRectF> rects;
+    rects.reserve(slices.size());
+    for (int i = 0; i < slices.size(); ++i) {
+        const double top = up.at(slices[i].value);
+        rects.append(QRectF(QPointF(plot.left() + i * width, std::min(top, base)),
+                            QPointF(plot.left() + (i + 1) * width, std::max(top, base))));
+    }
+    return rects;
+}
+
 Span xSpan(const QList<Line> &lines)
 {
     qsizetype longest = 0;
@@ -103,13 +178,10 @@ void toPlot(const QList<QPointF> &values, const QRectF &plot, const Span &x, con
 {
     const AxisMap across = axisMap(x, plot.left(), plot.right());
     const AxisMap up = axisMap(y, plot.bottom(), plot.top());
-    const double left = plot.left() - plot.width(), right = plot.right() + plot.width();
-    const double top = plot.top() - plot.height(), bottom = plot.bottom() + plot.height();
     out.resize(values.size());
     QPointF *at = out.data();
     for (const QPointF &v : values)
-        *at++ = QPointF(std::clamp(v.x() * across.scale + across.offset, left, right),
-                        std::clamp(v.y() * up.scale + up.offset, top, bottom));
+        *at++ = QPointF(across.at(v.x()), up.at(v.y()));
 }
 
 QString quoted(const QString &value)

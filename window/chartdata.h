@@ -54,6 +54,40 @@ QList<Line> valueLines(const DataSet &historyView);
 // holding whose Extension is not finite gets no slice.
 QList<Slice> holdingSlices(const DataSet &summaryView);
 
+// One holding's piece of a pie, in degrees clockwise from twelve o'clock as
+// the charting kit draws a pie: its share of the total of absolute values.
+// Only the slices of at least a thirtieth of the total carry their label.
+struct Wedge
+{
+    double start = 0;
+    double span = 0;
+    bool labelled = false;
+};
+
+// The wedges of these slices, in order, closing the circle. A total of zero
+// gives empty, unlabelled wedges. The shares stay finite for the largest
+// finite values.
+QList<Wedge> pieWedges(const QList<Slice> &slices);
+
+// The square a pie fills: centred in the plot area, its diameter seven
+// tenths of the plot's smaller side, as the kit sizes a pie by default.
+QRectF pieSquare(const QRectF &plot);
+
+// Which of `paletteSize` colours the wedge at `index` of `count` takes: the
+// colours in turn, except that the last wedge never repeats the colour of
+// the first one beside it.
+int wedgeColour(int index, int count, int paletteSize);
+
+// The bar chart's value axis: from the lowest value (0 at most) to the
+// highest (0 at least) with a twentieth of the span added above; all values
+// zero: 0 to 1. Finite for the largest finite values.
+Span barSpan(const QList<Slice> &slices);
+
+// The bars side by side across the whole plot width in holding order, each
+// from 0 to its value on a value axis spanning `axis` (y grows upwards).
+// Values beyond the axis reach no further than one plot height outside it.
+QList<QRectF> barRects(const QList<Slice> &slices, const QRectF &plot, const Span &axis);
+
 // The value chart's axes over these lines: x from 1 to the last point of the
 // longest line (at least 2); y over every value with a twentieth of the span
 // to spare above and below, a flat line or a lone value given room round it.

@@ -2,6 +2,7 @@
 #include "platform/dataset/dataset.h"
 #include "window/chartdata.h"
 #include "window/ledgerwind.h"
+#include "window/paintedslices.h"
 #include "window/selectdate.h"
 #include "window/valuechart.h"
 
@@ -17,31 +18,16 @@
 #include <QValueAxis>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
-// The bar chart's value axis, created once.
-QValueAxis *valueAxis(QChart *chart)
-{
-    for (QAbstractAxis *axis : chart->axes(Qt::Vertical))
-        if (auto *value = qobject_cast<QValueAxis *>(axis))
-            return value;
-    auto *axis = new QValueAxis(chart);
-    chart->addAxis(axis, Qt::AlignLeft);
-    return axis;
-}
-
-// One colour per bar, spread round the colour wheel.
-QColor barColour(int index, int count)
-{
-    return QColor::fromHsv((index * 360 / std::max(count, 1) + 200) % 360, 170, 220);
-}
-
 // Whether the pie and the bars show these holdings already, label for label
-// and value for exact value.
-bool pieShows(const QPieSeries *pie, const QList<ChartData::Slice> &slices)
+// and value for exact value: as the kit's series, or painted by our item
+// (the series then empty).
+bool pieShows(const QPieSeries *pie, const PaintedPie *painted, const QList<ChartData::Slice> &slices)
 {
+    if (!painted->entries().isEmpty())
+        return painted->shows(slices);
     const QList<QPieSlice *> shown = pie->slices();
     return std::equal(shown.begin(), shown.end(), slices.begin(), slices.end(),
                       [](const QPieSlice *p, const ChartData::Slice &s) {
@@ -49,8 +35,10 @@ bool pieShows(const QPieSeries *pie, const QList<ChartData::Slice> &slices)
                       });
 }
 
-bool barsShow(const QBarSeries *bars, const QList<ChartData::Slice> &slices)
+bool barsShow(const QBarSeries *bars, const PaintedBars *painted, const QList<ChartData::Slice> &slices)
 {
+    if (!painted->entries().isEmpty())
+        return painted->shows(slices);
     const QList<QBarSet *> shown = bars->barSets();
     return std::equal(shown.begin(), shown.end(), slices.begin(), slices.end(),
                       [](const QBarSet *b, const ChartData::Slice &s) {
@@ -58,61 +46,62 @@ bool barsShow(const QBarSeries *bars, const QList<ChartData::Slice> &slices)
                       });
 }
 
-// One slice per holding, filled in one call (a slice added alone re-themes
-// every earlier one and lays the legend out again).
-void fillPie(QPieSeries *pie, const QList<ChartData::Slice> &slices)
+// One slice per holding. A few are the kit's slices, each labelled and in
+// the legend, filled in one call (a slice added alone re-themes every
+// earlier one and lays the legend out again); more are painted, without a
+// legend, only the larger slices labelled.
+void fillPie(QPieSeries *pie, PaintedPie *painted, const QList<ChartData::Slice> &slices)
 {
     const bool readable = slices.size() <= ChartData::ReadableEntries;
-    double total = 0;
-    for (const ChartData::Slice &s : slices)
-        total += std::abs(s.value);
+    pie->chart()->legend()->setVisible(readable);
+    if (pie->count() > 0)
+        pie->clear();
+    if (!readable) {
+        painted->setEntries(slices);
+        return;
+    }
+    painted->setEntries({});
     QList<QPieSlice *> pieSlices;
     pieSlices.reserve(slices.size());
     for (const ChartData::Slice &s : slices) {
         auto *slice = new QPieSlice(s.label, s.value);
-        // Past a few dozen holdings only the labels of the larger slices
-        // stay, so the pie does not drown in overlapping text.
-        slice->setLabelVisible(readable || std::abs(s.value) >= total / ChartData::ReadableEntries);
+        slice->setLabelVisible(true);
         pieSlices.append(slice);
     }
-    pie->clear();
     pie->append(pieSlices);
-    pie->chart()->legend()->setVisible(readable);
 }
 
-// One bar set per holding, standing side by side in one group, each in its
-// colour and with its symbol in the legend; filled in one call.
-void fillBars(QBarSeries *bars, const QList<ChartData::Slice> &slices)
+// One bar per holding, standing side by side, each in its colour, the
+// value axis from the lowest value to a twentieth above the highest. A few
+// are the kit's bar sets in one group, each with its symbol in the legend,
+// filled in one call; more are painted, without a legend.
+void fillBars(QBarSeries *bars, PaintedBars *painted, QValueAxis *axis,
+              const QList<ChartData::Slice> &slices)
 {
+    const bool readable = slices.size() <= ChartData::ReadableEntries;
+    const ChartData::Span span = ChartData::barSpan(slices);
+    axis->setRange(span.low, span.high);
+    bars->chart()->legend()->setVisible(readable);
+    if (bars->count() > 0)
+        bars->clear();
+    if (!readable) {
+        painted->setEntries(slices);
+        return;
+    }
+    painted->setEntries({});
     QList<QBarSet *> barSets;
     barSets.reserve(slices.size());
-    double low = 0, high = 0;
     for (int i = 0; i < slices.size(); ++i) {
         auto *set = new QBarSet(slices[i].label);
         set->append(slices[i].value);
-        // The outline in the bar's own colour: at many holdings a bar is
-        // narrower than its default outline, which would hide its colour.
+        // The outline in the bar's own colour: a narrow bar would otherwise
+        // show its default outline rather than its colour.
         const QColor colour = barColour(i, int(slices.size()));
         set->setColor(colour);
         set->setBorderColor(colour);
         barSets.append(set);
-        low = std::min(low, slices[i].value);
-        high = std::max(high, slices[i].value);
     }
-    bars->clear();
     bars->append(barSets);
-    QChart *chart = bars->chart();
-    chart->legend()->setVisible(slices.size() <= ChartData::ReadableEntries);
-    if (chart->axes(Qt::Horizontal).isEmpty()) {
-        auto *group = new QBarCategoryAxis(chart);
-        group->append(QStringLiteral(" "));
-        chart->addAxis(group, Qt::AlignBottom);
-        bars->attachAxis(group);
-    }
-    QValueAxis *axis = valueAxis(chart);
-    if (!bars->attachedAxes().contains(axis))
-        bars->attachAxis(axis);
-    axis->setRange(low, high > low ? high * 1.05 - low * 0.05 : low + 1);
 }
 
 } // namespace
@@ -162,10 +151,11 @@ void TLedgerwind1::ChartSetup()
         // 7.-8. Pie and bars: the holdings of the current account, filled
         // again only when they changed.
         const QList<ChartData::Slice> slices = ChartData::holdingSlices(*ClientDataSet1);
-        if (!pieShows(Series2, slices))
-            fillPie(Series2, slices);
-        if (!barsShow(Series3, slices))
-            fillBars(Series3, slices);
+        PreparePaintedSlices();
+        if (!pieShows(Series2, m_paintedPie, slices))
+            fillPie(Series2, m_paintedPie, slices);
+        if (!barsShow(Series3, m_paintedBars, slices))
+            fillBars(Series3, m_paintedBars, m_barAxis, slices);
         if (ClientDataSet1->recordCount() > 0)
             ClientDataSet1->last();
 
@@ -175,6 +165,24 @@ void TLedgerwind1::ChartSetup()
     } catch (const DataSetError &) {
         // A view that cannot be read draws nothing; there is no message.
     }
+}
+
+// The pie's and the bars' painted items and the bars' axes, made at the
+// first drawing.
+void TLedgerwind1::PreparePaintedSlices()
+{
+    if (m_paintedPie)
+        return;
+    m_paintedPie = new PaintedPie(Chart2->chart());
+    QChart *chart = Chart3->chart();
+    auto *group = new QBarCategoryAxis(chart);
+    group->append(QStringLiteral(" "));
+    chart->addAxis(group, Qt::AlignBottom);
+    Series3->attachAxis(group);
+    m_barAxis = new QValueAxis(chart);
+    chart->addAxis(m_barAxis, Qt::AlignLeft);
+    Series3->attachAxis(m_barAxis);
+    m_paintedBars = new PaintedBars(chart, m_barAxis);
 }
 
 void TLedgerwind1::pmnuAllClick()

@@ -60,6 +60,9 @@ class QLineSeries;
 class QPieSeries;
 class QBarSeries;
 class ValueChart;
+class PaintedPie;
+class PaintedBars;
+class QValueAxis;
 
 class TLedgerwind1 : public QMainWindow
 {
@@ -226,6 +229,11 @@ public:
     ValueChart *m_valueChart = nullptr; // Chart1's lines, Series1 the first to show them
     QPieSeries *Series2 = nullptr;
     QBarSeries *Series3 = nullptr;
+    // Above a legend's worth of holdings the pie and the bars are painted
+    // by these items, Series2 and Series3 then empty (made at the first drawing).
+    PaintedPie *m_paintedPie = nullptr;
+    PaintedBars *m_paintedBars = nullptr;
+    QValueAxis *m_barAxis = nullptr; // Chart3's value axis
     QSplitter *Splitter6 = nullptr;
     QSplitter *Splitter5 = nullptr;
     Panel *Panel4 = nullptr; // chart colour panel
@@ -563,6 +571,7 @@ public:
 
     // --- window: charts and the date-range filter
     void ChartSetup();
+    void PreparePaintedSlices();
     void pmnuAllClick();
     void pmnuCurrentClick();
     void pmnuHistFilterClick();

@@ -1,0 +1,176 @@
+#include "window/paintedslices.h"
+
+#include <QChart>
+#include <QFontMetricsF>
+#include <QLegend>
+#include <QPainter>
+#include <QPainterPath>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// The kit stacks background, plot area, shades, grid and axes below its
+// series, which sit at this height.
+constexpr qreal ChartSeriesZ = 4;
+
+// Twelve colours that stay apart from their neighbours: the kit's light
+// theme's five, then seven more of other hues.
+constexpr std::array<QRgb, 12> WedgePalette { 0x209fdf, 0x99ca53, 0xf6a625, 0x6d5fd5,
+    0xbf593e, 0x3fb9a5, 0xe0609a, 0x8c8c3c, 0x4f7bbf, 0xd4c22a, 0x9a5fb8, 0x5a9e4b };
+
+// Where the labels' arms end, as a share of the radius: the kit's default.
+constexpr double LabelArm = 0.15;
+
+// A cosmetic pen of one pixel: a wedge or bar narrower than a pixel still
+// shows in its colour.
+QPen hairline(const QColor &colour)
+{
+    QPen pen(colour, 1);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+} // namespace
+
+QColor barColour(int index, int count)
+{
+    return QColor::fromHsv((index * 360 / std::max(count, 1) + 200) % 360, 170, 220);
+}
+
+PaintedSlices::PaintedSlices(QChart *chart)
+    : QGraphicsObject(chart)
+    , m_chart(chart)
+{
+    // Over the plot area's background and grid, like the kit's own series.
+    setZValue(ChartSeriesZ);
+    // The chart repaints for changes elsewhere too (title, axes); those show
+    // the holdings from the cache instead of painting them again.
+    setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    connect(chart, &QChart::plotAreaChanged, this, [this] { replot(); });
+}
+
+bool PaintedSlices::shows(const QList<ChartData::Slice> &slices) const
+{
+    return std::equal(m_entries.begin(), m_entries.end(), slices.begin(), slices.end(),
+                      [](const ChartData::Slice &a, const ChartData::Slice &b) {
+                          return a.value == b.value && a.label == b.label;
+                      });
+}
+
+void PaintedSlices::setEntries(QList<ChartData::Slice> slices)
+{
+    if (slices.isEmpty() && m_entries.isEmpty())
+        return;
+    m_entries = std::move(slices);
+    replot();
+}
+
+QRectF PaintedSlices::boundingRect() const
+{
+    // The pie's labels stand outside the plot area, within the chart.
+    return m_entries.isEmpty() ? QRectF() : m_chart->rect();
+}
+
+void PaintedSlices::replot()
+{
+    prepareGeometryChange();
+    m_plot = m_chart->plotArea();
+    layOut();
+    update();
+}
+
+PaintedPie::PaintedPie(QChart *chart)
+    : PaintedSlices(chart)
+{
+}
+
+QColor PaintedPie::wedgeColour(int index) const
+{
+    return QColor(WedgePalette[size_t(
+        ChartData::wedgeColour(index, int(m_entries.size()), int(WedgePalette.size())))]);
+}
+
+void PaintedPie::layOut()
+{
+    m_wedges = ChartData::pieWedges(m_entries);
+}
+
+void PaintedPie::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    const QRectF square = ChartData::pieSquare(m_plot);
+    const QPointF centre = square.center();
+    const double radius = square.width() / 2;
+    painter->save();
+    painter->setClipRect(boundingRect());
+    for (int i = 0; i < m_wedges.size(); ++i) {
+        const ChartData::Wedge &wedge = m_wedges[i];
+        if (!(wedge.span > 0))
+            continue;
+        // The kit counts clockwise from twelve o'clock, the painter
+        // anticlockwise from three.
+        QPainterPath path(centre);
+        path.arcTo(square, 90 - wedge.start, -wedge.span);
+        path.closeSubpath();
+        const QColor colour = wedgeColour(i);
+        painter->setPen(hairline(colour));
+        painter->setBrush(colour);
+        painter->drawPath(path);
+    }
+
+    // Each label at the end of an arm from its wedge's middle, on the side
+    // of the pie it points to.
+    const QLegend *legend = m_chart->legend();
+    painter->setFont(legend->font());
+    painter->setPen(hairline(legend->labelColor()));
+    const QFontMetricsF metrics(legend->font());
+    for (int i = 0; i < m_wedges.size(); ++i) {
+        const ChartData::Wedge &wedge = m_wedges[i];
+        if (!wedge.labelled)
+            continue;
+        const double middle = (wedge.start + wedge.span / 2) * std::numbers::pi / 180;
+        const QPointF out(std::sin(middle), -std::cos(middle));
+        const QPointF elbow = centre + out * radius * (1 + LabelArm);
+        const double side = out.x() >= 0 ? 1 : -1;
+        const QPointF end = elbow + QPointF(side * radius * LabelArm / 2, 0);
+        painter->drawPolyline(QList<QPointF> { centre + out * radius, elbow, end });
+        const QString &label = m_entries[i].label;
+        const double width = metrics.horizontalAdvance(label), height = metrics.height();
+        const double gap = metrics.averageCharWidth() / 2;
+        const QRectF text(side > 0 ? end.x() + gap : end.x() - gap - width, end.y() - height / 2,
+                          width, height);
+        painter->drawText(text, Qt::AlignCenter, label);
+    }
+    painter->restore();
+}
+
+PaintedBars::PaintedBars(QChart *chart, const QValueAxis *axis)
+    : PaintedSlices(chart)
+    , m_axis(axis)
+{
+    // The heights follow the axis: a new range paints them again.
+    connect(axis, &QValueAxis::rangeChanged, this, [this] { update(); });
+}
+
+void PaintedBars::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    const QList<QRectF> bars = ChartData::barRects(
+        m_entries, m_plot, ChartData::Span { m_axis->min(), m_axis->max() });
+    painter->save();
+    painter->setClipRect(m_plot);
+    // Square bars, each on whole pixels, keep their colour when narrower
+    // than a pixel.
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    const int count = int(bars.size());
+    for (int i = 0; i < count; ++i) {
+        const QColor colour = barColour(i, count);
+        painter->setPen(hairline(colour));
+        painter->setBrush(colour);
+        painter->drawRect(bars[i]);
+    }
+    painter->restore();
+}
