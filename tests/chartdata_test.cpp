@@ -141,7 +141,8 @@ private slots:
         QTest::addColumn<QList<double>>("values");
         QTest::addColumn<QList<double>>("spans");
         QTest::addColumn<QList<bool>>("labelled");
-        QTest::newRow("absolute values") << QList<double> { 1, -1, 2 } << QList<double> { 90, 90, 180 }
+        QTest::newRow("absolute values")
+            << QList<double> { 1, -1, 2 } << QList<double> { 90, 90, 180 }
                                          << QList<bool> { true, true, true };
         QList<double> manySmall { 70 }, manySpans { 252 };
         QList<bool> manyLabels { true };

@@ -132,7 +132,9 @@ QColor pixelAt(const QChartView *view, const QImage &image, const QPointF &inCha
 
 bool near(const QColor &a, const QColor &b)
 {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+               + std::abs(a.blue() - b.blue())
+           < 24;
 }
 
 // A point of the painted pie: `turn` degrees clockwise from twelve o'clock,
@@ -141,7 +143,8 @@ QPointF onPie(const TLedgerwind1 *w, double turn, double reach)
 {
     const QRectF square = ChartData::pieSquare(w->Chart2->chart()->plotArea());
     const double angle = turn * M_PI / 180;
-    return square.center() + QPointF(std::sin(angle), -std::cos(angle)) * square.width() / 2 * reach;
+    const QPointF out(std::sin(angle), -std::cos(angle));
+    return square.center() + out * square.width() / 2 * reach;
 }
 
 } // namespace
@@ -194,7 +197,8 @@ private:
     void showManyHoldings(int small)
     {
         DestroyProgramWindows();
-        QList<StoreFixture::Holding> holdings{{"A2", "CCC", "Ccc Inc", 1, 5, 5}, {"A1", "BIG", "Big Inc", 1000, 100, 1}};
+        QList<StoreFixture::Holding> holdings{{"A2", "CCC", "Ccc Inc", 1, 5, 5},
+                                              {"A1", "BIG", "Big Inc", 1000, 100, 1}};
         for (int i = 0; i < small; ++i)
             holdings.append({"A1", QStringLiteral("S%1").arg(i), "Small", 1, 1, 1});
         StoreFixture::writeSummary(holdings);
@@ -604,8 +608,9 @@ private slots:
         for (double v : { first, second })
             if (std::isfinite(v))
                 amounts << v;
-        QCOMPARE(w->m_barAxis->min(), std::min(0.0, *std::min_element(amounts.begin(), amounts.end())));
-        QVERIFY(w->m_barAxis->max() >= *std::max_element(amounts.begin(), amounts.end()));
+        const auto [lowest, highest] = std::minmax_element(amounts.begin(), amounts.end());
+        QCOMPARE(w->m_barAxis->min(), std::min(0.0, *lowest));
+        QVERIFY(w->m_barAxis->max() >= *highest);
         // Every axis keeps a finite range, and the tab still paints.
         for (QChartView *view : { w->Chart1, w->Chart2, w->Chart3 })
             for (QAbstractAxis *axis : view->chart()->axes())

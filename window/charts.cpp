@@ -24,7 +24,8 @@ namespace {
 // Whether the pie and the bars show these holdings already, label for label
 // and value for exact value: as the kit's series, or painted by our item
 // (the series then empty).
-bool pieShows(const QPieSeries *pie, const PaintedPie *painted, const QList<ChartData::Slice> &slices)
+bool pieShows(const QPieSeries *pie, const PaintedPie *painted,
+              const QList<ChartData::Slice> &slices)
 {
     if (!painted->entries().isEmpty())
         return painted->shows(slices);
@@ -35,7 +36,8 @@ bool pieShows(const QPieSeries *pie, const PaintedPie *painted, const QList<Char
                       });
 }
 
-bool barsShow(const QBarSeries *bars, const PaintedBars *painted, const QList<ChartData::Slice> &slices)
+bool barsShow(const QBarSeries *bars, const PaintedBars *painted,
+              const QList<ChartData::Slice> &slices)
 {
     if (!painted->entries().isEmpty())
         return painted->shows(slices);

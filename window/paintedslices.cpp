@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QValueAxis>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -20,8 +19,8 @@ constexpr qreal ChartSeriesZ = 4;
 
 // Twelve colours that stay apart from their neighbours: the kit's light
 // theme's five, then seven more of other hues.
-constexpr std::array<QRgb, 12> WedgePalette { 0x209fdf, 0x99ca53, 0xf6a625, 0x6d5fd5,
-    0xbf593e, 0x3fb9a5, 0xe0609a, 0x8c8c3c, 0x4f7bbf, 0xd4c22a, 0x9a5fb8, 0x5a9e4b };
+constexpr std::array<QRgb, 12> WedgePalette { 0x209fdf, 0x99ca53, 0xf6a625, 0x6d5fd5, 0xbf593e,
+    0x3fb9a5, 0xe0609a, 0x8c8c3c, 0x4f7bbf, 0xd4c22a, 0x9a5fb8, 0x5a9e4b };
 
 // Where the labels' arms end, as a share of the radius: the kit's default.
 constexpr double LabelArm = 0.15;
@@ -57,9 +56,9 @@ PaintedSlices::PaintedSlices(QChart *chart)
 bool PaintedSlices::shows(const QList<ChartData::Slice> &slices) const
 {
     return std::equal(m_entries.begin(), m_entries.end(), slices.begin(), slices.end(),
-                      [](const ChartData::Slice &a, const ChartData::Slice &b) {
-                          return a.value == b.value && a.label == b.label;
-                      });
+        [](const ChartData::Slice &a, const ChartData::Slice &b) {
+            return a.value == b.value && a.label == b.label;
+        });
 }
 
 void PaintedSlices::setEntries(QList<ChartData::Slice> slices)
@@ -141,8 +140,8 @@ void PaintedPie::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWid
         const QString &label = m_entries[i].label;
         const double width = metrics.horizontalAdvance(label), height = metrics.height();
         const double gap = metrics.averageCharWidth() / 2;
-        const QRectF text(side > 0 ? end.x() + gap : end.x() - gap - width, end.y() - height / 2,
-                          width, height);
+        const QRectF text(
+            side > 0 ? end.x() + gap : end.x() - gap - width, end.y() - height / 2, width, height);
         painter->drawText(text, Qt::AlignCenter, label);
     }
     painter->restore();
@@ -158,8 +157,8 @@ PaintedBars::PaintedBars(QChart *chart, const QValueAxis *axis)
 
 void PaintedBars::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
-    const QList<QRectF> bars = ChartData::barRects(
-        m_entries, m_plot, ChartData::Span { m_axis->min(), m_axis->max() });
+    const QList<QRectF> bars
+        = ChartData::barRects(m_entries, m_plot, ChartData::Span { m_axis->min(), m_axis->max() });
     painter->save();
     painter->setClipRect(m_plot);
     // Square bars, each on whole pixels, keep their colour when narrower

@@ -33,7 +33,7 @@ protected:
     explicit PaintedSlices(QChart *chart);
 
     // The plot area changed, or the holdings did.
-    virtual void layOut() {}
+    virtual void layOut() { }
 
     QChart *m_chart;
     QRectF m_plot;
