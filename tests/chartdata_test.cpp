@@ -196,25 +196,6 @@ private slots:
         QCOMPARE(pieSquare(plot), square);
     }
 
-    void wedgeColoursTakeTurns_data()
-    {
-        QTest::addColumn<int>("index");
-        QTest::addColumn<int>("count");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("in turn") << 3 << 40 << 3;
-        QTest::newRow("round again") << 13 << 40 << 1;
-        QTest::newRow("last wedge beside the first") << 24 << 25 << 1;
-        QTest::newRow("last wedge of another colour") << 23 << 25 << 11;
-        QTest::newRow("a lone wedge") << 0 << 1 << 0;
-    }
-    void wedgeColoursTakeTurns()
-    {
-        QFETCH(int, index);
-        QFETCH(int, count);
-        QFETCH(int, expected);
-        QCOMPARE(wedgeColour(index, count, 12), expected);
-    }
-
     // The value axis of the bars: from the lowest value (0 at most) to a
     // twentieth of the span above the highest (0 at least).
     void barAxisSpansTheValues_data()

@@ -223,7 +223,7 @@ private:
         QCOMPARE(w->m_paintedBars->entries().size(), 41);
         QVERIFY(!w->Chart2->chart()->legend()->isVisible());
         const QImage pie = w->Chart2->grab().toImage();
-        const QColor big = w->m_paintedPie->wedgeColour(0);
+        const QColor big = barColour(0, 41);
         for (double turn : {90.0, 180.0, 270.0})
             QVERIFY(near(pixelAt(w->Chart2, pie, onPie(w, turn, 0.5)), big));
         for (double turn : {45.0, 315.0}) // BIG's label points down

@@ -113,13 +113,6 @@ QRectF pieSquare(const QRectF &plot)
     return square;
 }
 
-int wedgeColour(int index, int count, int paletteSize)
-{
-    const int colour = index % paletteSize;
-    const bool besideFirst = index == count - 1 && index > 0 && colour == 0;
-    return besideFirst ? 1 % paletteSize : colour;
-}
-
 Span barSpan(const QList<Slice> &slices)
 {
     double low = 0, high = 0;

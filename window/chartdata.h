@@ -73,11 +73,6 @@ QList<Wedge> pieWedges(const QList<Slice> &slices);
 // tenths of the plot's smaller side, as the kit sizes a pie by default.
 QRectF pieSquare(const QRectF &plot);
 
-// Which of `paletteSize` colours the wedge at `index` of `count` takes: the
-// colours in turn, except that the last wedge never repeats the colour of
-// the first one beside it.
-int wedgeColour(int index, int count, int paletteSize);
-
 // The bar chart's value axis: from the lowest value (0 at most) to the
 // highest (0 at least) with a twentieth of the span added above; all values
 // zero: 0 to 1. Finite for the largest finite values.

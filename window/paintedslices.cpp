@@ -7,7 +7,6 @@
 #include <QPainterPath>
 #include <QValueAxis>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -17,13 +16,11 @@ namespace {
 // series, which sit at this height.
 constexpr qreal ChartSeriesZ = 4;
 
-// Twelve colours that stay apart from their neighbours: the kit's light
-// theme's five, then seven more of other hues.
-constexpr std::array<QRgb, 12> WedgePalette { 0x209fdf, 0x99ca53, 0xf6a625, 0x6d5fd5, 0xbf593e,
-    0x3fb9a5, 0xe0609a, 0x8c8c3c, 0x4f7bbf, 0xd4c22a, 0x9a5fb8, 0x5a9e4b };
-
 // Where the labels' arms end, as a share of the radius: the kit's default.
 constexpr double LabelArm = 0.15;
+
+// The width at the rim, in pixels, from which a wedge gets a white edge.
+constexpr double SeparatedWidth = 4;
 
 // A cosmetic pen of one pixel: a wedge or bar narrower than a pixel still
 // shows in its colour.
@@ -88,12 +85,6 @@ PaintedPie::PaintedPie(QChart *chart)
 {
 }
 
-QColor PaintedPie::wedgeColour(int index) const
-{
-    return QColor(WedgePalette[size_t(
-        ChartData::wedgeColour(index, int(m_entries.size()), int(WedgePalette.size())))]);
-}
-
 void PaintedPie::layOut()
 {
     m_wedges = ChartData::pieWedges(m_entries);
@@ -104,9 +95,10 @@ void PaintedPie::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWid
     const QRectF square = ChartData::pieSquare(m_plot);
     const QPointF centre = square.center();
     const double radius = square.width() / 2;
+    const int count = int(m_wedges.size());
     painter->save();
     painter->setClipRect(boundingRect());
-    for (int i = 0; i < m_wedges.size(); ++i) {
+    for (int i = 0; i < count; ++i) {
         const ChartData::Wedge &wedge = m_wedges[i];
         if (!(wedge.span > 0))
             continue;
@@ -115,8 +107,14 @@ void PaintedPie::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWid
         QPainterPath path(centre);
         path.arcTo(square, 90 - wedge.start, -wedge.span);
         path.closeSubpath();
-        const QColor colour = wedgeColour(i);
-        painter->setPen(hairline(colour));
+        // Each holding in the colour of its bar, so that neighbours differ
+        // a little and hundreds of them blend into a colour wheel rather
+        // than grey. A wedge wide enough at the rim is set off by a white
+        // edge, as the kit does; a narrower one is outlined in its colour so
+        // that it still shows.
+        const QColor colour = barColour(i, count);
+        const bool wide = wedge.span * std::numbers::pi / 180 * radius >= SeparatedWidth;
+        painter->setPen(hairline(wide ? QColor(Qt::white) : colour));
         painter->setBrush(colour);
         painter->drawPath(path);
     }

@@ -9,7 +9,8 @@
 class QChart;
 class QValueAxis;
 
-// The colour of bar `index` of `count`: spread round the colour wheel.
+// The colour of the bar, and of the painted pie's wedge, of holding `index`
+// of `count`: spread round the colour wheel.
 QColor barColour(int index, int count);
 
 // The holdings of an account too large for the charting kit's pie or bar
@@ -51,7 +52,6 @@ public:
     explicit PaintedPie(QChart *chart);
 
     const QList<ChartData::Wedge> &wedges() const { return m_wedges; }
-    QColor wedgeColour(int index) const;
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override;
 
