@@ -382,6 +382,11 @@ private slots:
         QCOMPARE(w->Series2->count(), 0);
         QCOMPARE(w->Series3->count(), 0);
         checkPaintedPieAndBars();
+
+        // A larger window: pie and bars follow their plot areas.
+        w->resize(1400, 900);
+        QCoreApplication::processEvents();
+        checkPaintedPieAndBars();
     }
 
     // At a hundred holdings each bar is a pixel or two wide: it must still
