@@ -181,12 +181,19 @@ private:
             history << Snapshot{"A2", symbol, 500, "20160301000"} << Snapshot{"A2", symbol, 500, "20160302000"};
         }
         writeHistory(history);
+        showGraphs("A1", "MID");
+    }
+
+    // Starts the window on the files written and shows the Graphs tab with
+    // all holdings of the account.
+    void showGraphs(const QString &account, const QString &symbol)
+    {
         CreateProgramWindows();
         w = Ledgerwind1;
         w->resize(1161, 649);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        chartHolding("A1", "MID");
+        chartHolding(account, symbol);
         w->pmnuAllClick();
         w->TabControl1->setCurrentWidget(w->TabItem3);
         QCoreApplication::processEvents();
@@ -202,15 +209,7 @@ private:
         for (int i = 0; i < small; ++i)
             holdings.append({"A1", QStringLiteral("S%1").arg(i), "Small", 1, 1, 1});
         StoreFixture::writeSummary(holdings);
-        CreateProgramWindows();
-        w = Ledgerwind1;
-        w->resize(1161, 649);
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        chartHolding("A1", "BIG");
-        w->pmnuAllClick();
-        w->TabControl1->setCurrentWidget(w->TabItem3);
-        QCoreApplication::processEvents();
+        showGraphs("A1", "BIG");
     }
 
     // The rendered pie and bars of showManyHoldings' A1: BIG's wedge fills

@@ -48,21 +48,27 @@ bool barsShow(const QBarSeries *bars, const PaintedBars *painted,
                       });
 }
 
-// One slice per holding. A few are the kit's slices, each labelled and in
-// the legend, filled in one call (a slice added alone re-themes every
-// earlier one and lays the legend out again); more are painted, without a
-// legend, only the larger slices labelled.
-void fillPie(QPieSeries *pie, PaintedPie *painted, const QList<ChartData::Slice> &slices)
+// Up to a legend's worth of holdings go to the kit's series, its legend
+// shown; more are painted by our item, the legend hidden and the series left
+// empty. Returns whether the series is to be filled.
+template<class Series>
+bool showAsSeries(Series *series, PaintedSlices *painted, const QList<ChartData::Slice> &slices)
 {
     const bool readable = slices.size() <= ChartData::ReadableEntries;
-    pie->chart()->legend()->setVisible(readable);
-    if (pie->count() > 0)
-        pie->clear();
-    if (!readable) {
-        painted->setEntries(slices);
+    series->chart()->legend()->setVisible(readable);
+    if (series->count() > 0)
+        series->clear();
+    painted->setEntries(readable ? QList<ChartData::Slice> {} : slices);
+    return readable;
+}
+
+// One slice per holding; the kit's slices are each labelled, filled in one
+// call (a slice added alone re-themes every earlier one and lays the legend
+// out again).
+void fillPie(QPieSeries *pie, PaintedPie *painted, const QList<ChartData::Slice> &slices)
+{
+    if (!showAsSeries(pie, painted, slices))
         return;
-    }
-    painted->setEntries({});
     QList<QPieSlice *> pieSlices;
     pieSlices.reserve(slices.size());
     for (const ChartData::Slice &s : slices) {
@@ -74,23 +80,16 @@ void fillPie(QPieSeries *pie, PaintedPie *painted, const QList<ChartData::Slice>
 }
 
 // One bar per holding, standing side by side, each in its colour, the
-// value axis from the lowest value to a twentieth above the highest. A few
-// are the kit's bar sets in one group, each with its symbol in the legend,
-// filled in one call; more are painted, without a legend.
+// value axis from the lowest value to a twentieth above the highest; the
+// kit's bar sets stand in one group, each with its symbol in the legend,
+// filled in one call.
 void fillBars(QBarSeries *bars, PaintedBars *painted, QValueAxis *axis,
               const QList<ChartData::Slice> &slices)
 {
-    const bool readable = slices.size() <= ChartData::ReadableEntries;
     const ChartData::Span span = ChartData::barSpan(slices);
     axis->setRange(span.low, span.high);
-    bars->chart()->legend()->setVisible(readable);
-    if (bars->count() > 0)
-        bars->clear();
-    if (!readable) {
-        painted->setEntries(slices);
+    if (!showAsSeries(bars, painted, slices))
         return;
-    }
-    painted->setEntries({});
     QList<QBarSet *> barSets;
     barSets.reserve(slices.size());
     for (int i = 0; i < slices.size(); ++i) {
