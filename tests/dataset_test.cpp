@@ -655,9 +655,9 @@ private slots:
         QCOMPARE(afterPost, resorted);
     }
 
-    // The short-key sort: a radix sort over the key bytes given, in one or
-    // two words; ties must keep the rows' order, and rows that do not come
-    // in ascending order are refused untouched.
+    // The short-key sort: a radix sort over the key bytes given, in the
+    // smallest word that holds them; ties must keep the rows' order, and rows
+    // that do not come in ascending order are refused untouched.
     void radixSortRowsMatchesAComparisonSort_data()
     {
         QTest::addColumn<int>("bytes");
@@ -665,12 +665,13 @@ private slots:
         QTest::addColumn<int>("distinctKeys"); // 0: every key random
         QTest::addColumn<QString>("rowOrder");
         QTest::newRow("one byte, many ties") << 1 << 20000 << 40 << "ascending";
-        QTest::newRow("eight bytes in one word") << 8 << 20000 << 0 << "gaps";
-        QTest::newRow("nine bytes in two words") << 9 << 20000 << 300 << "gaps";
+        QTest::newRow("four bytes in 32 bits") << 4 << 20000 << 0 << "gaps";
+        QTest::newRow("eight bytes in 64 bits") << 8 << 20000 << 300 << "gaps";
+        QTest::newRow("nine bytes in 128 bits") << 9 << 20000 << 300 << "ascending";
         QTest::newRow("sixteen bytes") << 16 << 20000 << 0 << "ascending";
         QTest::newRow("no bytes differ") << 0 << 5000 << 1 << "gaps";
         QTest::newRow("descending rows refused") << 4 << 5000 << 40 << "descending";
-        QTest::newRow("shuffled rows refused") << 4 << 5000 << 40 << "shuffled";
+        QTest::newRow("shuffled rows refused") << 12 << 5000 << 40 << "shuffled";
         QTest::newRow("one row") << 3 << 1 << 1 << "ascending";
         QTest::newRow("no rows") << 3 << 0 << 1 << "ascending";
     }
@@ -681,7 +682,6 @@ private slots:
         QFETCH(int, distinctKeys);
         QFETCH(QString, rowOrder);
         using Wide = unsigned __int128;
-        const size_t words = bytes > 8 ? 2 : 1;
         const Wide mask = bytes == 16 ? ~Wide(0) : (Wide(1) << (8 * bytes)) - 1;
         QRandomGenerator rng(11);
         const auto randomKey = [&] { return (Wide(rng.generate64()) << 64 | rng.generate64()) & mask; };
@@ -698,16 +698,18 @@ private slots:
         if (rowOrder == "shuffled")
             std::shuffle(expected.begin(), expected.end(), rng);
         std::vector<uint32_t> rows;
-        DataSetInternal::PodVector<uint64_t> keys;
-        for (const auto &[key, row] : expected) {
-            rows.push_back(row);
-            keys.push_back(uint64_t(key));
-            if (words == 2)
-                keys.push_back(uint64_t(key >> 64));
-        }
+        for (const auto &entry : expected)
+            rows.push_back(entry.second);
         const std::vector<uint32_t> given = rows;
+        const auto sort = [&](auto zero) {
+            DataSetInternal::PodVector<decltype(zero)> keys;
+            for (const auto &entry : expected)
+                keys.push_back(decltype(zero)(entry.first));
+            return DataSetInternal::radixSortRows(rows.data(), rows.size(), keys, bytes);
+        };
+        const bool sorted = bytes <= 4 ? sort(uint32_t()) : bytes <= 8 ? sort(uint64_t()) : sort(Wide());
         const bool ascending = rowOrder != "descending" && rowOrder != "shuffled";
-        QCOMPARE(DataSetInternal::radixSortRows(rows.data(), rows.size(), keys, bytes), ascending);
+        QCOMPARE(sorted, ascending);
         if (!ascending) {
             QCOMPARE(rows, given);
             return;

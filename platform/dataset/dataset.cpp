@@ -848,18 +848,19 @@ struct DataSet::Impl
             }
             ++bytes;
         }
-        const size_t words = bytes > 8 ? 2 : 1;
-        PodVector<uint64_t> packed(count * words);
-        for (size_t i = 0; i < count; ++i) {
-            shortTextKey(begin[std::ptrdiff_t(i)], key);
-            Wide out = 0;
-            for (const Run &run : runs)
-                out = out << run.bits | (uint64_t(key >> run.shift) & run.mask);
-            packed[i * words] = uint64_t(out);
-            if (words == 2)
-                packed[i * words + 1] = uint64_t(out >> 64);
-        }
-        return radixSortRows(&*begin, count, packed, bytes);
+        const auto sortPacked = [&](auto zero) {
+            using Packed = decltype(zero);
+            PodVector<Packed> packed(count);
+            for (size_t i = 0; i < count; ++i) {
+                shortTextKey(begin[std::ptrdiff_t(i)], key);
+                Wide out = 0;
+                for (const Run &run : runs)
+                    out = out << run.bits | (uint64_t(key >> run.shift) & run.mask);
+                packed[i] = Packed(out);
+            }
+            return radixSortRows(&*begin, count, packed, bytes);
+        };
+        return bytes <= 4 ? sortPacked(uint32_t()) : bytes <= 8 ? sortPacked(uint64_t()) : sortPacked(Wide());
     }
     void sortByKeys(RowList::iterator begin, RowList::iterator end) const
     {

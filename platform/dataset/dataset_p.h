@@ -112,13 +112,14 @@ struct Store
     RowList compact();
 };
 
-// Puts `rows` in the order of their keys, ties in the order given: a radix
-// sort over the keys' low `bytes` bytes (at most 16). `keys` holds one key per
-// row, in one 64-bit word when `bytes` <= 8, else in two (the less
-// significant first); the sort uses it as scratch. The rows must come in
-// ascending order, so that ties end up by row: false, and nothing moved,
-// when they do not.
+// Puts `rows` in the order of their keys (keys[i] belongs to rows[i]), ties
+// in the order given: a radix sort over the keys' low `bytes` bytes, in the
+// smallest word that holds them. `keys` is used as scratch. The rows must
+// come in ascending order, so that ties end up by row: false, and nothing
+// moved, when they do not.
+bool radixSortRows(uint32_t *rows, size_t count, PodVector<uint32_t> &keys, int bytes);
 bool radixSortRows(uint32_t *rows, size_t count, PodVector<uint64_t> &keys, int bytes);
+bool radixSortRows(uint32_t *rows, size_t count, PodVector<unsigned __int128> &keys, int bytes);
 
 // Naive local date-time <-> milliseconds since the Julian day epoch.
 // fitsNaive() is false for dates Qt holds whose count would not fit.
