@@ -20,6 +20,11 @@ constexpr int FieldExtension = 7;
 // Legends and pie labels beyond this many entries would overlap into noise.
 constexpr int ReadableEntries = 30;
 
+// The kit stacks background, plot area, shades, grid and axes below its
+// series, which sit at this height; the items that paint lines, wedges or
+// bars in their place sit there too.
+constexpr double SeriesZ = 4;
+
 // One line of the value chart: a run of History rows with the same symbol,
 // the holding's value at each snapshot with x counting from 1. Its title is
 // the symbol of its rows until the drawing names the chart by its first line.

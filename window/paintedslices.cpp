@@ -12,10 +12,6 @@
 
 namespace {
 
-// The kit stacks background, plot area, shades, grid and axes below its
-// series, which sit at this height.
-constexpr qreal ChartSeriesZ = 4;
-
 // Where the labels' arms end, as a share of the radius: the kit's default.
 constexpr double LabelArm = 0.15;
 
@@ -43,7 +39,7 @@ PaintedSlices::PaintedSlices(QChart *chart)
     , m_chart(chart)
 {
     // Over the plot area's background and grid, like the kit's own series.
-    setZValue(ChartSeriesZ);
+    setZValue(ChartData::SeriesZ);
     // The chart repaints for changes elsewhere too (title, axes); those show
     // the holdings from the cache instead of painting them again.
     setCacheMode(QGraphicsItem::DeviceCoordinateCache);

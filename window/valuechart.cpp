@@ -24,7 +24,7 @@ public:
         , m_axisY(y)
     {
         // Over the plot area's background and grid, like the kit's own lines.
-        setZValue(ChartSeriesZ);
+        setZValue(ChartData::SeriesZ);
         // The chart repaints for changes elsewhere too (labels, legend,
         // grid); those show the lines from the cache instead of painting
         // them again.
@@ -71,10 +71,6 @@ public:
 private:
     // Sixteen hues in turn, neighbouring lines far apart on the colour wheel.
     static QColor lineColour(int index) { return QColor::fromHsv(index * 7 % 16 * 360 / 16, 200, 200); }
-
-    // The kit stacks background, plot area, shades, grid and axes below its
-    // series, which sit at this height.
-    static constexpr qreal ChartSeriesZ = 4;
 
     QChart *m_chart;
     const QValueAxis *m_axisX;
