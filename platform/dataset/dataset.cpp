@@ -848,6 +848,8 @@ struct DataSet::Impl
             }
             ++bytes;
         }
+        // Packed into the smallest word that holds them: every byte less per
+        // key is memory the sort need not enter for the first time.
         const auto sortPacked = [&](auto zero) {
             using Packed = decltype(zero);
             PodVector<Packed> packed(count);
