@@ -431,7 +431,8 @@ bool readBlock(const char *data, size_t size, AppendBlock &block, size_t &length
     if (uint64_t(count) * 4 != rest - 4)
         return false;
     block.deleted.resize(count);
-    std::memcpy(block.deleted.data(), body + block.tableSize + 4, size_t(count) * 4);
+    if (count > 0) // an empty vector's data() may be null, which memcpy must not get
+        std::memcpy(block.deleted.data(), body + block.tableSize + 4, size_t(count) * 4);
     length = size_t(16 + content + 8);
     return true;
 }
