@@ -477,8 +477,12 @@ struct DataSet::Impl
     int controlsDisabled = 0;
     bool controlsStale = false;
 
-    // The row being edited or inserted.
+    // The row being edited or inserted. While editing, a field not set yet
+    // is read from the stored row: edit() copies nothing (a quote run edits
+    // a row per holding and sets two fields of it), and post() writes back
+    // only the fields that were set.
     QVariantList pending;
+    std::vector<bool> pendingSet;
     bool rowModified = false;
     size_t editRow = 0;
     int savedCur = -1;
@@ -913,13 +917,11 @@ struct DataSet::Impl
         eofFlag = view.empty();
     }
 
-    QVariantList rowValues(size_t row) const
+    QVariant pendingValue(int field) const
     {
-        QVariantList out;
-        out.reserve(defs.size());
-        for (size_t f = 0; f < store.cols.size(); ++f)
-            out.append(readCell(store.cols[f], row));
-        return out;
+        if (state == State::Edit && !pendingSet[size_t(field)])
+            return readCell(store.cols[size_t(field)], editRow);
+        return pending[field];
     }
 
     void compactIfWorthIt()
@@ -1437,7 +1439,8 @@ void DataSet::edit()
         return;
     }
     d->editRow = d->view[size_t(d->cur)];
-    d->pending = d->rowValues(d->editRow);
+    d->pending = QVariantList(d->defs.size());
+    d->pendingSet.assign(size_t(d->defs.size()), false);
     d->state = State::Edit;
     d->rowModified = false;
 }
@@ -1477,7 +1480,8 @@ void DataSet::post()
             }
             continue;
         }
-        writeCell(c, row, d->pending[f]);
+        if (inserting || d->pendingSet[size_t(f)])
+            writeCell(c, row, d->pending[f]);
     }
 
     if (!inserting)
@@ -1651,7 +1655,7 @@ QVariant DataSet::value(int field) const
     d->requireActive("read a field");
     d->requireField(field);
     if (d->state == State::Edit || d->state == State::Insert)
-        return d->pending[field];
+        return d->pendingValue(field);
     if (d->cur < 0)
         return {};
     return readCell(d->store.cols[size_t(field)], d->view[size_t(d->cur)]);
@@ -1670,6 +1674,8 @@ void DataSet::setValue(int field, const QVariant &value)
         throw DataSetError(QStringLiteral("Cannot write field %1: the table %2 is not in edit or insert mode")
                                .arg(d->defs[field].name, d->tableName()));
     d->pending[field] = convertIn(d->defs[field], value);
+    if (d->state == State::Edit)
+        d->pendingSet[size_t(field)] = true;
     d->rowModified = true;
     tellValuesChanged();
 }
@@ -1717,7 +1723,7 @@ QVariant DataSet::valueAt(int viewRow, int field) const
         return {};
     if ((d->state == State::Insert && viewRow == int(d->view.size()))
         || (d->state == State::Edit && viewRow == d->cur))
-        return d->pending[field];
+        return d->pendingValue(field);
     if (viewRow < 0 || viewRow >= int(d->view.size()))
         return {};
     return readCell(d->store.cols[size_t(field)], d->view[size_t(viewRow)]);
