@@ -5,14 +5,17 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 
-QList<BenchAccount> standardBenchFolder()
+QList<BenchAccount> standardBenchFolder(int scale)
 {
     QList<BenchAccount> out;
-    for (int a = 0; a < 20; ++a)
-        out.append({QStringLiteral("AC%1").arg(a, 2, 10, QLatin1Char('0')), 100, 50, 250});
+    const int count = 20 * scale;
+    const int digits = count > 100 ? 3 : 2;
+    for (int a = 0; a < count; ++a)
+        out.append({QStringLiteral("AC%1").arg(a, digits, 10, QLatin1Char('0')), 100, 50, 250});
     return out;
 }
 
@@ -126,4 +129,18 @@ void writeBenchFolder(const QString &dataDir, const QList<BenchAccount> &account
     summary.saveToFile(dir + Tables::SummaryFile);
     purchases.saveToFile(dir + Tables::PurchasesFile);
     history.saveToFile(dir + Tables::HistoryFile);
+}
+
+QString cachedBenchFolder(const QString &cacheDir, int scale)
+{
+    const QString data = QDir(cacheDir).absolutePath() + QStringLiteral("/DataFiles/");
+    const QString marker = QDir(cacheDir).absoluteFilePath(QStringLiteral("complete"));
+    if (!QFile::exists(marker)) {
+        QDir(data).removeRecursively();
+        writeBenchFolder(data, standardBenchFolder(scale));
+        QFile done(marker);
+        if (done.open(QIODevice::WriteOnly))
+            done.write(QByteArray::number(scale));
+    }
+    return data;
 }

@@ -5,6 +5,12 @@
 // Every figure includes the painting the action causes.
 //
 //   ./bench/window_bench            (two folders are generated in a temporary directory)
+//   ./bench/window_bench --ten-times [runs] [cache folder]
+//       start-up at ten times the portfolio, each run a process of its own:
+//       on the files as the generator writes them and on files stored by
+//       this version, with the whole process's peak memory. The generated
+//       folder is kept in the cache folder (default: the temporary folder)
+//       for later runs; it takes about a minute to write.
 //
 // Run it where no other copy of the program can be found on the network
 // (unshare -n with lo up, as the tests run): a copy that pairs with the
@@ -23,6 +29,8 @@
 #include <QTableView>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -30,8 +38,15 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <ctime>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -229,13 +244,188 @@ void accountSizesFolder(const QString &root)
              QStringLiteral("<= 100 ms"), quit());
 }
 
+// --- Ten times the portfolio: each start-up a process of its own -----------
+
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// One start-up as a user has it: the process made, the window shown and
+// idle, then quit. Prints the window's own start-up, the time from the
+// parent's spawn to the idle window, and the peak memory at that point.
+int startChild(int argc, char *argv[], const QString &root, qint64 spawnedNs)
+{
+    QApplication app(argc, argv);
+    ScopedDialogHandler quiet([](const DialogRequest &) { return DialogAnswer{}; });
+    QDir::setCurrent(root);
+    const double start = startWindow();
+    const double whole = double(monotonicNs() - spawnedNs) / 1e6;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%f %f %ld\n", start, whole, usage.ru_maxrss);
+    std::fflush(stdout);
+    quit();
+    return 0;
+}
+
+struct ChildRun
+{
+    double start = 0, whole = 0, peakMiB = 0, peakAtIdleMiB = 0;
+};
+
+ChildRun runChild(const QString &root)
+{
+    ChildRun out;
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return out;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
+    const QByteArray folder = QFile::encodeName(root);
+    const QByteArray spawned = QByteArray::number(monotonicNs());
+    char *args[] = {const_cast<char *>(self.constData()), const_cast<char *>("--start-child"),
+                    const_cast<char *>(folder.constData()), const_cast<char *>(spawned.constData()), nullptr};
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, self.constData(), &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    QByteArray text;
+    char buf[256];
+    for (ssize_t n; !failed && (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
+        text.append(buf, n);
+    ::close(pipeFds[0]);
+    int status = 0;
+    rusage usage{};
+    if (!failed)
+        ::wait4(pid, &status, 0, &usage);
+    const QList<QByteArray> parts = text.trimmed().split(' ');
+    if (parts.size() == 3) {
+        out.start = parts[0].toDouble();
+        out.whole = parts[1].toDouble();
+        out.peakAtIdleMiB = parts[2].toDouble() / 1024;
+    }
+    out.peakMiB = double(usage.ru_maxrss) / 1024;
+    return out;
+}
+
+QString spread(QList<double> values, bool asMiB = false)
+{
+    std::sort(values.begin(), values.end());
+    const auto one = [asMiB](double v) { return asMiB ? QStringLiteral("%1 MB").arg(v * 1.048576, 0, 'f', 0) : ms(v); };
+    return values.isEmpty() ? QStringLiteral("-")
+                            : one(values.first()) + u'-' + one(values[values.size() / 2]) + u'-' + one(values.last());
+}
+
+const QStringList dataFiles{Tables::AccountsFile, Tables::SummaryFile, Tables::PurchasesFile, Tables::HistoryFile};
+
+void copyFolder(const QString &from, const QString &to)
+{
+    QDir(to).removeRecursively();
+    QDir().mkpath(to);
+    for (const QString &name : dataFiles)
+        QFile::copy(from + name, to + name);
+}
+
+// Every table opened with the index the window gives it and saved: the
+// files as this program writes them.
+void storeAsThisVersion(const QString &data)
+{
+    const QList<QPair<QString, QString>> tables{{Tables::AccountsFile, QStringLiteral("AccountNo")},
+                                                {Tables::SummaryFile, QStringLiteral("AccountNo;Symbol")},
+                                                {Tables::PurchasesFile,
+                                                 QStringLiteral("AccountNo;Symbol;TransactionDate")},
+                                                {Tables::HistoryFile, QStringLiteral("AccountNo;Symbol")}};
+    for (const auto &[name, index] : tables) {
+        DataSet table;
+        table.setFileName(data + name);
+        table.open();
+        table.setIndexFieldNames(index);
+        table.saveToFile(data + name + QStringLiteral(".new"));
+        table.close();
+        QFile::remove(data + name);
+        QFile::rename(data + name + QStringLiteral(".new"), data + name);
+    }
+}
+
+void tenTimes(const QString &work, const QString &cache, int runs)
+{
+    QElapsedTimer made;
+    made.start();
+    const QString pristine = cachedBenchFolder(cache, 10);
+    qint64 bytes = 0;
+    for (const QString &name : dataFiles)
+        bytes += QFileInfo(pristine + name).size();
+    std::printf("ten times the portfolio: 20,000 holdings in 200 accounts, 1M purchases, 5M history rows; "
+                "%.0f MB of tables (folder ready in %.1f s)\n",
+                double(bytes) / 1e6, double(made.elapsed()) / 1000);
+
+    const QString generated = work + QStringLiteral("/generated");
+    const QString stored = work + QStringLiteral("/stored");
+    copyFolder(pristine, stored + QStringLiteral("/DataFiles/"));
+    storeAsThisVersion(stored + QStringLiteral("/DataFiles/"));
+
+    QList<double> genStart, genWhole, genPeak, genFloor, storedStart, storedWhole, storedPeak, storedFloor;
+    for (int i = 0; i < runs; ++i) {
+        copyFolder(pristine, generated + QStringLiteral("/DataFiles/"));
+        genFloor << rawRead(generated + QStringLiteral("/DataFiles/"));
+        const ChildRun g = runChild(generated);
+        genStart << g.start;
+        genWhole << g.whole;
+        genPeak << g.peakMiB;
+        storedFloor << rawRead(stored + QStringLiteral("/DataFiles/"));
+        const ChildRun s = runChild(stored);
+        storedStart << s.start;
+        storedWhole << s.whole;
+        storedPeak << s.peakMiB;
+    }
+    std::printf("%d runs each, min-median-max\n", runs);
+    const auto row = [](const QString &what, const QString &before, const QString &goal, const QString &now,
+                        const QString &peer) {
+        std::printf("%-58s %-18s %-22s %-24s %s\n", qPrintable(what), qPrintable(before), qPrintable(goal),
+                    qPrintable(now), qPrintable(peer));
+        std::fflush(stdout);
+    };
+    row(QStringLiteral("x10 start-up, files stored by this version"), QStringLiteral("1.65-2.1 s"),
+        QStringLiteral("<= 600 ms"), spread(storedStart),
+        QStringLiteral("process to idle window ") + spread(storedWhole) + QStringLiteral("; raw read ")
+            + spread(storedFloor));
+    row(QStringLiteral("x10 start-up, generator files (first start)"), QStringLiteral("2.7-4.5 s"),
+        QStringLiteral("<= 1.2 s"), spread(genStart),
+        QStringLiteral("process to idle window ") + spread(genWhole) + QStringLiteral("; raw read ")
+            + spread(genFloor));
+    const double bound = 1.3 * double(bytes) / 1048576 + 100 / 1.048576;
+    row(QStringLiteral("x10 peak resident memory, stored files"), QStringLiteral("1.84-1.95 GB"),
+        QStringLiteral("<= %1 MB").arg(bound * 1.048576, 0, 'f', 0), spread(storedPeak, true),
+        QStringLiteral("tables %1 MB").arg(double(bytes) / 1e6, 0, 'f', 0));
+    row(QStringLiteral("x10 peak resident memory, generator files"), QStringLiteral("1.84-1.95 GB"),
+        QStringLiteral("<= %1 MB").arg(bound * 1.048576, 0, 'f', 0), spread(genPeak, true), QString());
+    QDir(generated).removeRecursively();
+    QDir(stored).removeRecursively();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
+    if (mode == QLatin1String("--start-child") && argc > 3)
+        return startChild(argc, argv, QFile::decodeName(argv[2]), QByteArray(argv[3]).toLongLong());
     QApplication app(argc, argv);
+    if (mode == QLatin1String("--ten-times")) {
+        QTemporaryDir work;
+        printHeader();
+        tenTimes(work.path(), argc > 3 ? QFile::decodeName(argv[3]) : QDir::tempPath() + QStringLiteral("/ledgerwind-x10"),
+                 argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
+        return 0;
+    }
     ScopedDialogHandler quiet([](const DialogRequest &) { return DialogAnswer{}; });
     QTemporaryDir work;
     printHeader();
