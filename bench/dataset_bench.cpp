@@ -1,7 +1,8 @@
 // Table engine benchmark: builds a History-shaped table, saves and loads it,
 // filters and sorts it, and does the same insert and read with SQLite side by
 // side. Prints rows per second and peak memory. Usage:
-//   dataset_bench [rows] [folder]      (defaults: 500000, a temporary folder)
+//   dataset_bench [rows] [folder] [only]   (defaults: 500000, a temporary folder;
+//                                          only: "append" or "reopen" runs that part alone)
 
 #include "platform/dataset/dataset.h"
 
@@ -88,6 +89,17 @@ void fill(DataSet &t, const std::vector<Row> &data, int count)
     }
 }
 
+double residentMiB()
+{
+    long pages = 0, resident = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
 double peakMiB()
 {
     rusage u{};
@@ -130,7 +142,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 500000;
     QTemporaryDir tmp;
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : tmp.path();
+    const QString folder = argc > 2 && argv[2][0] ? QString::fromLocal8Bit(argv[2]) : tmp.path();
+    const QString only = argc > 3 ? QString::fromLatin1(argv[3]) : QString();
+    const bool appends = only.isEmpty() || only == QLatin1String("append");
+    const bool others = only.isEmpty();
+    const bool reopening = only.isEmpty() || only == QLatin1String("reopen");
     const QString tablePath = folder + "/History.cds";
     const QString sqlitePath = folder + "/History.sqlite";
     QFile::remove(sqlitePath);
@@ -158,142 +174,189 @@ int main(int argc, char **argv)
     }
 
     std::printf("Table engine\n");
-    inChild([&] {
-        DataSet t;
-        t.setFieldDefs(historyFields);
-        t.setFileName(tablePath);
-        t.createDataSet();
-        timer.start();
-        fill(t, data, rows);
-        report("append + post (one row at a time)", rows, timer.nsecsElapsed());
-        timer.start();
-        t.saveToFile();
-        report("save to file (QSaveFile)", rows, timer.nsecsElapsed());
-        std::printf("  file size %.1f MiB; peak memory %.1f MiB\n", QFile(tablePath).size() / 1048576.0, peakMiB());
-    });
-    inChild([&] {
-        const double before = peakMiB();
-        // Freed memory stays with the process, so that the second load shows
-        // the engine's own cost without the kernel handing out fresh pages
-        // (on a busy virtual machine the first touch of a page dominates).
-        mallopt(M_MMAP_THRESHOLD, 1 << 30);
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-        DataSet t;
-        t.setFileName(tablePath);
-        timer.start();
-        t.open();
-        report("load from file (open), fresh memory", t.recordCount(), timer.nsecsElapsed());
-        std::printf("  peak memory %.1f MiB (%.1f MiB before the load)\n", peakMiB(), before);
-        t.close();
-        timer.start();
-        t.open();
-        report("load again (memory already paged in)", t.recordCount(), timer.nsecsElapsed());
+    if (appends) {
+        inChild([&] {
+            DataSet t;
+            t.setFieldDefs(historyFields);
+            t.setFileName(tablePath);
+            t.createDataSet();
+            timer.start();
+            fill(t, data, rows);
+            report("append + post (one row at a time)", rows, timer.nsecsElapsed());
+            timer.start();
+            t.saveToFile();
+            report("save to file (QSaveFile)", rows, timer.nsecsElapsed());
+            std::printf("  file size %.1f MiB; peak memory %.1f MiB\n", QFile(tablePath).size() / 1048576.0, peakMiB());
+        });
+    }
+    if (others) {
+        inChild([&] {
+            const double before = peakMiB();
+            // Freed memory stays with the process, so that the second load shows
+            // the engine's own cost without the kernel handing out fresh pages
+            // (on a busy virtual machine the first touch of a page dominates).
+            mallopt(M_MMAP_THRESHOLD, 1 << 30);
+            mallopt(M_TRIM_THRESHOLD, 1 << 30);
+            DataSet t;
+            t.setFileName(tablePath);
+            timer.start();
+            t.open();
+            report("load from file (open), fresh memory", t.recordCount(), timer.nsecsElapsed());
+            std::printf("  peak memory %.1f MiB (%.1f MiB before the load)\n", peakMiB(), before);
+            t.close();
+            timer.start();
+            t.open();
+            report("load again (memory already paged in)", t.recordCount(), timer.nsecsElapsed());
 
-        timer.start();
-        t.setIndexFieldNames("AccountNo;Symbol");
-        report("sort by AccountNo;Symbol (all rows)", rows, timer.nsecsElapsed());
-        timer.start();
-        t.setFilter("[AccountNo] = '1000-105' AND [Symbol] = 'SYM7'");
-        report("holding filter, sorted view", rows, timer.nsecsElapsed());
-        std::printf("    -> %d rows in view\n", t.recordCount());
-        timer.start();
-        t.setFilter("[AccountNo] = '1000-105' AND [Symbol] = 'SYM7' AND [DateCreated] >= '20100301' AND "
-                    "[DateCreated] <= '20100401'");
-        report("date-range filter", rows, timer.nsecsElapsed());
-        std::printf("    -> %d rows in view\n", t.recordCount());
-        timer.start();
-        t.setFilter(QString());
-        report("filter cleared (every row, sorted)", rows, timer.nsecsElapsed());
-        t.close();
-    });
-    // The filter figure the window depends on: 100,000 rows.
-    inChild([&] {
-        DataSet s;
-        s.setFieldDefs(historyFields);
-        s.createDataSet();
-        fill(s, data, std::min(rows, 100000));
-        s.setIndexFieldNames("AccountNo;Symbol");
-        timer.start();
-        const int repeats = 20;
-        for (int i = 0; i < repeats; ++i)
-            s.setFilter(QStringLiteral("[AccountNo] = '1000-%1'").arg(100 + i % 20));
-        std::printf("  account filter over %d rows, sorted:        %9.2f ms each (%d rows in view)\n",
-                    std::min(rows, 100000), double(timer.nsecsElapsed()) / 1e6 / repeats,
-                    s.recordCount());
-        s.close();
-    });
+            timer.start();
+            t.setIndexFieldNames("AccountNo;Symbol");
+            report("sort by AccountNo;Symbol (all rows)", rows, timer.nsecsElapsed());
+            timer.start();
+            t.setFilter("[AccountNo] = '1000-105' AND [Symbol] = 'SYM7'");
+            report("holding filter, sorted view", rows, timer.nsecsElapsed());
+            std::printf("    -> %d rows in view\n", t.recordCount());
+            timer.start();
+            t.setFilter("[AccountNo] = '1000-105' AND [Symbol] = 'SYM7' AND [DateCreated] >= '20100301' AND "
+                        "[DateCreated] <= '20100401'");
+            report("date-range filter", rows, timer.nsecsElapsed());
+            std::printf("    -> %d rows in view\n", t.recordCount());
+            timer.start();
+            t.setFilter(QString());
+            report("filter cleared (every row, sorted)", rows, timer.nsecsElapsed());
+            t.close();
+        });
+        // The filter figure the window depends on: 100,000 rows.
+        inChild([&] {
+            DataSet s;
+            s.setFieldDefs(historyFields);
+            s.createDataSet();
+            fill(s, data, std::min(rows, 100000));
+            s.setIndexFieldNames("AccountNo;Symbol");
+            timer.start();
+            const int repeats = 20;
+            for (int i = 0; i < repeats; ++i)
+                s.setFilter(QStringLiteral("[AccountNo] = '1000-%1'").arg(100 + i % 20));
+            std::printf("  account filter over %d rows, sorted:        %9.2f ms each (%d rows in view)\n",
+                        std::min(rows, 100000), double(timer.nsecsElapsed()) / 1e6 / repeats,
+                        s.recordCount());
+            s.close();
+        });
+    }
 
-    std::printf("SQLite %s (file database, one transaction, prepared statements)\n", sqlite3_libversion());
-    inChild([&] {
-        sqlite3 *db = nullptr;
-        sqliteCheck(sqlite3_open(sqlitePath.toUtf8().constData(), &db), db, "open");
-        sqliteCheck(sqlite3_exec(db,
-                                 "CREATE TABLE History (ID INTEGER PRIMARY KEY AUTOINCREMENT, FrstAccountNo TEXT, "
-                                 "AccountNo TEXT, Symbol TEXT, Name TEXT, Quantity REAL, Price REAL, Extension REAL, "
-                                 "AveCost REAL, Difference REAL, PercentDiff REAL, LastUpdated INTEGER, "
-                                 "TranType TEXT, DateCreated TEXT)",
-                                 nullptr, nullptr, nullptr),
-                    db, "create");
-        timer.start();
-        sqliteCheck(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
-        sqlite3_stmt *ins = nullptr;
-        sqliteCheck(sqlite3_prepare_v2(db,
-                                       "INSERT INTO History (FrstAccountNo, AccountNo, Symbol, Name, Quantity, Price, "
-                                       "Extension, AveCost, Difference, PercentDiff, LastUpdated, TranType, "
-                                       "DateCreated) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                                       -1, &ins, nullptr),
-                    db, "prepare");
-        for (const Row &r : data) {
-            sqlite3_bind_text(ins, 1, r.account.c_str(), int(r.account.size()), SQLITE_STATIC);
-            sqlite3_bind_text(ins, 2, r.account.c_str(), int(r.account.size()), SQLITE_STATIC);
-            sqlite3_bind_text(ins, 3, r.symbol.c_str(), int(r.symbol.size()), SQLITE_STATIC);
-            sqlite3_bind_text(ins, 4, r.name.c_str(), int(r.name.size()), SQLITE_STATIC);
-            sqlite3_bind_double(ins, 5, r.quantity);
-            sqlite3_bind_double(ins, 6, r.price);
-            sqlite3_bind_double(ins, 7, r.quantity * r.price);
-            sqlite3_bind_double(ins, 8, r.aveCost);
-            sqlite3_bind_double(ins, 9, r.quantity * (r.price - r.aveCost));
-            sqlite3_bind_double(ins, 10, (r.price - r.aveCost) / r.aveCost * 100);
-            sqlite3_bind_int64(ins, 11, r.updatedMs);
-            sqlite3_bind_text(ins, 12, "Chart", 5, SQLITE_STATIC);
-            sqlite3_bind_text(ins, 13, r.key.c_str(), int(r.key.size()), SQLITE_STATIC);
-            sqliteCheck(sqlite3_step(ins), db, "insert");
-            sqlite3_reset(ins);
-        }
-        sqlite3_finalize(ins);
-        sqliteCheck(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-        report("insert + commit", rows, timer.nsecsElapsed());
-        sqlite3_close(db);
-        std::printf("  file size %.1f MiB; peak memory %.1f MiB\n", QFile(sqlitePath).size() / 1048576.0, peakMiB());
-    });
-    inChild([&] {
-        const double before = peakMiB();
-        sqlite3 *db = nullptr;
-        timer.start();
-        sqliteCheck(sqlite3_open(sqlitePath.toUtf8().constData(), &db), db, "open");
-        sqlite3_stmt *sel = nullptr;
-        sqliteCheck(sqlite3_prepare_v2(db, "SELECT * FROM History ORDER BY ID", -1, &sel, nullptr), db, "prepare");
-        // Read into columns in memory, the way the engine holds them.
-        std::vector<int> ids;
-        std::vector<std::string> texts[6];
-        std::vector<double> numbers[6];
-        std::vector<qint64> stamps;
-        int n = 0;
-        while (sqlite3_step(sel) == SQLITE_ROW) {
-            ids.push_back(sqlite3_column_int(sel, 0));
-            const int textCols[6] = {1, 2, 3, 4, 12, 13};
-            for (int k = 0; k < 6; ++k)
-                texts[k].emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(sel, textCols[k])),
-                                      size_t(sqlite3_column_bytes(sel, textCols[k])));
-            for (int k = 0; k < 6; ++k)
-                numbers[k].push_back(sqlite3_column_double(sel, 5 + k));
-            stamps.push_back(sqlite3_column_int64(sel, 11));
-            ++n;
-        }
-        sqlite3_finalize(sel);
-        sqlite3_close(db);
-        report("read every row into memory", n, timer.nsecsElapsed());
-        std::printf("  peak memory %.1f MiB (%.1f MiB before the read)\n", peakMiB(), before);
-    });
+    if (appends) {
+        std::printf("SQLite %s (file database, one transaction, prepared statements)\n", sqlite3_libversion());
+        inChild([&] {
+            sqlite3 *db = nullptr;
+            sqliteCheck(sqlite3_open(sqlitePath.toUtf8().constData(), &db), db, "open");
+            sqliteCheck(sqlite3_exec(db,
+                                     "CREATE TABLE History (ID INTEGER PRIMARY KEY AUTOINCREMENT, FrstAccountNo TEXT, "
+                                     "AccountNo TEXT, Symbol TEXT, Name TEXT, Quantity REAL, Price REAL, Extension REAL, "
+                                     "AveCost REAL, Difference REAL, PercentDiff REAL, LastUpdated INTEGER, "
+                                     "TranType TEXT, DateCreated TEXT)",
+                                     nullptr, nullptr, nullptr),
+                        db, "create");
+            timer.start();
+            sqliteCheck(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+            sqlite3_stmt *ins = nullptr;
+            sqliteCheck(sqlite3_prepare_v2(db,
+                                           "INSERT INTO History (FrstAccountNo, AccountNo, Symbol, Name, Quantity, Price, "
+                                           "Extension, AveCost, Difference, PercentDiff, LastUpdated, TranType, "
+                                           "DateCreated) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                                           -1, &ins, nullptr),
+                        db, "prepare");
+            for (const Row &r : data) {
+                sqlite3_bind_text(ins, 1, r.account.c_str(), int(r.account.size()), SQLITE_STATIC);
+                sqlite3_bind_text(ins, 2, r.account.c_str(), int(r.account.size()), SQLITE_STATIC);
+                sqlite3_bind_text(ins, 3, r.symbol.c_str(), int(r.symbol.size()), SQLITE_STATIC);
+                sqlite3_bind_text(ins, 4, r.name.c_str(), int(r.name.size()), SQLITE_STATIC);
+                sqlite3_bind_double(ins, 5, r.quantity);
+                sqlite3_bind_double(ins, 6, r.price);
+                sqlite3_bind_double(ins, 7, r.quantity * r.price);
+                sqlite3_bind_double(ins, 8, r.aveCost);
+                sqlite3_bind_double(ins, 9, r.quantity * (r.price - r.aveCost));
+                sqlite3_bind_double(ins, 10, (r.price - r.aveCost) / r.aveCost * 100);
+                sqlite3_bind_int64(ins, 11, r.updatedMs);
+                sqlite3_bind_text(ins, 12, "Chart", 5, SQLITE_STATIC);
+                sqlite3_bind_text(ins, 13, r.key.c_str(), int(r.key.size()), SQLITE_STATIC);
+                sqliteCheck(sqlite3_step(ins), db, "insert");
+                sqlite3_reset(ins);
+            }
+            sqlite3_finalize(ins);
+            sqliteCheck(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+            report("insert + commit", rows, timer.nsecsElapsed());
+            sqlite3_close(db);
+            std::printf("  file size %.1f MiB; peak memory %.1f MiB\n", QFile(sqlitePath).size() / 1048576.0, peakMiB());
+        });
+    }
+    if (others) {
+        inChild([&] {
+            const double before = peakMiB();
+            sqlite3 *db = nullptr;
+            timer.start();
+            sqliteCheck(sqlite3_open(sqlitePath.toUtf8().constData(), &db), db, "open");
+            sqlite3_stmt *sel = nullptr;
+            sqliteCheck(sqlite3_prepare_v2(db, "SELECT * FROM History ORDER BY ID", -1, &sel, nullptr), db, "prepare");
+            // Read into columns in memory, the way the engine holds them.
+            std::vector<int> ids;
+            std::vector<std::string> texts[6];
+            std::vector<double> numbers[6];
+            std::vector<qint64> stamps;
+            int n = 0;
+            while (sqlite3_step(sel) == SQLITE_ROW) {
+                ids.push_back(sqlite3_column_int(sel, 0));
+                const int textCols[6] = {1, 2, 3, 4, 12, 13};
+                for (int k = 0; k < 6; ++k)
+                    texts[k].emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(sel, textCols[k])),
+                                          size_t(sqlite3_column_bytes(sel, textCols[k])));
+                for (int k = 0; k < 6; ++k)
+                    numbers[k].push_back(sqlite3_column_double(sel, 5 + k));
+                stamps.push_back(sqlite3_column_int64(sel, 11));
+                ++n;
+            }
+            sqlite3_finalize(sel);
+            sqlite3_close(db);
+            report("read every row into memory", n, timer.nsecsElapsed());
+            std::printf("  peak memory %.1f MiB (%.1f MiB before the read)\n", peakMiB(), before);
+        });
+    }
+
+    // Reopening a growing table: each round opens the file, adds rows,
+    // saves, closes. What stays resident with no table open must stay
+    // within a small multiple of the table open, however many rounds.
+    if (reopening) {
+        const int start = std::min(rows, 400000), added = 40, rounds = 100;
+        inChild([&] {
+            DataSet t;
+            t.setFieldDefs(historyFields);
+            t.setFileName(folder + "/Growing.cds");
+            t.createDataSet();
+            fill(t, data, start);
+            t.saveToFile();
+        });
+        // A process of its own, as a session that starts by loading the table.
+        inChild([&] {
+            const double base = residentMiB();
+            DataSet t;
+            t.setFileName(folder + "/Growing.cds");
+            double open = 0, kept = 0, keptMost = 0;
+            std::printf("Reopening a growing table: %d rows, %d rounds of open, +%d rows, save, close\n", start,
+                        rounds, added);
+            for (int round = 1; round <= rounds; ++round) {
+                t.open();
+                if (round == 1)
+                    open = residentMiB() - base;
+                fill(t, data, added);
+                t.saveToFile();
+                t.close();
+                malloc_trim(0);
+                kept = residentMiB() - base;
+                keptMost = std::max(keptMost, kept);
+                if (round == 1 || round % 25 == 0)
+                    std::printf("  after round %3d: %6.1f MiB resident with no table open\n", round, kept);
+            }
+            std::printf("  most kept after a close %.1f MiB; the table open at first takes %.1f MiB; bound 2x that: %s\n",
+                        keptMost, open, keptMost <= 2 * open ? "held" : "EXCEEDED");
+        });
+    }
     return 0;
 }

@@ -24,6 +24,9 @@ constexpr size_t largeBlock = size_t(256) << 10;
 constexpr size_t hugeBlock = size_t(2) << 20;
 void *allocateLarge(size_t bytes);
 void freeLarge(void *p, size_t bytes);
+// Bytes of large blocks held by tables now, and kept for reuse.
+size_t largeBytesInUse();
+size_t largeBytesKept();
 
 // An allocator whose resize() leaves new elements uninitialised, so that bulk
 // loads write each byte once instead of zeroing it first; large arrays take
