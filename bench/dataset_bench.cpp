@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,27 @@ struct Row
     double quantity, price, aveCost;
     qint64 updatedMs;
 };
+
+// The texts and the time of a row in the types the table takes, made
+// before the timing as SQLite's are.
+struct QtRow
+{
+    QString account, symbol, name, key;
+    QDateTime updated;
+};
+
+std::vector<QtRow> inQtTypes(const std::vector<Row> &data, int count)
+{
+    std::vector<QtRow> out;
+    out.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const Row &r = data[size_t(i)];
+        out.push_back({QString::fromStdString(r.account), QString::fromStdString(r.symbol),
+                       QString::fromStdString(r.name), QString::fromStdString(r.key),
+                       QDateTime::fromMSecsSinceEpoch(r.updatedMs)});
+    }
+    return out;
+}
 
 Row makeRow(int i)
 {
@@ -67,24 +89,26 @@ Row makeRow(int i)
 }
 
 // Appends the first `count` rows one at a time, as the program does.
-void fill(DataSet &t, const std::vector<Row> &data, int count)
+void fill(DataSet &t, const std::vector<Row> &data, const std::vector<QtRow> &values, int count)
 {
+    const QString chart = QStringLiteral("Chart");
     for (int i = 0; i < count; ++i) {
         const Row &r = data[size_t(i)];
+        const QtRow &q = values[size_t(i)];
         t.append();
-        t.setValue(1, QString::fromStdString(r.account));
-        t.setValue(2, QString::fromStdString(r.account));
-        t.setValue(3, QString::fromStdString(r.symbol));
-        t.setValue(4, QString::fromStdString(r.name));
+        t.setValue(1, q.account);
+        t.setValue(2, q.account);
+        t.setValue(3, q.symbol);
+        t.setValue(4, q.name);
         t.setValue(5, r.quantity);
         t.setValue(6, r.price);
         t.setValue(7, r.quantity * r.price);
         t.setValue(8, r.aveCost);
         t.setValue(9, r.quantity * (r.price - r.aveCost));
         t.setValue(10, (r.price - r.aveCost) / r.aveCost * 100);
-        t.setValue(11, QDateTime::fromMSecsSinceEpoch(r.updatedMs));
-        t.setValue(12, QStringLiteral("Chart"));
-        t.setValue(13, QString::fromStdString(r.key));
+        t.setValue(11, q.updated);
+        t.setValue(12, chart);
+        t.setValue(13, q.key);
         t.post();
     }
 }
@@ -111,6 +135,21 @@ void report(const char *what, int rows, qint64 ns)
 {
     const double s = double(ns) / 1e9;
     std::printf("  %-44s %9.1f ms %12.0f rows/s\n", what, s * 1000, rows / s);
+}
+
+qint64 cpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Appends and inserts, timed on the wall and in the CPU time of the
+// process (on a busy machine the wall counts the waits for a CPU too).
+void reportRows(const char *what, int rows, qint64 wallNs, qint64 cpu)
+{
+    std::printf("  %-44s %9.1f ms %12.0f rows/s  %.2f us a row (CPU %.2f us)\n", what, double(wallNs) / 1e6,
+                rows / (double(wallNs) / 1e9), double(wallNs) / 1e3 / rows, double(cpu) / 1e3 / rows);
 }
 
 void sqliteCheck(int rc, sqlite3 *db, const char *what)
@@ -180,9 +219,12 @@ int main(int argc, char **argv)
             t.setFieldDefs(historyFields);
             t.setFileName(tablePath);
             t.createDataSet();
+            const std::vector<QtRow> values = inQtTypes(data, rows);
             timer.start();
-            fill(t, data, rows);
-            report("append + post (one row at a time)", rows, timer.nsecsElapsed());
+            qint64 cpu = cpuNs();
+            fill(t, data, values, rows);
+            cpu = cpuNs() - cpu;
+            reportRows("append + post (one row at a time)", rows, timer.nsecsElapsed(), cpu);
             timer.start();
             t.saveToFile();
             report("save to file (QSaveFile)", rows, timer.nsecsElapsed());
@@ -230,7 +272,7 @@ int main(int argc, char **argv)
             DataSet s;
             s.setFieldDefs(historyFields);
             s.createDataSet();
-            fill(s, data, std::min(rows, 100000));
+            fill(s, data, inQtTypes(data, std::min(rows, 100000)), std::min(rows, 100000));
             s.setIndexFieldNames("AccountNo;Symbol");
             timer.start();
             const int repeats = 20;
@@ -256,6 +298,7 @@ int main(int argc, char **argv)
                                      nullptr, nullptr, nullptr),
                         db, "create");
             timer.start();
+            qint64 cpu = cpuNs();
             sqliteCheck(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
             sqlite3_stmt *ins = nullptr;
             sqliteCheck(sqlite3_prepare_v2(db,
@@ -283,7 +326,7 @@ int main(int argc, char **argv)
             }
             sqlite3_finalize(ins);
             sqliteCheck(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-            report("insert + commit", rows, timer.nsecsElapsed());
+            reportRows("insert + commit", rows, timer.nsecsElapsed(), cpuNs() - cpu);
             sqlite3_close(db);
             std::printf("  file size %.1f MiB; peak memory %.1f MiB\n", QFile(sqlitePath).size() / 1048576.0, peakMiB());
         });
@@ -330,12 +373,13 @@ int main(int argc, char **argv)
             t.setFieldDefs(historyFields);
             t.setFileName(folder + "/Growing.cds");
             t.createDataSet();
-            fill(t, data, start);
+            fill(t, data, inQtTypes(data, start), start);
             t.saveToFile();
         });
         // A process of its own, as a session that starts by loading the table.
         inChild([&] {
             const double base = residentMiB();
+            const std::vector<QtRow> values = inQtTypes(data, added);
             DataSet t;
             t.setFileName(folder + "/Growing.cds");
             double open = 0, kept = 0, keptMost = 0;
@@ -345,7 +389,7 @@ int main(int argc, char **argv)
                 t.open();
                 if (round == 1)
                     open = residentMiB() - base;
-                fill(t, data, added);
+                fill(t, data, values, added);
                 t.saveToFile();
                 t.close();
                 malloc_trim(0);

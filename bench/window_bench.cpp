@@ -265,7 +265,13 @@ int startChild(int argc, char *argv[], const QString &root, qint64 spawnedNs)
     const double whole = double(monotonicNs() - spawnedNs) / 1e6;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%f %f %ld\n", start, whole, usage.ru_maxrss);
+    long pages = 0, resident = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    std::printf("%f %f %ld %ld\n", start, whole, usage.ru_maxrss, resident * sysconf(_SC_PAGESIZE) / 1024);
     std::fflush(stdout);
     quit();
     return 0;
@@ -273,7 +279,7 @@ int startChild(int argc, char *argv[], const QString &root, qint64 spawnedNs)
 
 struct ChildRun
 {
-    double start = 0, whole = 0, peakMiB = 0, peakAtIdleMiB = 0;
+    double start = 0, whole = 0, peakMiB = 0, residentAtIdleMiB = 0;
 };
 
 ChildRun runChild(const QString &root)
@@ -305,10 +311,10 @@ ChildRun runChild(const QString &root)
     if (!failed)
         ::wait4(pid, &status, 0, &usage);
     const QList<QByteArray> parts = text.trimmed().split(' ');
-    if (parts.size() == 3) {
+    if (parts.size() == 4) {
         out.start = parts[0].toDouble();
         out.whole = parts[1].toDouble();
-        out.peakAtIdleMiB = parts[2].toDouble() / 1024;
+        out.residentAtIdleMiB = parts[3].toDouble() / 1024;
     }
     out.peakMiB = double(usage.ru_maxrss) / 1024;
     return out;
@@ -370,7 +376,7 @@ void tenTimes(const QString &work, const QString &cache, int runs)
     copyFolder(pristine, stored + QStringLiteral("/DataFiles/"));
     storeAsThisVersion(stored + QStringLiteral("/DataFiles/"));
 
-    QList<double> genStart, genWhole, genPeak, genFloor, storedStart, storedWhole, storedPeak, storedFloor;
+    QList<double> genStart, genWhole, genPeak, genFloor, storedStart, storedWhole, storedPeak, storedFloor, idle;
     for (int i = 0; i < runs; ++i) {
         copyFolder(pristine, generated + QStringLiteral("/DataFiles/"));
         genFloor << rawRead(generated + QStringLiteral("/DataFiles/"));
@@ -383,6 +389,7 @@ void tenTimes(const QString &work, const QString &cache, int runs)
         storedStart << s.start;
         storedWhole << s.whole;
         storedPeak << s.peakMiB;
+        idle << s.residentAtIdleMiB;
     }
     std::printf("%d runs each, min-median-max\n", runs);
     const auto row = [](const QString &what, const QString &before, const QString &goal, const QString &now,
@@ -402,7 +409,8 @@ void tenTimes(const QString &work, const QString &cache, int runs)
     const double bound = 1.3 * double(bytes) / 1048576 + 100 / 1.048576;
     row(QStringLiteral("x10 peak resident memory, stored files"), QStringLiteral("1.84-1.95 GB"),
         QStringLiteral("<= %1 MB").arg(bound * 1.048576, 0, 'f', 0), spread(storedPeak, true),
-        QStringLiteral("tables %1 MB").arg(double(bytes) / 1e6, 0, 'f', 0));
+        QStringLiteral("tables %1 MB; resident at the idle window ").arg(double(bytes) / 1e6, 0, 'f', 0)
+            + spread(idle, true));
     row(QStringLiteral("x10 peak resident memory, generator files"), QStringLiteral("1.84-1.95 GB"),
         QStringLiteral("<= %1 MB").arg(bound * 1.048576, 0, 'f', 0), spread(genPeak, true), QString());
     QDir(generated).removeRecursively();

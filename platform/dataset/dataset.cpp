@@ -307,7 +307,15 @@ void writeCell(Column &c, size_t row, const QVariant &v)
     const bool null = !v.isValid();
     c.setNull(row, null);
     switch (c.type) {
-    case FieldType::Text: c.setText(row, null ? QByteArray() : v.toString().toUtf8()); break;
+    case FieldType::Text:
+        // Values come in as QString (see convertIn): read in place, no copy.
+        if (null)
+            c.setText(row, QByteArray());
+        else if (v.metaType() == QMetaType::fromType<QString>())
+            c.setText(row, QStringView(*static_cast<const QString *>(v.constData())));
+        else
+            c.setText(row, v.toString().toUtf8());
+        break;
     case FieldType::Float: c.f64[row] = null ? 0.0 : v.toDouble(); break;
     case FieldType::DateTime: c.i64[row] = null ? 0 : toNaive(v.toDateTime()); break;
     case FieldType::Boolean: c.i32[row] = null ? 0 : (v.toBool() ? 1 : 0); break;
@@ -917,6 +925,14 @@ struct DataSet::Impl
         eofFlag = view.empty();
     }
 
+    // An empty value for every field, in the list the last row used: a row
+    // appended after another allocates nothing.
+    void clearPending()
+    {
+        pending.clear();
+        pending.resize(defs.size());
+    }
+
     QVariant pendingValue(int field) const
     {
         if (state == State::Edit && !pendingSet[size_t(field)])
@@ -1418,7 +1434,7 @@ void DataSet::append()
     d->savedCur = d->cur;
     d->savedEof = d->eofFlag;
     d->savedBof = d->bofFlag;
-    d->pending = QVariantList(d->defs.size());
+    d->clearPending();
     d->state = State::Insert;
     d->rowModified = false;
     d->eofFlag = d->bofFlag = false;
@@ -1439,7 +1455,7 @@ void DataSet::edit()
         return;
     }
     d->editRow = d->view[size_t(d->cur)];
-    d->pending = QVariantList(d->defs.size());
+    d->clearPending();
     d->pendingSet.assign(size_t(d->defs.size()), false);
     d->state = State::Edit;
     d->rowModified = false;
@@ -1490,8 +1506,11 @@ void DataSet::post()
     if (oldPos >= 0 && !inserting)
         d->view.erase(d->view.begin() + oldPos);
     if (d->matches(row)) {
-        const auto it = std::lower_bound(d->view.begin(), d->view.end(), uint32_t(row),
-                                         [this](uint32_t a, uint32_t b) { return d->less(a, b); });
+        // Unsorted, the view is in physical order and a new row is the last.
+        const auto it = inserting && d->indexFields.empty()
+                            ? d->view.end()
+                            : std::lower_bound(d->view.begin(), d->view.end(), uint32_t(row),
+                                               [this](uint32_t a, uint32_t b) { return d->less(a, b); });
         d->cur = int(it - d->view.begin());
         d->view.insert(it, uint32_t(row));
     } else {

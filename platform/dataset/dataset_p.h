@@ -91,6 +91,7 @@ struct Column
     void reserve(size_t rows);
     const char *textData(size_t row) const { return arena.data() + txt[row].off; }
     void setText(size_t row, const QByteArray &utf8); // throws when the arena is full
+    void setText(size_t row, QStringView text);       // the same, from UTF-16
     void compactArena(const PodVector<uint8_t> &dead);
 };
 

@@ -67,6 +67,33 @@ void Column::setText(size_t row, const QByteArray &utf8)
     arena.insert(arena.end(), utf8.constData(), utf8.constData() + len);
 }
 
+void Column::setText(size_t row, QStringView text)
+{
+    // ASCII, as account numbers, symbols and date keys are: a byte a
+    // character, written straight into the arena without a UTF-8 copy.
+    const char16_t *units = text.utf16();
+    const size_t len = size_t(text.size());
+    for (size_t i = 0; i < len; ++i)
+        if (units[i] >= 0x80) {
+            setText(row, text.toUtf8());
+            return;
+        }
+    TextCell &cell = txt[row];
+    garbage += cell.len;
+    if (len <= cell.len) {
+        garbage -= len;
+    } else {
+        if (arena.size() + len > std::numeric_limits<uint32_t>::max())
+            throw DataSetError(QStringLiteral("The table holds more text than it can keep (4 GB per field)"));
+        cell.off = uint32_t(arena.size());
+        arena.resize(arena.size() + len);
+    }
+    cell.len = uint32_t(len);
+    char *out = arena.data() + cell.off;
+    for (size_t i = 0; i < len; ++i)
+        out[i] = char(units[i]);
+}
+
 void Column::compactArena(const PodVector<uint8_t> &dead)
 {
     PodVector<char> packed;
