@@ -1,75 +1,46 @@
-// Charts over 100,000 history rows: how long the Graphs tab keeps the window
-// busy. Builds a History.cds of 20 accounts x 10 holdings x 500 snapshots in
-// a temporary folder, starts the main window offscreen and times each drawing
-// (ChartSetup and the paint of the Graphs tab) separately.
+// The first visit of the Graphs tab with every history line, at the goal
+// size (2,000 holdings, 500k history rows) or at ten times that (20,000
+// holdings, 5M rows): the window started offscreen on a generated folder,
+// then the tab shown and painted. Beside it its parts (the drawing, then the
+// paint of the tab) on a second visit with the same rows, and after the rows
+// changed.
 //
-//   ./chart_bench [rows] [image.png]   (the image: the Graphs tab with every line)
+//   ./chart_bench [goal|ten] [folder] [image.png]
+//
+// The folder is generated when it holds no DataFiles yet and kept, so that
+// later runs start at once; without it a temporary one is used. The image
+// shows the Graphs tab after the first visit.
 #include "bench/benchtable.h"
+#include "bench/largedata.h"
 #include "platform/dataset/dataset.h"
-#include "store/tables.h"
 #include "window/appwindows.h"
+#include "window/dialoghook.h"
 #include "window/ledgerwind.h"
 #include "window/valuechart.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTextStream>
-
-#include <cstdio>
 
 namespace {
 
-constexpr int Accounts = 20;
-constexpr int HoldingsPerAccount = 10;
-
-void writeTables(const QString &dir, int rows)
+QList<BenchAccount> tenTimesFolder()
 {
-    const int snapshots = std::max(1, rows / (Accounts * HoldingsPerAccount));
-    DataSet accounts, summary, history;
-    accounts.setFieldDefs(Tables::accountFields());
-    accounts.createDataSet();
-    summary.setFieldDefs(Tables::summaryFields());
-    summary.createDataSet();
-    history.setFieldDefs(Tables::historyFields());
-    history.createDataSet();
-    for (int a = 0; a < Accounts; ++a) {
-        const QString account = QStringLiteral("AC%1").arg(a, 2, 10, QChar('0'));
-        accounts.append();
-        accounts.setValue(1, account);
-        accounts.setValue(2, account);
-        accounts.setValue(3, QStringLiteral("Account ") + account);
-        accounts.post();
-        for (int h = 0; h < HoldingsPerAccount; ++h) {
-            const QString symbol = QStringLiteral("SY%1").arg(h);
-            summary.append();
-            summary.setValue(1, account);
-            summary.setValue(2, account);
-            summary.setValue(3, symbol);
-            summary.setValue(5, 100.0);
-            summary.setValue(6, 10.0 + h);
-            summary.setValue(7, 100.0 * (10.0 + h));
-            summary.post();
-            QDate day(2010, 1, 1);
-            for (int s = 0; s < snapshots; ++s, day = day.addDays(1)) {
-                history.append();
-                history.setValue(1, account);
-                history.setValue(2, account);
-                history.setValue(3, symbol);
-                history.setValue(7, 1000.0 + h * 50 + (s % 37) * 3.5);
-                history.setValue(12, QStringLiteral("Chart"));
-                history.setValue(13, day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("000"));
-                history.post();
-            }
-        }
-    }
-    QDir().mkpath(dir);
-    accounts.saveToFile(dir + Tables::AccountsFile);
-    summary.saveToFile(dir + Tables::SummaryFile);
-    history.saveToFile(dir + Tables::HistoryFile);
+    QList<BenchAccount> out;
+    for (int a = 0; a < 200; ++a)
+        out.append({QStringLiteral("AC%1").arg(a, 3, 10, QLatin1Char('0')), 100, 50, 250});
+    return out;
 }
 
+double showTab(TLedgerwind1 *w, int index)
+{
+    return timeMs([w, index] {
+        w->TabControl1->setCurrentIndex(index);
+        settle();
+    });
+}
 
 } // namespace
 
@@ -78,57 +49,52 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rows = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 100000;
+    ScopedDialogHandler quiet([](const DialogRequest &) { return DialogAnswer{}; });
+    const bool ten = argc > 1 && QString::fromLatin1(argv[1]) == QLatin1String("ten");
+    QTemporaryDir temporary;
+    const QString root = argc > 2 ? QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath()
+                                  : temporary.path();
+    const QString data = root + QStringLiteral("/DataFiles/");
+    if (!QFileInfo::exists(data))
+        writeBenchFolder(data, ten ? tenTimesFolder() : standardBenchFolder());
+    QDir::setCurrent(root);
 
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
-    const double build = timeMs([&] { writeTables(work.path() + "/DataFiles/", rows); });
-
-    double start = timeMs([] { CreateProgramWindows(); });
+    printHeader();
+    const double start = timeMs([] {
+        CreateProgramWindows();
+        Ledgerwind1->resize(1400, 900);
+        Ledgerwind1->show();
+        settle();
+    });
     TLedgerwind1 *w = Ledgerwind1;
-    w->resize(1161, 649);
-    w->show();
-    QCoreApplication::processEvents();
+    printRow(QStringLiteral("start-up (%1 history rows)").arg(w->ClientDataSet3->recordCount()),
+             QStringLiteral("-"), QStringLiteral("-"), start);
 
-    QTextStream out(stdout);
-    out << "history rows: " << w->ClientDataSet3->recordCount() << " (fixture " << build
-        << " ms, window start " << start << " ms)\n";
-    auto paint = [w] { w->TabControl1->currentWidget()->grab(); };
+    const double visit = showTab(w, 2);
+    printRow(QStringLiteral("first Graphs visit, %1 history lines").arg(w->m_valueChart->count()),
+             ten ? QStringLiteral("1,061 ms") : QStringLiteral("187 ms"),
+             ten ? QStringLiteral("<= 100 ms") : QStringLiteral("<= 50 ms"), visit);
+    if (argc > 3)
+        w->grab().save(QString::fromLocal8Bit(argv[3]));
 
-    // The Graphs tab right after start: the unfiltered view, one line per holding.
-    // The first drawing creates the lines; the tab switch then draws again.
-    double draw = timeMs([w] { w->ChartSetup(); });
-    out << "first drawing of all rows (creates the lines): " << draw << " ms\n";
-    draw = timeMs([w] { w->TabControl1->setCurrentIndex(2); });
-    double render = timeMs(paint);
-    out << "Graphs tab, all " << w->ClientDataSet3->recordCount() << " rows, "
-        << w->m_valueChart->count() << " lines: draw " << draw << " ms, paint " << render
-        << " ms\n";
+    showTab(w, 0);
+    printRow(QStringLiteral("second Graphs visit, the same rows"), QStringLiteral("-"), QStringLiteral("-"),
+             showTab(w, 2));
 
-    if (argc > 2)
-        w->grab().save(QString::fromLocal8Bit(argv[2]));
-
-    w->GRPHACCNT = QStringLiteral("AC07");
-    w->GRPHSYMBL = QStringLiteral("SY3");
-    draw = timeMs([w] { w->pmnuAllClick(); });
-    render = timeMs(paint);
-    out << "Show All in Account (" << w->ClientDataSet3->recordCount() << " rows): draw " << draw
-        << " ms, paint " << render << " ms\n";
-
-    w->GRPHACCNT = QStringLiteral("AC07");
-    w->GRPHSYMBL = QStringLiteral("SY3");
-    draw = timeMs([w] { w->pmnuCurrentClick(); });
-    render = timeMs(paint);
-    out << "Show Current Stock (" << w->ClientDataSet3->recordCount() << " rows): draw " << draw
-        << " ms, paint " << render << " ms\n";
-
-    // Drawing the whole history again, as a second visit of the tab does.
-    w->ClientDataSet3->setFilter({});
-    w->GRPHALL_FLG = true;
-    draw = timeMs([w] { w->ChartSetup(); });
-    render = timeMs(paint);
-    out << "Redraw of all rows: draw " << draw << " ms, paint " << render << " ms\n";
-    out.flush();
+    {
+        w->ClientDataSet3->setFilter({});
+        const double draw = timeMs([w] { w->ChartSetup(); });
+        const double paint = timeMs([w] { w->TabControl1->currentWidget()->grab(); });
+        printRow(QStringLiteral("XX drawing all"), QStringLiteral("-"), QStringLiteral("-"), draw + paint,
+                 QStringLiteral("drawing %1, paint %2").arg(ms(draw), ms(paint)));
+    }
+    // The drawing alone, then the paint of the tab it causes.
+    w->ClientDataSet3->setFilter(QStringLiteral("[AccountNo] >= 'AC01'"));
+    const double draw = timeMs([w] { w->ChartSetup(); });
+    const double paint = timeMs([w] { w->TabControl1->currentWidget()->grab(); });
+    printRow(QStringLiteral("drawing after the rows changed (%1 rows)").arg(w->ClientDataSet3->recordCount()),
+             QStringLiteral("-"), QStringLiteral("-"), draw + paint,
+             QStringLiteral("drawing %1, paint %2").arg(ms(draw), ms(paint)));
 
     DestroyProgramWindows();
     QDir::setCurrent(QDir::tempPath());

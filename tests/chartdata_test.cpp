@@ -6,6 +6,10 @@
 #include "store/tables.h"
 #include "window/chartdata.h"
 
+#include <QMap>
+
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 using namespace ChartData;
@@ -37,17 +41,14 @@ void fill(DataSet &table, const QList<Snapshot> &rows)
 
 QList<double> ys(const Line &line)
 {
-    QList<double> out;
-    for (const QPointF &p : line.points)
-        out << p.y();
-    return out;
+    return line.values.toList();
 }
 
 QList<double> xs(const Line &line)
 {
     QList<double> out;
-    for (const QPointF &p : line.points)
-        out << p.x();
+    for (qsizetype i = 1; i <= line.values.size(); ++i)
+        out << double(i);
     return out;
 }
 
@@ -86,6 +87,47 @@ private slots:
         QVERIFY(valueLines(history).isEmpty());
     }
 
+    // Holdings of uneven lengths, found by probing in a view ordered by
+    // account and symbol, read the same as row by row in the order rows
+    // were added; a symbol that goes on in the next account goes on in its
+    // line.
+    void linesOfUnevenHoldings_data()
+    {
+        QTest::addColumn<QString>("index");
+        QTest::newRow("by account and symbol") << QStringLiteral("AccountNo;Symbol");
+        QTest::newRow("and date") << QStringLiteral("AccountNo;Symbol;DateCreated");
+        QTest::newRow("row by row") << QString();
+    }
+    void linesOfUnevenHoldings()
+    {
+        QFETCH(QString, index);
+        const QList<std::pair<QString, int>> holdings{{"A1/AAA", 1}, {"A1/BBB", 5}, {"A1/CCC", 2},
+                                                      {"A1/DDD", 9}, {"A1/EEE", 9}, {"A1/FFF", 40},
+                                                      {"A1/ZZZ", 3}, {"A2/ZZZ", 2}, {"A2/ZZZZ", 1}};
+        QList<Snapshot> rows;
+        for (const auto &[holding, count] : holdings)
+            for (int i = 0; i < count; ++i)
+                rows << Snapshot{holding.section('/', 0, 0), holding.section('/', 1), double(rows.size()),
+                                 QStringLiteral("2016%1").arg(i, 4, 10, QLatin1Char('0'))};
+        DataSet history;
+        fill(history, rows);
+        history.setIndexFieldNames(index);
+        const QList<Line> lines = valueLines(history);
+        QStringList titles;
+        QList<qsizetype> lengths;
+        for (const Line &line : lines) {
+            titles << line.title;
+            lengths << line.values.size();
+        }
+        QCOMPARE(titles, (QStringList{"AAA", "BBB", "CCC", "DDD", "EEE", "FFF", "ZZZ", "ZZZZ"}));
+        QCOMPARE(lengths, (QList<qsizetype>{1, 5, 2, 9, 9, 40, 5, 1}));
+        QList<double> values;
+        for (const Line &line : lines)
+            values << line.values.toList();
+        for (int i = 0; i < values.size(); ++i)
+            QCOMPARE(values[i], double(i));
+    }
+
     void slicesCarrySymbolsAndRunningNumbers()
     {
         DataSet summary;
@@ -121,7 +163,7 @@ private slots:
         QCOMPARE(lines.size(), 3);
         QCOMPARE(xs(lines[0]), (QList<double> { 1, 2 }));
         QCOMPARE(ys(lines[0]), (QList<double> { 10, 12 }));
-        QVERIFY(lines[1].points.isEmpty());
+        QVERIFY(lines[1].values.isEmpty());
         QCOMPARE(xs(lines[2]), (QList<double> { 1 }));
 
         const QList<Slice> slices = holdingSlices(table);
@@ -273,9 +315,7 @@ private slots:
         QFETCH(QList<double>, values);
         QFETCH(double, low);
         QFETCH(double, high);
-        Line line;
-        for (double v : values)
-            line.points << QPointF(line.points.size() + 1, v);
+        const Line line{{}, values};
         const Span y = ySpan({line, Line{}});
         QCOMPARE(y.low, low);
         QCOMPARE(y.high, high);
@@ -283,39 +323,87 @@ private slots:
         QCOMPARE(xSpan({line}).low, 1.0);
     }
 
-    // Values land in the plot area as the axes show them, y upwards; a value
-    // beyond the axes lands no further than a plot size outside.
-    void valuesLandInThePlotArea_data()
-    {
-        QTest::addColumn<QPointF>("value");
-        QTest::addColumn<QPointF>("at");
-        QTest::newRow("low corner") << QPointF(1, 0) << QPointF(10, 120);
-        QTest::newRow("high corner") << QPointF(5, 100) << QPointF(210, 20);
-        QTest::newRow("middle") << QPointF(3, 50) << QPointF(110, 70);
-        QTest::newRow("far above and right") << QPointF(1e12, 1e300) << QPointF(410, -80);
-        QTest::newRow("far below and left") << QPointF(-1e12, -1e300) << QPointF(-190, 220);
-    }
+    // Values land in the plot area as the axes show them, the n-th at x = n,
+    // y upwards; a value beyond the axes lands no further than a plot size
+    // outside.
     void valuesLandInThePlotArea()
     {
-        QFETCH(QPointF, value);
-        QFETCH(QPointF, at);
         const QRectF plot(10, 20, 200, 100);
-        QList<QPointF> mapped{{7, 7}, {8, 8}}; // an earlier line's points are replaced
-        toPlot({value}, plot, Span{1, 5}, Span{0, 100}, mapped);
-        QCOMPARE(mapped.size(), 1);
-        QCOMPARE(mapped[0], at);
+        QList<QPointF> mapped{{7, 7}, {8, 8}, {9, 9}, {1, 1}, {2, 2}, {3, 3}}; // an earlier line's
+        toPlot(QList<double>{0, 50, 100, 1e300, -1e300}, plot, Span{1, 5}, Span{0, 100}, mapped);
+        QCOMPARE(mapped, (QList<QPointF>{{10, 120}, {60, 70}, {110, 20}, {160, -80}, {210, 220}}));
     }
 
     void largestSpansStayFinite()
     {
         const double largest = std::numeric_limits<double>::max();
         QList<QPointF> mapped;
-        toPlot({{0, -largest}, {0, 0}, {0, largest}}, QRectF(0, 0, 100, 100), Span{-1, 1},
-               Span{-largest, largest}, mapped);
+        toPlot(QList<double>{-largest, 0, largest}, QRectF(0, 0, 100, 100), Span{1, 3}, Span{-largest, largest}, mapped);
         QCOMPARE(mapped[0].y(), 100.0);
         QCOMPARE(mapped[1].y(), 50.0);
         QCOMPARE(mapped[2].y(), 0.0);
         QCOMPARE(mapped[1].x(), 50.0);
+    }
+
+    // Of the points in one pixel column the first, lowest, highest and last
+    // stay, in their order and each once.
+    void columnsKeepTheirExtremes_data()
+    {
+        QTest::addColumn<QList<QPointF>>("line");
+        QTest::addColumn<double>("origin");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QList<QPointF>>("kept");
+        QTest::newRow("no points") << QList<QPointF>{} << 0.0 << 1.0 << QList<QPointF>{};
+        const QList<QPointF> sparse{{0.5, 1}, {1.5, 2}, {2.5, 3}};
+        QTest::newRow("a point a column") << sparse << 0.0 << 1.0 << sparse;
+        QTest::newRow("first, highest, lowest, last")
+            << QList<QPointF>{{0.1, 5}, {0.2, 9}, {0.3, 1}, {0.4, 7}, {0.5, 6}} << 0.0 << 1.0
+            << QList<QPointF>{{0.1, 5}, {0.2, 9}, {0.3, 1}, {0.5, 6}};
+        QTest::newRow("extremes at the ends")
+            << QList<QPointF>{{0.1, 0}, {0.5, 3}, {0.9, 10}} << 0.0 << 1.0 << QList<QPointF>{{0.1, 0}, {0.9, 10}};
+        QTest::newRow("half-unit columns from an offset")
+            << QList<QPointF>{{0.3, 1}, {0.5, 5}, {0.6, 3}, {0.7, 2}, {0.8, 4}, {0.9, 4}, {1.0, 4}} << 0.25 << 0.5
+            << QList<QPointF>{{0.3, 1}, {0.5, 5}, {0.7, 2}, {0.8, 4}, {1.0, 4}};
+    }
+    void columnsKeepTheirExtremes()
+    {
+        QFETCH(QList<QPointF>, line);
+        QFETCH(double, origin);
+        QFETCH(double, width);
+        QFETCH(QList<QPointF>, kept);
+        keepColumnExtremes(line, origin, width);
+        QCOMPARE(line, kept);
+    }
+
+    // A line of many points a column keeps each column's lowest and highest
+    // value and both ends, in order, at no more than four points a column.
+    void longLineKeepsEveryColumnsExtremes()
+    {
+        QList<double> values;
+        for (int i = 0; i < 20000; ++i)
+            values << std::sin(i * 0.37) * 100 + (i % 101) - (i % 7) * 13;
+        QList<QPointF> all;
+        toPlot(values, QRectF(3, 0, 150, 400), Span{1, 20000}, ySpan({Line{{}, values}}), all);
+        QList<QPointF> kept = all;
+        keepColumnExtremes(kept, 0, 1);
+        QVERIFY(kept.size() <= 4 * 151);
+        QCOMPARE(kept.first(), all.first());
+        QCOMPARE(kept.last(), all.last());
+        QVERIFY(std::is_sorted(kept.begin(), kept.end(),
+                               [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); }));
+        auto extremes = [](const QList<QPointF> &points) {
+            QMap<int, std::pair<double, double>> out; // column: lowest, highest
+            for (const QPointF &p : points) {
+                const int column = int(std::floor(p.x()));
+                auto it = out.find(column);
+                if (it == out.end())
+                    out.insert(column, {p.y(), p.y()});
+                else
+                    *it = {std::min(it->first, p.y()), std::max(it->second, p.y())};
+            }
+            return out;
+        };
+        QCOMPARE(extremes(kept), extremes(all));
     }
 
     void filterTexts()

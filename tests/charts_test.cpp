@@ -61,17 +61,14 @@ QList<ChartData::Line> lines(const TLedgerwind1 *w)
 QList<double> xs(const ChartData::Line &line)
 {
     QList<double> out;
-    for (const QPointF &p : line.points)
-        out << p.x();
+    for (qsizetype i = 1; i <= line.values.size(); ++i)
+        out << double(i);
     return out;
 }
 
 QList<double> ys(const ChartData::Line &line)
 {
-    QList<double> out;
-    for (const QPointF &p : line.points)
-        out << p.y();
-    return out;
+    return line.values.toList();
 }
 
 // The kit's line series of the value chart that hold points.
@@ -421,7 +418,7 @@ private slots:
         QCOMPARE(s.size(), 2); // the earlier second line stays, empty
         QCOMPARE(s[0].title, QStringLiteral("Stock Value vs. Date for - BBB"));
         QCOMPARE(ys(s[0]), (QList<double>{50, 60}));
-        QVERIFY(s[1].points.isEmpty());
+        QVERIFY(s[1].values.isEmpty());
         QCOMPARE(w->ClientDataSet3->filter(), QStringLiteral("[AccountNo] = 'A1' AND [Symbol] = 'BBB'"));
         // The legend lists the drawn line only, not the emptied one (once
         // the chart has been laid out).
@@ -446,7 +443,7 @@ private slots:
         chartHolding("A1", "ZZZ");
         w->ChartSetup();
         for (const ChartData::Line &line : lines(w))
-            QVERIFY(line.points.isEmpty());
+            QVERIFY(line.values.isEmpty());
         QCOMPARE(seriesWithPoints(w), 0);
         QCOMPARE(w->Chart1->chart()->title(), QStringLiteral("Stock Value vs. Date - BBB"));
         QCOMPARE(pieLabels(w), (QStringList{"AAA", "BBB"}));
@@ -489,7 +486,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(lines(w).size(), 40);
         QCOMPARE(lines(w)[34].title, QStringLiteral("F34"));
-        QVERIFY(lines(w)[35].points.isEmpty());
+        QVERIFY(lines(w)[35].values.isEmpty());
         QVERIFY(!w->Chart1->chart()->legend()->isVisible());
         QVERIFY(colourAt(w, w->Chart1->grab().toImage(), {1.5, 500}) >= 80);
         QVERIFY(colourAt(w, w->Chart1->grab().toImage(), {1.5, 515}) < 40);
@@ -499,6 +496,41 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(colourAt(w, w->Chart1->grab().toImage(), {1.5, 500}) >= 80);
         QVERIFY(colourAt(w, w->Chart1->grab().toImage(), {1.5, 515}) < 40);
+    }
+
+    // A second visit with the same rows keeps the lines as read; a changed
+    // value, a change made while the view held back its signals, and other
+    // rows in view draw them anew.
+    void linesFollowTheRowsInView()
+    {
+        showManyLines();
+        const ChartData::Values before = w->m_valueChart->line(1).values;
+        w->TabControl1->setCurrentIndex(0);
+        w->TabControl1->setCurrentWidget(w->TabItem3);
+        QVERIFY(w->m_valueChart->line(1).values.isSameAs(before));
+
+        DataSet *history = w->ClientDataSet3;
+        auto setFirstValueOfS00 = [history](double value) {
+            QVERIFY(history->locate("AccountNo;Symbol", {"A1", "S00"}));
+            history->edit();
+            history->setValue(5, 1.0); // a post makes Extension quantity x price
+            history->setValue(6, value);
+            history->post();
+        };
+        setFirstValueOfS00(15);
+        w->ChartSetup();
+        QCOMPARE(ys(lines(w)[1]), (QList<double>{15, 20}));
+
+        history->disableControls();
+        setFirstValueOfS00(17);
+        w->ChartSetup();
+        history->enableControls();
+        QCOMPARE(ys(lines(w)[1]), (QList<double>{17, 20}));
+
+        history->setFilter(ChartData::accountFilter("A2"));
+        w->ChartSetup();
+        QCOMPARE(lines(w)[0].title, QStringLiteral("Stock Value vs. Date for - F00"));
+        QCOMPARE(ys(lines(w)[1]), (QList<double>{500, 500}));
     }
 
     // From many lines to a few the kit's series and legend come back and the
@@ -512,7 +544,7 @@ private slots:
         QCOMPARE(lines(w).size(), 40);
         QCOMPARE(ys(lines(w)[0]), (QList<double>{10, 1000}));
         for (int i = 1; i < 40; ++i)
-            QVERIFY(lines(w)[i].points.isEmpty());
+            QVERIFY(lines(w)[i].values.isEmpty());
         QCOMPARE(seriesWithPoints(w), 1);
         QVERIFY(w->Chart1->chart()->legend()->isVisible());
         QVERIFY(w->Chart1->chart()->legend()->markers(w->Series1).value(0)->isVisible());
@@ -606,7 +638,7 @@ private slots:
         // The x axis reaches the last point drawn.
         auto *axisX = qobject_cast<QValueAxis *>(w->Chart1->chart()->axes(Qt::Horizontal).value(0));
         QVERIFY(axisX);
-        QCOMPARE(axisX->max(), std::max(2.0, lines(w)[0].points.last().x()));
+        QCOMPARE(axisX->max(), std::max(2.0, double(lines(w)[0].values.size())));
         // The bars' value axis reaches every value drawn.
         QList<double> amounts { 200 };
         for (double v : { first, second })

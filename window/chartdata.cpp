@@ -50,20 +50,92 @@ AxisMap axisMap(const Span &span, double from, double to)
     return AxisMap { scale, from - span.low * scale, lowest, highest };
 }
 
+// Whether the view keeps each holding's rows together: ordered by account,
+// then symbol, and not showing a row being edited (whose values may have
+// left that order).
+bool holdingsTogether(const DataSet &view)
+{
+    const QStringList index = view.indexFieldNames().split(QLatin1Char(';'));
+    return index.size() >= 2 && index[0] == QLatin1String("AccountNo")
+           && index[1] == QLatin1String("Symbol") && view.state() != DataSet::State::Edit;
+}
+
+// The end (one past the last row) of the holding's rows that begin at `row`
+// in a view that keeps them together. Rows between two of the holding are
+// the holding's, so the end is found by probing a few rows: first where the
+// previous holding's length puts it, then in growing steps and halving.
+// Reading every row's texts instead would cost more than the values do.
+int holdingEnd(const DataSet &view, int row, int rows, int guess)
+{
+    const QString account = textAt(view, row, FieldAccountNo);
+    const QString symbol = textAt(view, row, FieldSymbol);
+    auto same = [&](int r) {
+        return textAt(view, r, FieldSymbol) == symbol && textAt(view, r, FieldAccountNo) == account;
+    };
+    int lo = row;   // the holding's
+    int hi = rows;  // not the holding's, or the end
+    const int probe = row + guess - 1;
+    if (probe > lo && probe < hi)
+        (same(probe) ? lo : hi) = probe;
+    for (int step = 1; lo + step < hi; step *= 2) {
+        if (!same(lo + step)) {
+            hi = lo + step;
+            break;
+        }
+        lo += step;
+    }
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (same(mid) ? lo : hi) = mid;
+    }
+    return hi;
+}
+
 } // namespace
+
+Values::Values(QList<double> all, qsizetype from, qsizetype count)
+    : m_all(std::move(all))
+    , m_from(from)
+    , m_count(count)
+{
+}
+
+Values::Values(QList<double> own)
+    : Values(own, 0, own.size())
+{
+}
+
+bool Values::isSameAs(const Values &other) const
+{
+    return m_all.isSharedWith(other.m_all) && m_from == other.m_from && m_count == other.m_count;
+}
 
 QList<Line> valueLines(const DataSet &historyView)
 {
     QList<Line> lines;
+    QList<qsizetype> starts; // where each line's values begin
+    QList<double> all;
     const int rows = historyView.recordCount();
-    for (int row = 0; row < rows; ++row) {
+    all.reserve(rows);
+    const bool together = holdingsTogether(historyView);
+    for (int row = 0, end = 0; row < rows; row = end) {
+        end = together ? holdingEnd(historyView, row, rows, end - row) : row + 1;
         const QString symbol = textAt(historyView, row, FieldSymbol);
-        if (lines.isEmpty() || lines.constLast().title != symbol)
+        if (lines.isEmpty() || lines.constLast().title != symbol) {
             lines.append(Line { symbol, {} });
-        const double value = numberAt(historyView, row, FieldExtension);
-        QList<QPointF> &points = lines.last().points;
-        if (std::isfinite(value))
-            points.append(QPointF(points.size() + 1, value));
+            starts.append(all.size());
+        }
+        for (int r = row; r < end; ++r) {
+            const double value = numberAt(historyView, r, FieldExtension);
+            if (std::isfinite(value))
+                all.append(value);
+        }
+    }
+    // Stretches taken once every value is in: a list shared before then
+    // would be copied by the next value.
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const qsizetype next = i + 1 < lines.size() ? starts[i + 1] : all.size();
+        lines[i].values = Values(all, starts[i], next - starts[i]);
     }
     return lines;
 }
@@ -146,7 +218,7 @@ Span xSpan(const QList<Line> &lines)
 {
     qsizetype longest = 0;
     for (const Line &line : lines)
-        longest = std::max(longest, line.points.size());
+        longest = std::max(longest, line.values.size());
     return Span { 1, std::max(double(longest), 2.0) };
 }
 
@@ -155,9 +227,9 @@ Span ySpan(const QList<Line> &lines)
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
     for (const Line &line : lines)
-        for (const QPointF &p : line.points) {
-            low = std::min(low, p.y());
-            high = std::max(high, p.y());
+        for (double v : line.values) {
+            low = std::min(low, v);
+            high = std::max(high, v);
         }
     if (low > high)
         return Span { 0, 1 };
@@ -166,15 +238,39 @@ Span ySpan(const QList<Line> &lines)
     return Span { std::max(low - pad, -largest), std::min(high + pad, largest) };
 }
 
-void toPlot(const QList<QPointF> &values, const QRectF &plot, const Span &x, const Span &y,
+void toPlot(const Values &values, const QRectF &plot, const Span &x, const Span &y,
             QList<QPointF> &out)
 {
     const AxisMap across = axisMap(x, plot.left(), plot.right());
     const AxisMap up = axisMap(y, plot.bottom(), plot.top());
     out.resize(values.size());
     QPointF *at = out.data();
-    for (const QPointF &v : values)
-        *at++ = QPointF(across.at(v.x()), up.at(v.y()));
+    for (qsizetype i = 0; i < values.size(); ++i)
+        *at++ = QPointF(across.at(double(i + 1)), up.at(values[i]));
+}
+
+void keepColumnExtremes(QList<QPointF> &polyline, double origin, double columnWidth)
+{
+    const qsizetype count = polyline.size();
+    QPointF *points = polyline.data();
+    auto columnOf = [origin, columnWidth](const QPointF &p) { return std::floor((p.x() - origin) / columnWidth); };
+    qsizetype kept = 0;
+    for (qsizetype first = 0, next = 0; first < count; first = next) {
+        const double column = columnOf(points[first]);
+        qsizetype lowest = first, highest = first;
+        for (next = first + 1; next < count && columnOf(points[next]) == column; ++next) {
+            if (points[next].y() < points[lowest].y())
+                lowest = next;
+            if (points[next].y() > points[highest].y())
+                highest = next;
+        }
+        // In their order, each once; `kept` never passes `first`.
+        qsizetype previous = -1;
+        for (qsizetype k : {first, std::min(lowest, highest), std::max(lowest, highest), next - 1})
+            if (k != previous)
+                points[kept++] = points[previous = k];
+    }
+    polyline.resize(kept);
 }
 
 QString quoted(const QString &value)

@@ -25,13 +25,40 @@ constexpr int ReadableEntries = 30;
 // bars in their place sit there too.
 constexpr double SeriesZ = 4;
 
+// The values of one line of the value chart: a stretch of a list that
+// holds the values of every line of a drawing, so that a drawing takes one
+// allocation however many lines it has. A list of its own is a stretch too.
+class Values
+{
+public:
+    Values() = default;
+    Values(QList<double> all, qsizetype from, qsizetype count);
+    Values(QList<double> own); // NOLINT: a list of values is a stretch of itself
+
+    const double *begin() const { return m_all.constData() + m_from; }
+    const double *end() const { return begin() + m_count; }
+    qsizetype size() const { return m_count; }
+    bool isEmpty() const { return m_count == 0; }
+    double operator[](qsizetype i) const { return begin()[i]; }
+    QList<double> toList() const { return QList<double>(begin(), end()); }
+    // The same stretch of the same list, not merely equal values.
+    bool isSameAs(const Values &other) const;
+
+private:
+    QList<double> m_all;
+    qsizetype m_from = 0;
+    qsizetype m_count = 0;
+};
+
 // One line of the value chart: a run of History rows with the same symbol,
-// the holding's value at each snapshot with x counting from 1. Its title is
-// the symbol of its rows until the drawing names the chart by its first line.
+// the holding's value at each snapshot, the n-th value drawn at x = n. Its
+// title is the symbol of its rows until the drawing names the chart by its
+// first line. Only the values are kept, not points: millions of points
+// would take twice the memory.
 struct Line
 {
     QString title;
-    QList<QPointF> points;
+    Values values;
 };
 
 // The values an axis spans, low < high.
@@ -52,7 +79,9 @@ struct Slice
 // Lines of the view's rows in view order; a new line starts wherever the
 // symbol changes. An empty Extension counts as 0. A snapshot whose Extension
 // is not finite (NaN or infinite, as a file may hold) draws no point: x
-// counts the points drawn.
+// counts the points drawn. Each row's value is read once; a view ordered by
+// account and symbol has its lines' ends found without reading every row's
+// symbol.
 QList<Line> valueLines(const DataSet &historyView);
 
 // One slice per row of the (per-account) summary view, in view order. A
@@ -95,12 +124,20 @@ QList<QRectF> barRects(const QList<Slice> &slices, const QRectF &plot, const Spa
 Span xSpan(const QList<Line> &lines);
 Span ySpan(const QList<Line> &lines);
 
-// Where values land in a plot area whose edges show the axes' spans (y grows
-// upwards), written over `out` (whose memory is reused). Values beyond the
-// spans land no further than one plot size outside the area, so that a
-// painter clipped to it never sees huge coordinates.
-void toPlot(const QList<QPointF> &values, const QRectF &plot, const Span &x, const Span &y,
+// Where a line's values land in a plot area whose edges show the axes'
+// spans (y grows upwards), written over `out` (whose memory is reused).
+// Values beyond the spans land no further than one plot size outside the
+// area, so that a painter clipped to it never sees huge coordinates.
+void toPlot(const Values &values, const QRectF &plot, const Span &x, const Span &y,
             QList<QPointF> &out);
+
+// Thins a polyline of growing x to what a plot shows apart: of the points
+// that fall in one pixel column (`columnWidth` wide, a column starting at
+// `origin`) it keeps
+// the first, the lowest, the highest and the last, in their order. Drawn
+// through them, the line covers the same pixels as through every point, and
+// it costs at most four points a column however long its history is.
+void keepColumnExtremes(QList<QPointF> &polyline, double origin, double columnWidth);
 
 // A filter value: enclosed in single quotes, inner single quotes doubled.
 QString quoted(const QString &value);

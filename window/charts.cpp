@@ -112,9 +112,13 @@ void TLedgerwind1::ChartSetup()
     ValueChart &lines = *m_valueChart;
     // However the drawing ends, the value chart shows its lines as left.
     const auto showLines = qScopeGuard([&lines] { lines.show(); });
-    // 1. Every line emptied; the lines stay.
-    for (int i = 0; i < lines.count(); ++i)
-        lines.empty(i);
+    // 1. Every line emptied, unless the lines show the rows in view as they
+    // still are (the single-holding mode filters the view anew); the lines
+    // stay.
+    const bool readLines = !lines.showsRowsOf(ClientDataSet3) || (!GRPHALL_FLG && !m_drawingDateRange);
+    if (readLines)
+        for (int i = 0; i < lines.count(); ++i)
+            lines.empty(i);
     try {
         // 2. Nothing in view: the pie and bar charts keep what they showed.
         if (!ClientDataSet3->isActive() || ClientDataSet3->recordCount() == 0)
@@ -139,12 +143,16 @@ void TLedgerwind1::ChartSetup()
 
         // 4.-6. One line per run of equal symbols, x counting from 1, in the
         // chart's lines by position; a line is added where none is yet.
-        const QList<ChartData::Line> drawn = ChartData::valueLines(*ClientDataSet3);
-        for (int i = 0; i < drawn.size(); ++i) {
-            if (i == lines.count())
-                lines.addLine();
-            lines.setTitle(i, drawn[i].title);
-            lines.setPoints(i, drawn[i].points);
+        QList<ChartData::Line> drawn;
+        if (readLines) {
+            drawn = ChartData::valueLines(*ClientDataSet3);
+            for (int i = 0; i < drawn.size(); ++i) {
+                if (i == lines.count())
+                    lines.addLine();
+                lines.setTitle(i, drawn[i].title);
+                lines.setValues(i, drawn[i].values);
+            }
+            lines.drawnFrom(ClientDataSet3);
         }
         // The walk ends on the view's last row, and the grid follows.
         ClientDataSet3->last();

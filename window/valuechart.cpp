@@ -1,5 +1,7 @@
 #include "window/valuechart.h"
 
+#include "platform/dataset/dataset.h"
+
 #include <QChart>
 #include <QGraphicsObject>
 #include <QLegend>
@@ -11,9 +13,11 @@
 #include <algorithm>
 
 // Every drawn line of a value chart with too many lines for a legend, painted
-// as plain polylines inside the plot area. Each paint maps the points through
-// the axes' ranges into one reused buffer: a multiply-add per point costs
-// less than keeping a second copy of hundreds of thousands of points.
+// as plain polylines inside the plot area. Each paint maps a line's values
+// through the axes' ranges into one reused buffer and keeps of them what
+// each pixel column shows: a pass over the values costs less than keeping a
+// second copy of millions of points, and the painter's work follows the
+// plot's width rather than the history's length.
 class PaintedLines : public QGraphicsObject
 {
 public:
@@ -31,9 +35,11 @@ public:
         setCacheMode(QGraphicsItem::DeviceCoordinateCache);
     }
 
-    void setLines(QList<QList<QPointF>> values)
+    void setLines(QList<ChartData::Values> values)
     {
-        if (values.isEmpty() && m_values.isEmpty())
+        // The same lines again: the painting stands.
+        if (std::equal(values.begin(), values.end(), m_values.begin(), m_values.end(),
+                       [](const ChartData::Values &a, const ChartData::Values &b) { return a.isSameAs(b); }))
             return;
         m_values = std::move(values);
         replot();
@@ -56,11 +62,16 @@ public:
         const ChartData::Span y { m_axisY->min(), m_axisY->max() };
         painter->save();
         painter->setClipRect(m_plot);
+        // Pixel columns as the painter's device has them.
+        const QTransform toDevice = painter->deviceTransform();
+        const double columnWidth = toDevice.m11() > 0 ? 1 / toDevice.m11() : 1;
+        const double origin = -toDevice.dx() * columnWidth;
         QPen pen;
         pen.setCosmetic(true);
         pen.setWidth(1);
         for (int i = 0; i < m_values.size(); ++i) {
             ChartData::toPlot(m_values[i], m_plot, x, y, m_mapped);
+            ChartData::keepColumnExtremes(m_mapped, origin, columnWidth);
             pen.setColor(lineColour(i));
             painter->setPen(pen);
             painter->drawPolyline(m_mapped.constData(), int(m_mapped.size()));
@@ -75,12 +86,22 @@ private:
     QChart *m_chart;
     const QValueAxis *m_axisX;
     const QValueAxis *m_axisY;
-    QList<QList<QPointF>> m_values;
+    QList<ChartData::Values> m_values;
     QList<QPointF> m_mapped; // one line's points at a time
     QRectF m_plot;
 };
 
 namespace {
+
+// The n-th value at x = n, as the kit's series take them.
+QList<QPointF> pointsOf(const ChartData::Values &values)
+{
+    QList<QPointF> points;
+    points.reserve(values.size());
+    for (double v : values)
+        points.append(QPointF(double(points.size() + 1), v));
+    return points;
+}
 
 // QPointF's == is fuzzy; a series is refilled unless exactly equal.
 bool samePoints(const QList<QPointF> &a, const QList<QPointF> &b)
@@ -123,16 +144,34 @@ void ValueChart::setTitle(int index, const QString &title)
     m_lines[index].title = title;
 }
 
-void ValueChart::setPoints(int index, const QList<QPointF> &points)
+void ValueChart::setValues(int index, const ChartData::Values &values)
 {
-    m_lines[index].points = points;
+    m_lines[index].values = values;
 }
 
 void ValueChart::empty(int index)
 {
-    // Let go of the points: clearing a list shared with the painted item
-    // would allocate a fresh one of the same capacity.
-    m_lines[index].points = {};
+    // Let go of the values, which the other lines and the painted item may
+    // share.
+    m_lines[index].values = {};
+}
+
+void ValueChart::drawnFrom(DataSet *view)
+{
+    if (m_drawnFrom != view) {
+        if (m_drawnFrom)
+            disconnect(m_drawnFrom, nullptr, this, nullptr);
+        m_drawnFrom = view;
+        auto changed = [this] { m_rowsAsDrawn = false; };
+        connect(view, &DataSet::viewReset, this, changed);
+        connect(view, &DataSet::currentValuesChanged, this, changed);
+    }
+    m_rowsAsDrawn = true;
+}
+
+bool ValueChart::showsRowsOf(const DataSet *view) const
+{
+    return m_drawnFrom == view && m_rowsAsDrawn && !view->controlsDisabled();
 }
 
 void ValueChart::show()
@@ -140,14 +179,14 @@ void ValueChart::show()
     fitAxes();
     QList<int> drawn;
     for (int i = 0; i < m_lines.size(); ++i)
-        if (!m_lines[i].points.isEmpty())
+        if (!m_lines[i].values.isEmpty())
             drawn.append(i);
     const bool readable = drawn.size() <= ChartData::ReadableEntries;
-    QList<QList<QPointF>> painted;
+    QList<ChartData::Values> painted;
     if (!readable) {
         painted.reserve(drawn.size());
         for (int i : std::as_const(drawn))
-            painted.append(m_lines[i].points);
+            painted.append(m_lines[i].values);
     }
     m_painted->setLines(std::move(painted));
     // The legend first: a marker shown while the legend is hidden stays
@@ -190,8 +229,9 @@ void ValueChart::showAsSeries(const QList<int> &drawn)
         if (k < drawn.size()) {
             const ChartData::Line &line = m_lines.at(drawn.at(k));
             series->setName(line.title);
-            if (!samePoints(series->points(), line.points))
-                series->replace(line.points);
+            const QList<QPointF> points = pointsOf(line.values);
+            if (!samePoints(series->points(), points))
+                series->replace(points);
         } else if (series->count() > 0) {
             series->clear();
         }

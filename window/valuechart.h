@@ -4,7 +4,9 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
+class DataSet;
 class QChart;
 class QLineSeries;
 class QValueAxis;
@@ -30,8 +32,15 @@ public:
     const ChartData::Line &line(int index) const { return m_lines.at(index); }
     void addLine(); // an empty, untitled line at the end
     void setTitle(int index, const QString &title);
-    void setPoints(int index, const QList<QPointF> &points);
+    void setValues(int index, const ChartData::Values &values);
     void empty(int index);
+
+    // Whether the lines were drawn from this view's rows as they still are:
+    // drawnFrom() says they were, and any change of the view's rows or of a
+    // value in them says they no longer are. Rows that a disabled view may
+    // have changed without saying so count as changed.
+    void drawnFrom(DataSet *view);
+    bool showsRowsOf(const DataSet *view) const;
 
     // Shows the lines as they stand now: the axes fitted to every point,
     // then the drawn (non-empty) lines as series or painted.
@@ -48,4 +57,6 @@ private:
     QList<ChartData::Line> m_lines;
     QList<QLineSeries *> m_pool; // reused by position; never more than a legend can show
     PaintedLines *m_painted;     // owned by the chart, as its child item
+    QPointer<DataSet> m_drawnFrom;
+    bool m_rowsAsDrawn = false;
 };
