@@ -5,11 +5,12 @@
 // paint of the tab) on a second visit with the same rows, and after the rows
 // changed.
 //
-//   ./chart_bench [goal|ten] [folder] [image.png]
+//   ./chart_bench [goal|ten] [cache folder] [image.png]
 //
-// The folder is generated when it holds no DataFiles yet and kept, so that
-// later runs start at once; without it a temporary one is used. The image
-// shows the Graphs tab after the first visit.
+// The folder is generated into the cache folder when not there yet and kept
+// for later runs (a temporary folder without it). Run it a few times, each
+// run a process of its own: the first visit is the first of the process.
+// The image shows the Graphs tab after the first visit.
 #include "bench/benchtable.h"
 #include "bench/largedata.h"
 #include "platform/dataset/dataset.h"
@@ -25,14 +26,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-QList<BenchAccount> tenTimesFolder()
-{
-    QList<BenchAccount> out;
-    for (int a = 0; a < 200; ++a)
-        out.append({QStringLiteral("AC%1").arg(a, 3, 10, QLatin1Char('0')), 100, 50, 250});
-    return out;
-}
 
 double showTab(TLedgerwind1 *w, int index)
 {
@@ -54,9 +47,7 @@ int main(int argc, char *argv[])
     QTemporaryDir temporary;
     const QString root = argc > 2 ? QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath()
                                   : temporary.path();
-    const QString data = root + QStringLiteral("/DataFiles/");
-    if (!QFileInfo::exists(data))
-        writeBenchFolder(data, ten ? tenTimesFolder() : standardBenchFolder());
+    cachedBenchFolder(root, ten ? 10 : 1);
     QDir::setCurrent(root);
 
     printHeader();
@@ -81,14 +72,8 @@ int main(int argc, char *argv[])
     printRow(QStringLiteral("second Graphs visit, the same rows"), QStringLiteral("-"), QStringLiteral("-"),
              showTab(w, 2));
 
-    {
-        w->ClientDataSet3->setFilter({});
-        const double draw = timeMs([w] { w->ChartSetup(); });
-        const double paint = timeMs([w] { w->TabControl1->currentWidget()->grab(); });
-        printRow(QStringLiteral("XX drawing all"), QStringLiteral("-"), QStringLiteral("-"), draw + paint,
-                 QStringLiteral("drawing %1, paint %2").arg(ms(draw), ms(paint)));
-    }
-    // The drawing alone, then the paint of the tab it causes.
+    // Other rows in view: the drawing alone, then the paint of the tab it
+    // causes.
     w->ClientDataSet3->setFilter(QStringLiteral("[AccountNo] >= 'AC01'"));
     const double draw = timeMs([w] { w->ChartSetup(); });
     const double paint = timeMs([w] { w->TabControl1->currentWidget()->grab(); });
