@@ -11,6 +11,9 @@
 //       this version, with the whole process's peak memory. The generated
 //       folder is kept in the cache folder (default: the temporary folder)
 //       for later runs; it takes about a minute to write.
+//   ./bench/window_bench --ten-times-clicks [cache folder]
+//       the first Graphs visit and every other click at ten times the
+//       portfolio, on a copy of the cached folder (run it a few times).
 //
 // Run it where no other copy of the program can be found on the network
 // (unshare -n with lo up, as the tests run): a copy that pairs with the
@@ -417,6 +420,63 @@ void tenTimes(const QString &work, const QString &cache, int runs)
     QDir(stored).removeRecursively();
 }
 
+// The first Graphs visit and the other clicks at ten times the portfolio,
+// on a copy of the cached folder (Save writes to it).
+void tenTimesClicks(const QString &work, const QString &cache)
+{
+    const QString root = work + QStringLiteral("/clicks");
+    copyFolder(cachedBenchFolder(cache, 10), root + QStringLiteral("/DataFiles/"));
+    QDir::setCurrent(root);
+    startWindow();
+    TLedgerwind1 *w = Ledgerwind1;
+    const auto row = [](const QString &what, double now, const QString &peer = {}) {
+        printRow(QStringLiteral("x10 ") + what, QStringLiteral("0.5-36 ms"), QStringLiteral("<= 50 ms"), now, peer);
+    };
+
+    const double graphs = showTab(2);
+    printRow(QStringLiteral("x10 first Graphs visit, %1 history lines").arg(w->m_valueChart->count()),
+             QStringLiteral("1,061 ms"), QStringLiteral("<= 100 ms"), graphs);
+    w->GRPHACCNT = QStringLiteral("AC107");
+    w->GRPHSYMBL = benchSymbol(3);
+    row(QStringLiteral("Show All in Account (100 holdings)"), timeMs([w] {
+            w->pmnuAllClick();
+            settle();
+        }));
+    row(QStringLiteral("Graphs tab again, same rows"), (showTab(0), showTab(2)));
+
+    showTab(0);
+    row(QStringLiteral("tree: an account of 100 holdings"), timeMs([] { selectAccount(QStringLiteral("AC107")); }));
+    row(QStringLiteral("Purchases tab"), showTab(1));
+    row(QStringLiteral("History tab"), showTab(3));
+    row(QStringLiteral("Options tab"), showTab(4));
+    row(QStringLiteral("Quotes tab"), showTab(0));
+    row(QStringLiteral("Graphs tab, the account"), showTab(2));
+    showTab(0);
+
+    w->RDHIST1->setChecked(true);
+    w->StringGrid1->setFocus();
+    row(QStringLiteral("Save on Quotes, snapshots on"), timeMs([w] {
+            w->ClientDataSet1->edit();
+            w->ClientDataSet1->setValue(6, 42.5);
+            w->TSaveBtnClick();
+            settle();
+        }));
+    row(QStringLiteral("Sort"), timeMs([w] {
+            w->TSortBtnClick();
+            settle();
+        }));
+    row(QStringLiteral("Total"), timeMs([w] {
+            w->TTotalBtnClick();
+            settle();
+        }));
+    row(QStringLiteral("Ave Cost, an account of 100 holdings"), timeMs([w] {
+            w->TClcAveCstClick();
+            settle();
+        }));
+    quit();
+    QDir::setCurrent(QDir::tempPath());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -437,6 +497,11 @@ int main(int argc, char *argv[])
     ScopedDialogHandler quiet([](const DialogRequest &) { return DialogAnswer{}; });
     QTemporaryDir work;
     printHeader();
+    if (mode == QLatin1String("--ten-times-clicks")) {
+        tenTimesClicks(work.path(), argc > 2 ? QFile::decodeName(argv[2])
+                                             : QDir::tempPath() + QStringLiteral("/ledgerwind-x10"));
+        return 0;
+    }
     const bool skipSizes = argc > 1 && QString::fromLatin1(argv[1]) == QLatin1String("--no-sizes");
     QDir().mkpath(work.path() + QStringLiteral("/a"));
     standardFolder(work.path() + QStringLiteral("/a"));
