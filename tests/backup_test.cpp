@@ -2,11 +2,16 @@
 #include "testsupport.h"
 #include "transfer/backupfiles.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 using namespace Startup;
 
@@ -26,6 +31,16 @@ void seedDataFiles()
 }
 
 using TestSupport::readBytes;
+
+// The symbols of a summary file, sorted.
+QStringList holdingsIn(const QString &name)
+{
+    QStringList symbols;
+    for (const QVariantList &row : readTable(name))
+        symbols << row.value(3).toString();
+    symbols.sort();
+    return symbols;
+}
 
 int rowsIn(const QString &path)
 {
@@ -48,6 +63,43 @@ std::function<DialogAnswer(const DialogRequest &)> answering(const QString &path
         return DialogAnswer{true, {}};
     };
 }
+
+// Works the real file dialogs as a user does: in the first file dialog shown
+// it goes to `folder` and presses Open or Save on the name the dialog holds
+// (a press on a disabled button does nothing);
+// a message box is read and closed; a file dialog still open after that is
+// cancelled.
+class FileDialogDriver
+{
+public:
+    explicit FileDialogDriver(const QString &folder)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, folder] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                messages << box->text();
+                box->done(0);
+            } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+                if (m_pressed) {
+                    dialog->reject();
+                    return;
+                }
+                m_pressed = true;
+                dialog->setDirectory(folder);
+                auto *buttons = dialog->findChild<QDialogButtonBox *>();
+                QPushButton *accept = buttons->button(QDialogButtonBox::Open);
+                (accept ? accept : buttons->button(QDialogButtonBox::Save))->click();
+            }
+        });
+        m_timer.start(0);
+    }
+
+    QStringList messages;
+
+private:
+    QTimer m_timer;
+    bool m_pressed = false;
+};
 
 } // namespace
 
@@ -107,6 +159,7 @@ private slots:
         QCOMPARE(rowsIn(dir.path() + "/data/SavesSummary.cds"), 2);
         QCOMPARE(rowsIn(dir.path() + "/data/SavesAccounts.cds"), 2);
         QCOMPARE(w->Label10->text(), QStringLiteral(" Files Copied."));
+        QVERIFY(!w->Label10->isHidden());
         QVERIFY(!w->ClientDataSet4->isActive()); // a closed table is left closed
         QCOMPARE(w->ClientDataSet1->recordCount(), 1);
     }
@@ -215,11 +268,116 @@ private slots:
         QCOMPARE(fileBytes(Tables::PurchasesFile), purchases);
         QCOMPARE(fileBytes(Tables::AccountsFile), accounts);
         QCOMPARE(w->Label10->text(), QStringLiteral(" Files Restored."));
-        // The views were reloaded from the restored files.
+        // The views were reloaded from the restored files; the Quotes tab
+        // shows the current account's holdings only.
+        QCOMPARE(w->windowTitle(), QStringLiteral("Windledger - 100"));
+        QCOMPARE(w->ClientDataSet1->recordCount(), 2);
         QVERIFY(w->ClientDataSet6->isActive());
         w->ClientDataSet6->setFilter(QString());
         QCOMPARE(w->ClientDataSet6->recordCount(), 3);
         QCOMPARE(w->ClientDataSet3->recordCount(), 0);
+    }
+
+    // Restore through the real open dialog: the preset name in the folder
+    // the backup was made into, which holds no file, finds the backup
+    // beside it.
+    void restoreThroughTheDialogInTheBackupFolder()
+    {
+        TestSupport::ScopedWorkDir dir;
+        seedDataFiles();
+        const QString saves = dir.path() + "/backups/Saves";
+        QVERIFY(QDir().mkpath(saves));
+        Session session;
+        session.answer = answering(saves + "/Backup.d");
+        session.start();
+        TLedgerwind1 *w = Ledgerwind1;
+        w->BackupFiles();
+        QVERIFY(QFile::exists(dir.path() + "/backups/SavesSummary.cds"));
+        QVERIFY(QDir(saves).isEmpty());
+        writeTable("../backups/SavesSummary.cds", Tables::summaryFields(),
+                   {holding("100", "NEW", "", 1.0, 1.0, 1.0, 0.0)}); // tells the restored file apart
+
+        QString picked;
+        session.answer = [&](const DialogRequest &r) {
+            if (r.kind != DialogRequest::OpenFile)
+                return DialogAnswer{true, {}};
+            const DialogAnswer answer = showRealDialog(r);
+            picked = answer.path;
+            return answer;
+        };
+        FileDialogDriver driver(saves);
+        w->RestoreFiles();
+        QCOMPARE(driver.messages, QStringList());
+        QCOMPARE(picked, saves + "/Restore.d");
+        QCOMPARE(holdingsIn(Tables::SummaryFile), QStringList{"NEW"});
+        QCOMPARE(w->Label10->text(), QStringLiteral(" Files Restored."));
+        QVERIFY(!w->Label10->isHidden());
+    }
+
+    // A folder without any backup file restores nothing and says where it
+    // looked and for which names, instead of claiming success.
+    void restoreFindingNoBackupSaysSo_data()
+    {
+        QTest::addColumn<QString>("chosen");     // below the work folder
+        QTest::addColumn<QString>("lookedIn");   // below the work folder
+        QTest::addColumn<QString>("namePrefix"); // of the names looked for
+        QTest::newRow("the backup file itself picked") << "/backups/SavesSummary.cds" << "" << "backups";
+        QTest::newRow("a folder with no backup beside it") << "/backups/Other/Restore.d" << "/backups" << "Other";
+    }
+    void restoreFindingNoBackupSaysSo()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, lookedIn);
+        QFETCH(QString, namePrefix);
+        TestSupport::ScopedWorkDir dir;
+        seedDataFiles();
+        QVERIFY(QDir().mkpath("backups/Saves") && QDir().mkpath("backups/Other"));
+        Session session;
+        session.answer = answering(dir.path() + "/backups/Saves/Backup.d");
+        session.start();
+        TLedgerwind1 *w = Ledgerwind1;
+        w->BackupFiles();
+        QMap<QString, QByteArray> before;
+        for (const QString &file : Backup::coveredFiles())
+            before[file] = fileBytes(file);
+        w->Label10->setText(QStringLiteral(" Files Copied."));
+        session.asked.clear();
+
+        session.answer = answering(dir.path() + chosen);
+        w->RestoreFiles();
+        QCOMPARE(w->Label10->text(), QStringLiteral(" Files Copied."));
+        for (const QString &file : Backup::coveredFiles())
+            QCOMPARE(fileBytes(file), before[file]);
+        QCOMPARE(session.asked.filter("AlreadyExists"), QStringList());
+        const QStringList told = session.asked.filter("nothing was restored");
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains("folder " + dir.path() + lookedIn + " for"), qPrintable(told[0]));
+        for (const QString &file : Backup::coveredFiles())
+            QVERIFY2(told[0].contains(namePrefix + file), qPrintable(told[0]));
+    }
+
+    // A backup that kept every existing file copied nothing and says why.
+    void backupCopyingNoFileSaysWhy()
+    {
+        TestSupport::ScopedWorkDir dir;
+        seedDataFiles();
+        Session session;
+        session.answer = answering(dir.path() + "/Saves/Backup.d");
+        session.start();
+        TLedgerwind1 *w = Ledgerwind1;
+        w->BackupFiles();
+        w->Label10->clear();
+        session.asked.clear();
+
+        session.answer = answering(dir.path() + "/Saves/Backup.d", {"Already Exists"});
+        w->BackupFiles();
+        QCOMPARE(session.asked.filter("Already Exists").size(), 4);
+        QVERIFY(w->Label10->text().isEmpty());
+        const QStringList told = session.asked.filter("No file was copied");
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].contains("folder " + dir.path()), qPrintable(told[0]));
+        for (const QString &file : Backup::coveredFiles())
+            QVERIFY2(told[0].contains("Saves" + file), qPrintable(told[0]));
     }
 
     void restoreAnsweredNoLeavesTheData()

@@ -1,6 +1,7 @@
 #include "transfer/backupfiles.h"
 
 #include "platform/dataset/dataset.h"
+#include "store/tables.h"
 #include "window/dialoghook.h"
 #include "window/ledgerwind.h"
 
@@ -25,6 +26,14 @@ bool askYes(const QString &text)
 void tell(const QString &text)
 {
     askUser({DialogRequest::Message, questionTitle, text});
+}
+
+// The status label starts hidden (it shows a holding's figures once one is
+// chosen): the outcome must be seen all the same.
+void showStatus(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setVisible(true);
 }
 
 // The folder of the file the user picked in the dialog (the text before the
@@ -76,13 +85,14 @@ void TLedgerwind1::BackupFiles()
     m_backRestFailed = false;
     BackupDatabase();
     if (!m_backRestFailed)
-        Label10->setText(QStringLiteral(" Files Copied."));
+        showStatus(Label10, QStringLiteral(" Files Copied."));
 }
 
 void TLedgerwind1::BackupDatabase()
 {
     const QStringList files = Backup::coveredFiles();
     DataSet *const tables[] = {ClientDataSet1, ClientDataSet2, ClientDataSet3, ClientDataSet4};
+    int copied = 0;
     for (int i = 0; i < files.size(); ++i) {
         const QString target = WKFOLDER + FILE_DELIM + files[i];
         if (QFile::exists(target) && !askYes(Backup::backupQuestion(WKFOLDER, FILE_DELIM, files[i])))
@@ -100,11 +110,16 @@ void TLedgerwind1::BackupDatabase()
             table->saveToFile(target);
             if (!wasOpen)
                 table->close();
+            ++copied;
         } catch (const DataSetError &e) {
             m_backRestFailed = true;
             tell(QStringLiteral("Backup stopped: %1").arg(e.message()));
             return;
         }
+    }
+    if (copied == 0) {
+        m_backRestFailed = true;
+        tell(Backup::nothingCopiedText(WKFOLDER, FILE_DELIM));
     }
 }
 
@@ -113,6 +128,9 @@ void TLedgerwind1::RestoreFiles()
     DialogRequest request(DialogRequest::OpenFile, QStringLiteral("Restore"));
     request.filter = QStringLiteral("CDS Files (*.CDS *.cds)");
     request.fileName = QStringLiteral("Restore.d");
+    // The backup lies beside the folder the user picks, which may hold no
+    // file at all: the name only tells the folder.
+    request.folderByName = true;
     const std::optional<QString> folder = chosenFolder(request);
     if (!folder)
         return;
@@ -120,7 +138,7 @@ void TLedgerwind1::RestoreFiles()
     m_backRestFailed = false;
     RestoreDatabase();
     if (!m_backRestFailed)
-        Label10->setText(QStringLiteral(" Files Restored."));
+        showStatus(Label10, QStringLiteral(" Files Restored."));
 }
 
 void TLedgerwind1::RestoreDatabase()
@@ -133,10 +151,12 @@ void TLedgerwind1::RestoreDatabase()
     // before any data file is replaced, so a damaged backup changes nothing.
     QList<Backup::RestoreItem> items;
     QList<int> fileOfItem;
+    int found = 0;
     for (int i = 0; i < files.size(); ++i) {
         const QString backup = WKFOLDER + FILE_DELIM + files[i];
         if (!QFile::exists(backup))
             continue;
+        ++found;
         const QString data = ROOTPATH + FILE_DELIM + files[i];
         if (QFile::exists(data) && !askYes(Backup::restoreQuestion(ROOTPATH, FILE_DELIM, files[i])))
             continue;
@@ -154,12 +174,20 @@ void TLedgerwind1::RestoreDatabase()
     QString reopenError;
     try {
         OpenFiles();
+        // As at start-up: the Quotes tab shows the current account's
+        // holdings only, under its caption.
+        ClientDataSet1->setFilter(Tables::accountFilter(CURRENT_ACCOUNT));
+        setWindowTitle(QStringLiteral("Windledger - ") + CURRENT_ACCOUNT);
     } catch (const DataSetError &e) {
         reopenError = e.message();
     } catch (const std::exception &e) {
         reopenError = QString::fromLocal8Bit(e.what());
     }
 
+    if (found == 0) {
+        m_backRestFailed = true;
+        tell(Backup::noBackupFoundText(WKFOLDER, FILE_DELIM));
+    }
     if (!outcome.error.isEmpty()) {
         m_backRestFailed = true;
         tell(outcome.replaced == 0

@@ -3,6 +3,8 @@
 #include "platform/dataset/dataset.h"
 #include "transfer/transferfiles.h"
 
+#include <QFileInfo>
+
 #include <memory>
 #include <vector>
 
@@ -40,6 +42,50 @@ QString restoreQuestion(const QString &rootPath, const QString &fileDelim, const
 {
     return QStringLiteral("File: ") + rootPath + fileDelim + fileName
            + QStringLiteral(" AlreadyExists. Do you want to Replace the File ?");
+}
+
+namespace {
+
+// The backup files of a chosen folder as the user finds them: the folder
+// they lie in (a backup lies beside the chosen folder, named after it) and
+// their names, "a, b, c and d".
+struct BackupFileNames
+{
+    QString folder;
+    QString names;
+};
+
+BackupFileNames backupFileNames(const QString &folder, const QString &fileDelim)
+{
+    BackupFileNames out;
+    QStringList names;
+    for (const QString &file : coveredFiles()) {
+        const QFileInfo info(folder + fileDelim + file);
+        out.folder = info.absolutePath();
+        names << info.fileName();
+    }
+    const QString last = names.takeLast();
+    out.names = names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    return out;
+}
+
+} // namespace
+
+QString noBackupFoundText(const QString &folder, const QString &fileDelim)
+{
+    const BackupFileNames files = backupFileNames(folder, fileDelim);
+    return QStringLiteral("No backup files were found, so nothing was restored.\n"
+                          "Looked in the folder %1 for %2.\n"
+                          "A backup made into a folder lies beside it: choose a name inside the folder "
+                          "you backed up into.")
+        .arg(files.folder, files.names);
+}
+
+QString nothingCopiedText(const QString &folder, const QString &fileDelim)
+{
+    const BackupFileNames files = backupFileNames(folder, fileDelim);
+    return QStringLiteral("No file was copied: you kept each existing backup file (%1 in the folder %2).")
+        .arg(files.names, files.folder);
 }
 
 RestoreOutcome restoreAll(const QList<RestoreItem> &items, const std::function<void(int)> &beforeReplace)

@@ -27,6 +27,12 @@ QString backupQuestion(const QString &folder, const QString &fileDelim, const QS
 // "File: " + rootPath + delim + fileName + " AlreadyExists. Do you want to Replace the File ?"
 QString restoreQuestion(const QString &rootPath, const QString &fileDelim, const QString &fileName);
 
+// Said instead of " Files Restored." when the chosen folder has none of the
+// backup files: the folder looked in and the names looked for.
+QString noBackupFoundText(const QString &folder, const QString &fileDelim);
+// Said instead of " Files Copied." when the user kept every existing backup file.
+QString nothingCopiedText(const QString &folder, const QString &fileDelim);
+
 struct RestoreItem
 {
     QString backupPath;

@@ -24,7 +24,7 @@ DialogAnswer runFileDialog(QFileDialog *dialog, const DialogRequest &request, bo
     dialog->setWindowTitle(titleOf(request));
     dialog->setNameFilter(request.filter);
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setFileMode(save || request.folderByName ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!request.fileName.isEmpty())
         dialog->selectFile(request.fileName);
     DialogAnswer answer;

@@ -53,6 +53,9 @@ struct DialogRequest
     QString text;
     QString filter;   // file dialogs: "Data files (*.cds);;All files (*)"
     QString fileName; // file dialogs: suggested file name or starting path
+    // Open dialogs: also accept a name that no file has, when the folder it
+    // is in is what the caller wants.
+    bool folderByName = false;
 };
 
 struct DialogAnswer

@@ -607,8 +607,8 @@ public:
     void BackupDatabase();
     void RestoreDatabase();
     int InStrRev(const QString &text, QChar character) const;
-    // Set when the last backup or restore stopped on an error (its message
-    // was shown); the status text is then left alone.
+    // Set when the last backup or restore stopped on an error, or copied or
+    // found no file (its message was shown); the status text is then left alone.
     bool m_backRestFailed = false;
 
 protected:
