@@ -7,13 +7,18 @@
 #include "window/helpwin.h"
 #include "window/ledgerwind.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
+
+#include <algorithm>
 
 TMergeAcc1 *MergeAcc1 = nullptr;
 
@@ -35,6 +40,23 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text, cons
     b->setObjectName(QLatin1String(name));
     b->setGeometry(geometry);
     return b;
+}
+
+// The closed list is narrow; its open list is made as wide as its widest
+// entry, so that every account name shows whole.
+// (Styles that open the list as a popup widen it themselves; others keep it
+// as narrow as the closed list.)
+void fitOpenListToEntries(QComboBox *list)
+{
+    QAbstractItemView *view = list->view();
+    const QFontMetrics metrics = view->fontMetrics();
+    int widest = 0;
+    for (int i = 0; i < list->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(list->itemText(i)));
+    const int itemMargins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1)
+                            + metrics.averageCharWidth();
+    const int frame = 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width();
+    view->setMinimumWidth(widest + itemMargins + frame);
 }
 
 } // namespace
@@ -68,8 +90,10 @@ TMergeAcc1::TMergeAcc1(QWidget *parent)
     ClientDataSet2 = new DataSet(this);
     ClientDataSet2->setObjectName(QStringLiteral("ClientDataSet2"));
 
-    // A click into the source list hides the copy text.
+    // A click into the source list hides the copy text, and so does any
+    // other change of the source: the text must name what OK copies.
     CMBFRACC->installEventFilter(this);
+    connect(CMBFRACC, &QComboBox::currentIndexChanged, this, [this] { CMBFRACCClick(); });
     connect(CMBTOACC, &QComboBox::currentIndexChanged, this, [this] { CMBTOACCChange(); });
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
@@ -128,6 +152,13 @@ void TMergeAcc1::LoadComboBoxes()
         CMBFRACC->addItem(item);
         CMBTOACC->addItem(item);
     }
+    // Nothing chosen until the user chooses: OK must not copy the first
+    // account into itself.
+    CMBFRACC->setCurrentIndex(-1);
+    CMBTOACC->setCurrentIndex(-1);
+    Label3->hide();
+    for (QComboBox *list : {CMBFRACC, CMBTOACC})
+        fitOpenListToEntries(list);
     CMBFRACC->blockSignals(false);
     CMBTOACC->blockSignals(false);
     accounts->close();
@@ -162,6 +193,9 @@ QString TMergeAcc1::accountNumberOfItem(const QString &item)
 void TMergeAcc1::OKBtnClick()
 {
     if (CMBFRACC->count() == 0 || CMBFRACC->currentIndex() < 0 || CMBTOACC->currentIndex() < 0)
+        return;
+    // The copy text is the only confirmation: no copy the user has not read.
+    if (Label3->isHidden() || Label3->text() != copyText(CMBFRACC->currentText(), CMBTOACC->currentText()))
         return;
     const QString source = accountNumberOfItem(CMBFRACC->currentText());
     const QString target = accountNumberOfItem(CMBTOACC->currentText());

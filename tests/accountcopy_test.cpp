@@ -3,7 +3,11 @@
 #include "store/rules.h"
 #include "testsupport.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -115,6 +119,90 @@ private slots:
         QVERIFY(!MergeAcc1->Label3->isVisible());
         MergeAcc1->CloseBtnClick();
         QVERIFY(!MergeAcc1->isVisible());
+    }
+
+    // OK copies only once the user chose both entries and the copy text
+    // for them shows; the lists open with nothing chosen.
+    void okCopiesOnlyWhatTheCopyTextShows_data()
+    {
+        QTest::addColumn<QStringList>("choices"); // "from:" or "to:" and the entry, in order
+        QTest::addColumn<int>("summaryRows");     // after OK
+        const QString brokerage = "100 - Brokerage", ira = "200 - IRA";
+        QTest::newRow("nothing chosen") << QStringList{} << 3;
+        QTest::newRow("source only") << QStringList{"from:" + brokerage} << 3;
+        QTest::newRow("target only") << QStringList{"to:" + ira} << 3;
+        QTest::newRow("target, then source") << QStringList{"to:" + ira, "from:" + brokerage} << 3;
+        QTest::newRow("source changed after the text")
+            << QStringList{"from:" + brokerage, "to:" + ira, "from:" + ira} << 3;
+        QTest::newRow("source, then target") << QStringList{"from:" + brokerage, "to:" + ira} << 5;
+        QTest::newRow("into itself, chosen") << QStringList{"from:" + brokerage, "to:" + brokerage} << 5;
+    }
+    void okCopiesOnlyWhatTheCopyTextShows()
+    {
+        QFETCH(QStringList, choices);
+        QFETCH(int, summaryRows);
+        TestSupport::ScopedWorkDir dir;
+        seedDataFiles();
+        Session session;
+        session.start();
+        Ledgerwind1->TMergeBtnClick();
+        QCOMPARE(MergeAcc1->CMBFRACC->currentIndex(), -1);
+        QCOMPARE(MergeAcc1->CMBTOACC->currentIndex(), -1);
+        for (const QString &choice : choices) {
+            QComboBox *list = choice.startsWith("from:") ? MergeAcc1->CMBFRACC : MergeAcc1->CMBTOACC;
+            list->setCurrentIndex(list->findText(choice.section(':', 1)));
+        }
+        MergeAcc1->OKBtnClick();
+        QCOMPARE(readTable(Tables::SummaryFile).size(), summaryRows);
+    }
+
+    // Shown again, the lists are filled afresh: nothing chosen, no copy text.
+    void reshownDialogStartsOver()
+    {
+        TestSupport::ScopedWorkDir dir;
+        seedDataFiles();
+        Session session;
+        session.start();
+        copyByDialog("100 - Brokerage", "200 - IRA");
+        MergeAcc1->CloseBtnClick();
+        Ledgerwind1->TMergeBtnClick();
+        QCOMPARE(MergeAcc1->CMBFRACC->currentIndex(), -1);
+        QCOMPARE(MergeAcc1->CMBTOACC->currentIndex(), -1);
+        QVERIFY(MergeAcc1->Label3->isHidden());
+        MergeAcc1->OKBtnClick();
+        QCOMPARE(readTable(Tables::SummaryFile).size(), 5);
+    }
+
+    // The open list shows each entry whole, however narrow the closed list,
+    // also in a style that does not widen it by itself.
+    void openListShowsWholeEntries_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("Fusion") << "Fusion";
+        QTest::newRow("Windows") << "Windows";
+    }
+    void openListShowsWholeEntries()
+    {
+        QFETCH(QString, style);
+        const QString previousStyle = QApplication::style()->name();
+        QApplication::setStyle(style);
+        const auto restoreStyle = qScopeGuard([&] { QApplication::setStyle(previousStyle); });
+        TestSupport::ScopedWorkDir dir;
+        seedDataFiles();
+        writeTable(Tables::AccountsFile, Tables::accountFields(),
+                   {account("100", "Brokerage"), account("1001", "Retirement Savings of the Whole Household")});
+        Session session;
+        session.start();
+        Ledgerwind1->TMergeBtnClick();
+        for (QComboBox *list : {MergeAcc1->CMBFRACC, MergeAcc1->CMBTOACC}) {
+            list->showPopup();
+            QAbstractItemView *view = list->view();
+            QVERIFY(view->isVisible());
+            const int needed = view->fontMetrics().horizontalAdvance(list->itemText(1));
+            QVERIFY2(view->viewport()->width() > needed,
+                     qPrintable(QStringLiteral("%1 <= %2").arg(view->viewport()->width()).arg(needed)));
+            list->hidePopup();
+        }
     }
 
     // Both summary views hold their own copy of Summary.cds; the copy writes
