@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-multimedia-dev libgl-dev
   libqt6opengl6-dev
   fonts-dejavu-extra poppler-utils openssl libssl-dev libsqlite3-dev iproute2 util-linux
+  xvfb openbox xdotool x11-utils
 )
 
 SUDO=""
