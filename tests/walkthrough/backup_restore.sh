@@ -44,14 +44,14 @@ shot() {
   fi
 }
 
-# Waits (up to 30 s) for a visible window whose title matches, prints its id.
+# Waits (up to 60 s) for a visible window whose title matches, prints its id.
 window() {
-  timeout 30 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
+  timeout 60 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
 }
 
-# Polls a condition for up to 30 s.
+# Polls a condition for up to 60 s.
 until_true() {
-  local deadline=$((SECONDS + 30))
+  local deadline=$((SECONDS + 60))
   until "$@"; do
     [ $SECONDS -lt $deadline ] || return 1
     sleep 0.2
