@@ -2,6 +2,8 @@
 #include "platform/dataset/dataset_p.h"
 #include "testsupport.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 // The memory large tables take and give back, in a process of its own so
@@ -51,6 +53,66 @@ private slots:
                  qPrintable(QStringLiteral("%1 bytes kept for a table of %2")
                                 .arg(DataSetInternal::largeBytesKept())
                                 .arg(tableBytes)));
+    }
+
+    // A table file of many megabytes is read a piece at a time, its pages
+    // given back as the decoder passes them: every value must still come
+    // back, and damage anywhere in it must still be found.
+    void largeFileLoadsPieceByPiece()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Large.cds"));
+        const QList<FieldDef> fields{{QStringLiteral("ID"), FieldType::AutoInc},
+                                     {QStringLiteral("Name"), FieldType::Text, 100},
+                                     {QStringLiteral("Price"), FieldType::Float, 0, 4}};
+        constexpr int rows = 300000;
+        const auto nameOf = [](int i) { return QStringLiteral("Holding %1 of a portfolio large enough to page").arg(i); };
+        {
+            DataSet t;
+            t.setFieldDefs(fields);
+            t.setFileName(path);
+            t.createDataSet();
+            for (int i = 0; i < rows; ++i) {
+                t.append();
+                t.setValue(1, nameOf(i));
+                t.setValue(2, i * 0.25);
+                t.post();
+            }
+            t.saveToFile();
+        }
+        QVERIFY(QFileInfo(path).size() > 16 << 20);
+        {
+            DataSet t;
+            t.setFileName(path);
+            t.open();
+            QCOMPARE(t.recordCount(), rows);
+            for (int r = 0; r < rows; ++r) {
+                QCOMPARE(t.valueAt(r, 0).toInt(), r + 1);
+                QCOMPARE(t.valueAt(r, 1).toString(), nameOf(r));
+                QCOMPARE(t.valueAt(r, 2).toDouble(), r * 0.25);
+            }
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        for (const qint64 at : {file.size() / 2, file.size() - 100}) {
+            QVERIFY(file.seek(at));
+            char byte = 0;
+            QVERIFY(file.getChar(&byte));
+            QVERIFY(file.seek(at));
+            QVERIFY(file.putChar(char(byte ^ 0x10)));
+            QVERIFY(file.flush());
+            DataSet t;
+            t.setFileName(path);
+            try {
+                t.open();
+                QFAIL("a damaged file was loaded");
+            } catch (const DataSetError &e) {
+                QVERIFY2(e.message().contains(QStringLiteral("checksum mismatch")), qPrintable(e.message()));
+            }
+            QVERIFY(file.seek(at));
+            QVERIFY(file.putChar(byte));
+            QVERIFY(file.flush());
+        }
     }
 };
 

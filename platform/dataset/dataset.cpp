@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 using namespace DataSetInternal;
@@ -394,17 +395,20 @@ private:
     std::unordered_map<int32_t, size_t> m_byId, m_added;
 };
 
-// A whole file mapped for reading, its pages entered into the mapping at
-// once: one call instead of a page fault for every 4 KB the decoder reaches.
-// No data when the file is empty or cannot be mapped.
+// A whole file mapped for reading. A small one has its pages entered into
+// the mapping at once: one call instead of a page fault for every 4 KB the
+// decoder reaches; a large one is entered and given back piece by piece as
+// it is read (MappedPages). No data when the file is empty or cannot be mapped.
 struct WholeFileMap
 {
+    static constexpr size_t pagedFrom = size_t(16) << 20;
     const char *data = nullptr;
     size_t size = 0;
 
     WholeFileMap(int fd, size_t bytes)
     {
-        void *p = bytes > 0 ? ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0) : MAP_FAILED;
+        const int populate = bytes < pagedFrom ? MAP_POPULATE : 0;
+        void *p = bytes > 0 ? ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED | populate, fd, 0) : MAP_FAILED;
         if (p != MAP_FAILED) {
             data = static_cast<const char *>(p);
             size = bytes;
@@ -996,7 +1000,10 @@ struct DataSet::Impl
         const size_t total = mapped.data ? mapped.size : size_t(bytes.size());
         try {
             const size_t base = tableLength(data, total);
-            Store store = decodeTable(data, base);
+            std::optional<MappedPages> pages;
+            if (mapped.data && mapped.size >= WholeFileMap::pagedFrom)
+                pages.emplace(mapped.data, mapped.size);
+            Store store = decodeTable(data, base, pages ? &*pages : nullptr);
             // Append blocks follow; the first one cut short or damaged ends
             // them, and it and what follows it are ignored.
             size_t at = base;

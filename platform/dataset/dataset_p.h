@@ -144,8 +144,27 @@ using ByteSink = std::function<bool(const char *data, size_t size)>;
 // `rows`, when given, are the live rows to write and their order; otherwise
 // every live row in physical order.
 bool writeTable(const Store &store, const ByteSink &out, const RowList *rows = nullptr);
+// The pages of a file mapped for reading, entered just before the decoder
+// reads them and given back once it has: a large table loads without the
+// whole file resident beside its columns (the page cache keeps it).
+class MappedPages
+{
+public:
+    MappedPages(const char *base, size_t size) : m_base(base), m_end(base + size), m_released(base) {}
+    void want(const char *from, size_t bytes);
+    void doneBefore(const char *at);
+    // The pages from `at` on are read again from the start.
+    void rewind(const char *at);
+
+private:
+    const char *m_base;
+    const char *m_end;
+    const char *m_released;
+};
+
 // Throws DataSetError with the reason only (the caller adds the file name).
-Store decodeTable(const char *data, size_t size);
+// `pages`, when given, is the mapping `data` lies in.
+Store decodeTable(const char *data, size_t size, MappedPages *pages = nullptr);
 // The length of the table at the start of `data` as its header gives it, or
 // `size` when the header is missing or promises more (decodeTable says why).
 size_t tableLength(const char *data, size_t size);

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -114,11 +116,16 @@ private:
 class Reader
 {
 public:
-    Reader(const char *data, size_t size) : m_p(data), m_end(data + size) {}
+    Reader(const char *data, size_t size, MappedPages *pages) : m_p(data), m_end(data + size), m_pages(pages) {}
+    // What an earlier take() gave is read by the time of the next one.
     const char *take(size_t n, const char *what)
     {
         if (size_t(m_end - m_p) < n)
             throw DataSetError(QStringLiteral("the file is damaged (%1 runs past the end)").arg(QLatin1String(what)));
+        if (m_pages) {
+            m_pages->doneBefore(m_p);
+            m_pages->want(m_p, n);
+        }
         const char *at = m_p;
         m_p += n;
         return at;
@@ -134,6 +141,7 @@ public:
 private:
     const char *m_p;
     const char *m_end;
+    MappedPages *m_pages;
 };
 
 // Room for what a session adds to a loaded table (thousands of rows to a
@@ -437,7 +445,57 @@ bool readBlock(const char *data, size_t size, AppendBlock &block, size_t &length
     return true;
 }
 
-Store decodeTable(const char *data, size_t size)
+namespace {
+
+constexpr uintptr_t filePage = 4096;
+
+const char *pageFloor(const char *p)
+{
+    return reinterpret_cast<const char *>(reinterpret_cast<uintptr_t>(p) / filePage * filePage);
+}
+
+// The checksum of a mapped table, its pages entered and given back a
+// stretch at a time.
+uint64_t checksumPaged(const char *data, size_t size, MappedPages &pages)
+{
+    constexpr size_t stretch = size_t(8) << 20;
+    Checksum64 sum;
+    for (size_t at = 0; at < size; at += stretch) {
+        const size_t n = std::min(stretch, size - at);
+        pages.want(data + at, n);
+        sum.update(data + at, n);
+        pages.doneBefore(data + at + n);
+    }
+    pages.rewind(data);
+    return sum.digest();
+}
+
+} // namespace
+
+void MappedPages::want(const char *from, size_t bytes)
+{
+    // Not known to kernels before 5.14, which then fault page by page.
+    const char *start = std::max(pageFloor(from), pageFloor(m_base));
+    const char *end = std::min(from + bytes, m_end);
+    if (end > start)
+        ::madvise(const_cast<char *>(start), size_t(end - start), MADV_POPULATE_READ);
+}
+
+void MappedPages::doneBefore(const char *at)
+{
+    const char *upTo = pageFloor(std::min(at, m_end));
+    if (upTo <= m_released)
+        return;
+    ::madvise(const_cast<char *>(m_released), size_t(upTo - m_released), MADV_DONTNEED);
+    m_released = upTo;
+}
+
+void MappedPages::rewind(const char *at)
+{
+    m_released = std::min(m_released, std::max(pageFloor(at), m_base));
+}
+
+Store decodeTable(const char *data, size_t size, MappedPages *pages)
 {
     if (size == 0)
         throw DataSetError(QStringLiteral("the file is empty"));
@@ -471,10 +529,10 @@ Store decodeTable(const char *data, size_t size)
                                .arg(size - (headerSize + payload + trailerSize)));
     uint64_t stored;
     std::memcpy(&stored, data + headerSize + payload, 8);
-    if (stored != checksum64(data, headerSize + payload))
+    if (stored != (pages ? checksumPaged(data, headerSize + payload, *pages) : checksum64(data, headerSize + payload)))
         damaged(QStringLiteral("checksum mismatch"));
 
-    Reader r(data + headerSize, size_t(payload));
+    Reader r(data + headerSize, size_t(payload), pages);
     const uint32_t fieldCount = r.get<uint32_t>("the field count");
     if (fieldCount > r.left() / 11)
         damaged(QStringLiteral("field count %1").arg(fieldCount));
