@@ -110,11 +110,12 @@ bool Values::isSameAs(const Values &other) const
     return m_all.isSharedWith(other.m_all) && m_from == other.m_from && m_count == other.m_count;
 }
 
-QList<Line> valueLines(const DataSet &historyView)
+QList<Line> valueLines(const DataSet &historyView, QList<double> spare)
 {
     QList<Line> lines;
     QList<qsizetype> starts; // where each line's values begin
-    QList<double> all;
+    QList<double> all = std::move(spare);
+    all.resize(0); // keeps its memory
     const int rows = historyView.recordCount();
     all.reserve(rows);
     const bool together = holdingsTogether(historyView);

@@ -41,6 +41,8 @@ public:
     bool isEmpty() const { return m_count == 0; }
     double operator[](qsizetype i) const { return begin()[i]; }
     QList<double> toList() const { return QList<double>(begin(), end()); }
+    // The whole list this is a stretch of.
+    const QList<double> &list() const { return m_all; }
     // The same stretch of the same list, not merely equal values.
     bool isSameAs(const Values &other) const;
 
@@ -81,8 +83,10 @@ struct Slice
 // is not finite (NaN or infinite, as a file may hold) draws no point: x
 // counts the points drawn. Each row's value is read once; a view ordered by
 // account and symbol has its lines' ends found without reading every row's
-// symbol.
-QList<Line> valueLines(const DataSet &historyView);
+// symbol. The values go into `spare` (an earlier drawing's list, which no
+// one else holds any longer) when it has room: fresh memory costs a fault a
+// page, millions of values thousands of them.
+QList<Line> valueLines(const DataSet &historyView, QList<double> spare = {});
 
 // One slice per row of the (per-account) summary view, in view order. A
 // holding whose Extension is not finite gets no slice.

@@ -116,9 +116,7 @@ void TLedgerwind1::ChartSetup()
     // still are (the single-holding mode filters the view anew); the lines
     // stay.
     const bool readLines = !lines.showsRowsOf(ClientDataSet3) || (!GRPHALL_FLG && !m_drawingDateRange);
-    if (readLines)
-        for (int i = 0; i < lines.count(); ++i)
-            lines.empty(i);
+    QList<double> spare = readLines ? lines.emptyAll() : QList<double> {};
     try {
         // 2. Nothing in view: the pie and bar charts keep what they showed.
         if (!ClientDataSet3->isActive() || ClientDataSet3->recordCount() == 0)
@@ -145,7 +143,7 @@ void TLedgerwind1::ChartSetup()
         // chart's lines by position; a line is added where none is yet.
         QList<ChartData::Line> drawn;
         if (readLines) {
-            drawn = ChartData::valueLines(*ClientDataSet3);
+            drawn = ChartData::valueLines(*ClientDataSet3, std::move(spare));
             for (int i = 0; i < drawn.size(); ++i) {
                 if (i == lines.count())
                     lines.addLine();

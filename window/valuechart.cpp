@@ -156,6 +156,18 @@ void ValueChart::empty(int index)
     m_lines[index].values = {};
 }
 
+QList<double> ValueChart::emptyAll()
+{
+    QList<double> spare;
+    for (int i = 0; i < m_lines.size(); ++i) {
+        if (spare.isEmpty())
+            spare = m_lines[i].values.list();
+        empty(i);
+    }
+    m_painted->setLines({});
+    return spare;
+}
+
 void ValueChart::drawnFrom(DataSet *view)
 {
     if (m_drawnFrom != view) {
