@@ -35,6 +35,7 @@ private slots:
     void waitGrowsPerAddress();
     void rightGuessClearsItsAddress();
     void totalLimitHoldsAcrossAddresses();
+    void burstDelaysAnAddressWithoutFailuresByMinutes();
     void fourDigitCodeTakesLongerThanAWorkingDay_data();
     void fourDigitCodeTakesLongerThanAWorkingDay();
 };
@@ -85,10 +86,32 @@ void PairingLimitTest::totalLimitHoldsAcrossAddresses()
         limiter.charge(address(i));
         time.now += kSecond;
     }
-    // A fresh address waits until the oldest failure is an hour old.
-    QCOMPARE(limiter.waitFor(address(999)), kHour - PairingLimiter::kTotalPerHour * kSecond);
+    // An address that failed waits until the oldest failure is an hour old.
+    QCOMPARE(limiter.waitFor(address(0)), kHour - PairingLimiter::kTotalPerHour * kSecond);
     time.now += kHour;
+    QCOMPARE(limiter.waitFor(address(0)), qint64(0));
+}
+
+// A real partner pairing right after a burst of wrong guesses from other
+// addresses waits minutes, not the hour the guessers wait; and each address
+// that comes in that way uses the spacing up for the next.
+void PairingLimitTest::burstDelaysAnAddressWithoutFailuresByMinutes()
+{
+    FakeClock time;
+    PairingLimiter limiter(time.clock());
+    for (int i = 0; i < PairingLimiter::kTotalPerHour; ++i) {
+        limiter.charge(address(i));
+        time.now += kSecond;
+    }
+    const qint64 spacing = PairingLimiter::kSpacingMs;
+    QVERIFY(spacing <= 2 * 60 * kSecond);
+    QCOMPARE(limiter.waitFor(address(999)), spacing - kSecond);
+    QVERIFY(limiter.waitFor(address(1)) > 50 * 60 * kSecond);
+    time.now += spacing;
     QCOMPARE(limiter.waitFor(address(999)), qint64(0));
+    limiter.charge(address(999)); // a guesser after all
+    QCOMPARE(limiter.waitFor(address(998)), spacing);
+    QVERIFY(limiter.waitFor(address(999)) > 50 * 60 * kSecond);
 }
 
 void PairingLimitTest::fourDigitCodeTakesLongerThanAWorkingDay_data()

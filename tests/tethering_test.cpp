@@ -4,18 +4,23 @@
 // older protocol, guessing, slow connections and a flood of streams.
 
 #include "platform/pake/spake2.h"
+#include "platform/tethering/discoveryround.h"
 #include "platform/tethering/pairinghandshake.h"
+#include "platform/tethering/pairinglimit.h"
 #include "platform/tethering/tethering.h"
 #include "platform/tethering/wire.h"
 #include "testsupport.h"
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -133,10 +138,13 @@ struct HostilePeer
     QString targetProfile;
     std::unique_ptr<RawClient> channel;
 
-    bool pair(Node &node, const QString &password)
+    quint16 port = 9; // where it says its pairing port answers
+
+    bool pair(Node &node, const QString &password, const QHostAddress &from = {})
     {
-        channel = std::make_unique<RawClient>(node.manager->pairingPort());
-        PairingHandshake handshake(PairingHandshake::Role::Initiator, { id, "TethMangr1", 9 }, {},
+        channel = std::make_unique<RawClient>(node.manager->pairingPort(), from);
+        PairingHandshake handshake(PairingHandshake::Role::Initiator, { id, "TethMangr1", port },
+            {},
             [password](const QByteArray &salt) { return Spake2::passwordScalar(password, salt); });
         PairingHandshake::Message out = handshake.start();
         while (!out.type.isEmpty()) {
@@ -194,6 +202,125 @@ struct HostilePeer
     }
 };
 
+// A fake copy: answers every discovery with announcements of its own
+// choosing, sent from `from`, and answers pairings at those ports with a
+// password of its own, counting the guesses that reach it.
+struct FakeCopy
+{
+    struct Announced
+    {
+        QString id;
+        quint16 port;
+    };
+
+    explicit FakeCopy(const QString &password = QStringLiteral("0000"))
+        : scalar(Spake2::passwordScalar(password, salt))
+    {
+        socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
+        QObject::connect(&socket, &QUdpSocket::readyRead, [this] { answer(); });
+    }
+
+    // A listener per identifier, each answering pairings as that manager.
+    void listen(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto server = std::make_unique<QTcpServer>();
+            server->listen(QHostAddress::LocalHost, 0);
+            const QString id = QStringLiteral("%1-%2").arg(name).arg(i);
+            const quint16 port = server->serverPort();
+            QObject::connect(server.get(), &QTcpServer::newConnection, [this, s = server.get(),
+                                                                           id, port] {
+                while (QTcpSocket *in = s->nextPendingConnection())
+                    respond(in, id, port);
+            });
+            announced.append({ id, port });
+            servers.push_back(std::move(server));
+        }
+    }
+
+    void respond(QTcpSocket *in, const QString &id, quint16 port)
+    {
+        // A salt of its own per identifier, if asked to: each costs the other
+        // side a scrypt.
+        const QByteArray ownSalt
+            = saltPerId ? QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256) : salt;
+        auto handshake = std::make_shared<PairingHandshake>(PairingHandshake::Role::Responder,
+            PairingIdentity { id, "TethMangr1", port }, ownSalt,
+            [this](const QByteArray &) { return scalar; });
+        QObject::connect(in, &QTcpSocket::readyRead, in, [this, in, handshake] {
+            QByteArray payload;
+            while (TetheringWire::takeFrame(in, TetheringWire::kMaxMessageBytes, &payload)
+                == TetheringWire::FrameStatus::Ready) {
+                const QCborMap message = TetheringWire::decodeMessage(payload);
+                const QString type = TetheringWire::messageType(message);
+                if (type == QLatin1String("pa"))
+                    ++guesses;
+                const PairingHandshake::Message out = handshake->receive(type, message);
+                if (!out.type.isEmpty())
+                    in->write(TetheringWire::frame(TetheringWire::encodeMessage(out.type, out.fields)));
+            }
+        });
+    }
+
+    void answer()
+    {
+        while (socket.hasPendingDatagrams()) {
+            const QNetworkDatagram request = socket.receiveDatagram();
+            const QCborMap disc = TetheringWire::decodeMessage(request.data());
+            QUdpSocket forged;
+            QUdpSocket &out = from.isNull() ? socket : forged;
+            if (!from.isNull() && !forged.bind(from, 0))
+                continue;
+            for (const Announced &a : announced) {
+                QCborMap ann { { QStringLiteral("id"), a.id }, { QStringLiteral("text"), "TethMangr1" },
+                    { QStringLiteral("port"), a.port } };
+                if (disc.contains(QStringLiteral("nonce")))
+                    ann.insert(QStringLiteral("nonce"), disc.value(QStringLiteral("nonce")));
+                out.writeDatagram(TetheringWire::encodeMessage(QStringLiteral("ann"), ann),
+                    request.senderAddress(), quint16(request.senderPort()));
+            }
+            // A forged sender is gone before anyone can ask it back.
+        }
+    }
+
+    TetheringTarget target() const
+    {
+        return { QHostAddress(QHostAddress::LocalHost), socket.localPort() };
+    }
+
+    QString name = QStringLiteral("fake");
+    bool saltPerId = false;
+    QByteArray salt = QByteArray(32, 's');
+    QByteArray scalar;
+    QUdpSocket socket;
+    QHostAddress from; // the sender address its announcements carry; null: its own
+    QList<Announced> announced;
+    std::vector<std::unique_ptr<QTcpServer>> servers;
+    int guesses = 0;
+};
+
+// What a window does on Find: a discovery, then a pairing with every manager found.
+TetheringManagerInfoList findAndPair(Node &node)
+{
+    QSignalSpy end(node.manager.get(), &TetheringManager::EndManagersDiscovery);
+    node.manager->DiscoverManagers();
+    if (!end.wait(5000))
+        return {};
+    const auto found = end.first().at(0).value<TetheringManagerInfoList>();
+    for (const TetheringManagerInfo &manager : found)
+        node.manager->PairManager(manager);
+    return found;
+}
+
+// CPU time this thread has used, in milliseconds.
+qint64 threadCpuMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
 // Resident memory of this process, in bytes.
 qint64 residentBytes()
 {
@@ -236,6 +363,18 @@ private slots:
     void parallelStreamsStayWithinMemoryAndDiskBounds();
     void malformedFramesCloseTheConnection_data();
     void malformedFramesCloseTheConnection();
+    void discoveryAnswersOnlyWellFormedRequests_data();
+    void discoveryAnswersOnlyWellFormedRequests();
+    void badFrameFromAPairedPeerDropsIt_data();
+    void badFrameFromAPairedPeerDropsIt();
+    void streamsCannotBeReadOnTheWire();
+    void anotherHolderCannotTakeOverAPairedIdentity();
+    void discoveryRoundTakesOnlyAnswersFromTheAddressAsked();
+    void discoveryAnswersCannotBuyGuesses();
+    void forgedAnnouncementsLeadNowhere();
+    void scryptRunsOffTheManagersThread();
+    void guessingBurstDelaysARealPartnerByMinutes();
+    void slowConnectionsCannotLockOutARealPartner();
 };
 
 void TetheringTest::discoveryFindsTheOtherManagers()
@@ -340,23 +479,30 @@ void TetheringTest::pairingWithThePasswordPairsBothSides()
     QCOMPARE(fromA.first().ProfileIdentifier, b.profile->Identifier());
     QCOMPARE(b.manager->RemoteProfiles().first().ProfileText, QStringLiteral("Voriverizod3:1"));
 
-    // Pairing again (as both sides of a search may) keeps one entry per manager.
-    QVERIFY(pair(b, a));
+    // Pairing again (as both sides of a search may) leaves the pairing as it is.
+    b.manager->PairManager(a.info());
+    a.manager->PairManager(b.info());
     QCOMPARE(a.manager->PairedManagers().size(), 1);
     QCOMPARE(b.manager->RemoteProfiles().size(), 1);
 }
 
-// Two copies that search at the same time pair with each other twice.
+// Two copies that search at the same time start a pairing with each other
+// each: one of them goes on, the same on both sides.
 void TetheringTest::bothSidesPairingAtOnceKeepOneEntry()
 {
     Node a(QStringLiteral("Voriverizod3:1"));
     Node b(QStringLiteral("Voriverizod3:2"));
     QSignalSpy endA(a.manager.get(), &TetheringManager::EndProfilesDiscovery);
     QSignalSpy endB(b.manager.get(), &TetheringManager::EndProfilesDiscovery);
+    QSignalSpy refusedA(a.manager.get(), &TetheringManager::PairingRefused);
+    QSignalSpy refusedB(b.manager.get(), &TetheringManager::PairingRefused);
     a.manager->PairManager(b.info());
     b.manager->PairManager(a.info());
-    QTRY_COMPARE_WITH_TIMEOUT(endA.count(), 2, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(endB.count(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(endA.count(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(endB.count(), 1, 5000);
+    QVERIFY(!endA.wait(300));
+    QCOMPARE(endB.count(), 1);
+    QCOMPARE(refusedA.count() + refusedB.count(), 0); // nothing to tell the user
     QCOMPARE(a.manager->PairedManagers().size(), 1);
     QCOMPARE(a.manager->RemoteProfiles().size(), 1);
     QCOMPARE(b.manager->RemoteProfiles().size(), 1);
@@ -437,7 +583,8 @@ void TetheringTest::passwordNeverTravels()
     QSignalSpy end(a.manager.get(), &TetheringManager::EndProfilesDiscovery);
     a.manager->PairManager(viaRelay);
     QVERIFY(end.wait(5000));
-    QVERIFY(seen.contains("hello") && seen.contains("welcome"));
+    QVERIFY(seen.contains("hello"));
+    QVERIFY(!seen.contains("welcome")); // everything after the handshake is encrypted
     QVERIFY(!seen.contains(kPassword.toUtf8()));
 }
 
@@ -634,6 +781,383 @@ void TetheringTest::malformedFramesCloseTheConnection_data()
         << TetheringWire::frame(QCborValue(QCborMap { { QStringLiteral("t"), "hello" } }).toCbor());
     QTest::newRow("hello without a port") << TetheringWire::frame(TetheringWire::encodeMessage(
         QStringLiteral("hello"), QCborMap { { QStringLiteral("id"), "x" } }));
+    // Integers of another CBOR type or out of any range.
+    const auto hello = [](const QCborValue &mark, const QCborValue &port) {
+        return TetheringWire::frame(QCborValue(QCborMap { { QStringLiteral("lw"), mark },
+                                                   { QStringLiteral("t"), "hello" },
+                                                   { QStringLiteral("id"), "x" },
+                                                   { QStringLiteral("text"), "TethMangr1" },
+                                                   { QStringLiteral("port"), port } })
+                                        .toCbor());
+    };
+    const QCborValue version(TetheringWire::kProtocolVersion);
+    QTest::newRow("version mark a float")
+        << hello(double(TetheringWire::kProtocolVersion), QCborValue(4000));
+    QTest::newRow("version mark NaN") << hello(qQNaN(), QCborValue(4000));
+    QTest::newRow("version mark 1e300") << hello(1e300, QCborValue(4000));
+    QTest::newRow("port a float") << hello(version, QCborValue(4000.0));
+    QTest::newRow("port 1e300") << hello(version, QCborValue(1e300));
+    QTest::newRow("port -1e300") << hello(version, QCborValue(-1e300));
+}
+
+void TetheringTest::discoveryAnswersOnlyWellFormedRequests_data()
+{
+    QTest::addColumn<QCborValue>("mark");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("well formed") << QCborValue(TetheringWire::kProtocolVersion) << true;
+    QTest::newRow("version mark a float")
+        << QCborValue(double(TetheringWire::kProtocolVersion)) << false;
+    QTest::newRow("version mark -1e300") << QCborValue(-1e300) << false;
+    QTest::newRow("version mark NaN") << QCborValue(qQNaN()) << false;
+}
+
+void TetheringTest::discoveryAnswersOnlyWellFormedRequests()
+{
+    QFETCH(QCborValue, mark);
+    QFETCH(bool, answered);
+    Node b(QStringLiteral("Voriverizod3:2"));
+    QUdpSocket asker;
+    QVERIFY(asker.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QSignalSpy answer(&asker, &QUdpSocket::readyRead);
+    const QCborMap request { { QStringLiteral("lw"), mark }, { QStringLiteral("t"), "disc" },
+        { QStringLiteral("id"), "asker" }, { QStringLiteral("nonce"), QByteArray(16, 'n') } };
+    asker.writeDatagram(QCborValue(request).toCbor(), QHostAddress(QHostAddress::LocalHost),
+        b.manager->discoveryPort());
+    QCOMPARE(answer.wait(answered ? 3000 : 300), answered);
+}
+
+// Whatever a paired manager sends that does not open as its next frame ends
+// the pairing: the peer is dropped, and this copy goes on pairing and sending.
+void TetheringTest::badFrameFromAPairedPeerDropsIt_data()
+{
+    QTest::addColumn<QString>("frame");
+    QTest::newRow("forged") << "forged";
+    QTest::newRow("replayed") << "replayed";
+    QTest::newRow("older version inside") << "older";
+    QTest::newRow("not sealed") << "plain";
+}
+
+void TetheringTest::badFrameFromAPairedPeerDropsIt()
+{
+    QFETCH(QString, frame);
+    Node b(QStringLiteral("Voriverizod3:2"));
+    HostilePeer peer;
+    QVERIFY(peer.pair(b, kPassword));
+    QSignalSpy shutdown(b.manager.get(), &TetheringManager::RemoteManagerShutdown);
+    const auto keys = TetheringWire::pairingChannelKeys(peer.sharedKey);
+    QByteArray bytes;
+    if (frame == QLatin1String("forged")) {
+        bytes = QByteArray(48, 'f');
+    } else if (frame == QLatin1String("replayed")) {
+        TetheringWire::FrameSeal first(keys.initiatorToResponder); // sequence 0 again
+        bytes = first.seal(TetheringWire::encodeMessage(QStringLiteral("bye"), {}));
+    } else if (frame == QLatin1String("older")) {
+        bytes = peer.channel->seal.seal(QCborValue(QCborMap { { QStringLiteral("lw"), 1 },
+                                                       { QStringLiteral("t"), "bye" } })
+                                            .toCbor());
+    } else {
+        bytes = TetheringWire::encodeMessage(QStringLiteral("bye"), {});
+    }
+    peer.channel->socket.write(TetheringWire::frame(bytes));
+    peer.channel->socket.flush();
+    QVERIFY(shutdown.wait(3000));
+    QVERIFY(b.manager->PairedManagers().isEmpty());
+    QVERIFY(b.manager->RemoteProfiles().isEmpty());
+    QVERIFY(peer.channel->closedByPeer());
+
+    Node a(QStringLiteral("Voriverizod3:1"));
+    QVERIFY(pair(a, b));
+    const TetheringProfileInfo target = b.manager->RemoteProfiles().first();
+    QVERIFY(b.profile->Connect(target));
+    QSignalSpy received(a.profile, &TetheringAppProfile::ResourceReceived);
+    QVERIFY(b.profile->SendStream(target, QStringLiteral("FileSummary.cds2"), QByteArray("data")));
+    QVERIFY(received.wait(5000));
+}
+
+// A tap between two copies sees no byte of a file nor its description.
+void TetheringTest::streamsCannotBeReadOnTheWire()
+{
+    Node a(QStringLiteral("Voriverizod3:1"));
+    QTcpServer sink; // where the tap's copy takes streams
+    QVERIFY(sink.listen(QHostAddress::LocalHost, 0));
+    HostilePeer tap;
+    tap.id = QStringLiteral("tap");
+    tap.port = sink.serverPort();
+    QVERIFY(tap.pair(a, kPassword));
+    const TetheringProfileInfo target = a.manager->RemoteProfiles().first();
+    QVERIFY(a.profile->Connect(target));
+    const QByteArray data = QByteArray("Summary AAPL 100 shares at 187.50;").repeated(200);
+    QVERIFY(a.profile->SendStream(target, QStringLiteral("FileSummary.cds2"), data));
+
+    QSignalSpy accepted(&sink, &QTcpServer::newConnection);
+    QVERIFY(accepted.wait(5000));
+    QTcpSocket *stream = sink.nextPendingConnection();
+    // Every frame the stream puts on the wire, as it came.
+    QByteArray wire;
+    const auto nextFrame = [&] {
+        QByteArray payload;
+        while (TetheringWire::takeFrame(stream, 4 * TetheringWire::kChunkBytes, &payload)
+            != TetheringWire::FrameStatus::Ready) {
+            QSignalSpy more(stream, &QTcpSocket::readyRead);
+            if (!more.wait(3000))
+                return QByteArray();
+        }
+        wire += payload;
+        return payload;
+    };
+    const QCborMap hello = TetheringWire::decodeMessage(nextFrame());
+    QCOMPARE(TetheringWire::messageType(hello), QStringLiteral("shello"));
+    const QByteArray nonce = TetheringWire::newNonce();
+    stream->write(TetheringWire::frame(TetheringWire::encodeMessage(QStringLiteral("schal"),
+        { { QStringLiteral("id"), tap.id }, { QStringLiteral("nonce"), nonce } })));
+    const auto keys = TetheringWire::streamKeys(
+        tap.sharedKey, hello.value(QStringLiteral("nonce")).toByteArray(), nonce);
+    TetheringWire::FrameSeal unseal(keys.initiatorToResponder);
+    QByteArray opened;
+    while (opened.size() < data.size() + 100) {
+        const QByteArray payload = nextFrame();
+        QByteArray plain;
+        if (payload.isEmpty() || !unseal.open(payload, &plain))
+            break;
+        opened += plain;
+    }
+    QVERIFY(opened.contains(data));
+    QVERIFY(opened.contains("FileSummary.cds2"));
+    QVERIFY(!wire.contains("Summary AAPL"));
+    QVERIFY(!wire.contains("FileSummary"));
+}
+
+// A second holder of the password cannot pair under the identifier of a
+// manager already paired: the stream still goes to the manager that paired.
+void TetheringTest::anotherHolderCannotTakeOverAPairedIdentity()
+{
+    Node a(QStringLiteral("Voriverizod3:1"));
+    Node b(QStringLiteral("Voriverizod3:2"));
+    QVERIFY(pair(a, b));
+    QSignalSpy refused(b.manager.get(), &TetheringManager::PairingRefused);
+    HostilePeer impostor;
+    impostor.id = a.manager->Identifier();
+    const QHostAddress elsewhere(QStringLiteral("127.0.0.2"));
+    QTcpSocket probe;
+    if (!probe.bind(elsewhere, 0))
+        QSKIP("no loopback addresses besides 127.0.0.1 here");
+    probe.close();
+    QVERIFY(!impostor.pair(b, kPassword, elsewhere));
+    QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 3000);
+    QCOMPARE(refused.last().at(0).toString(), elsewhere.toString());
+
+    QCOMPARE(b.manager->PairedManagers().size(), 1);
+    const TetheringProfileInfo target = b.manager->RemoteProfiles().first();
+    QCOMPARE(target.ProfileIdentifier, a.profile->Identifier());
+    QVERIFY(b.profile->Connect(target));
+    QSignalSpy received(a.profile, &TetheringAppProfile::ResourceReceived);
+    QVERIFY(b.profile->SendStream(target, QStringLiteral("FileSummary.cds2"), QByteArray("x")));
+    QVERIFY(received.wait(5000));
+}
+
+void TetheringTest::discoveryRoundTakesOnlyAnswersFromTheAddressAsked()
+{
+    const QHostAddress copy(QStringLiteral("10.0.0.5"));
+    const QHostAddress broadcast(QStringLiteral("10.0.0.255"));
+    const QHostAddress third(QStringLiteral("10.0.0.77"));
+    const auto manager = [](const QString &id, quint16 port) {
+        return TetheringManagerInfo { id, "TethMangr1", {}, port };
+    };
+    DiscoveryRound round;
+    QCOMPARE(round.answer(copy, 1, "x", manager("a", 7000)), DiscoveryRound::Verdict::Drop);
+    round.start();
+    const QByteArray toCopy = round.nonceFor(copy);
+    const QByteArray toAll = round.nonceFor(broadcast);
+    using V = DiscoveryRound::Verdict;
+    QCOMPARE(round.answer(copy, 1, "never sent", manager("a", 7000)), V::Drop);
+    // Another machine echoing what was sent to the copy, or to all, names nothing yet.
+    QCOMPARE(round.answer(third, 1, toCopy, manager("t", 7000)), V::Probe);
+    QCOMPARE(round.answer(third, 1, toAll, manager("t", 7001)), V::Drop); // asked once
+    QCOMPARE(round.answer(copy, 1, toCopy, manager("a", 7000)), V::Take);
+    QCOMPARE(round.answer(copy, 1, toCopy, manager("a", 7000)), V::Drop); // once per identifier
+    QCOMPARE(round.answer(copy, 2, toCopy, manager("b", 7000)), V::Drop); // once per address and port
+    QCOMPARE(round.answer(copy, 2, toCopy, manager("b", 7001)), V::Take);
+    const TetheringManagerInfoList found = round.managers();
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found.first().Address, copy);
+    // A round takes a bounded number of managers.
+    for (int i = 0; i < 2 * DiscoveryRound::kMaxManagers; ++i)
+        round.answer(copy, 1, toCopy, manager(QString::number(i), quint16(8000 + i)));
+    QCOMPARE(round.managers().size(), DiscoveryRound::kMaxManagers);
+    round.stop();
+    QCOMPARE(round.answer(copy, 1, toCopy, manager("late", 9000)), V::Drop);
+}
+
+// A fake copy answering one Find with many announcements from one address
+// gets no more guesses than one address gets against a listening copy.
+void TetheringTest::discoveryAnswersCannotBuyGuesses()
+{
+    qint64 now = 1'000'000;
+    Node v(QStringLiteral("Voriverizod3:1"));
+    v.manager->setClock([&now] { return now; });
+    FakeCopy fake;
+    fake.listen(40);
+    fake.announced.append({ QStringLiteral("same-port"), fake.announced.first().port });
+    v.manager->setDiscoveryTargets({ fake.target() });
+    QSignalSpy failed(v.manager.get(), &TetheringManager::PairingFailed);
+    QSignalSpy refused(v.manager.get(), &TetheringManager::PairingRefused);
+
+    const TetheringManagerInfoList found = findAndPair(v);
+    QVERIFY(!found.isEmpty());
+    QVERIFY2(found.size() <= DiscoveryRound::kMaxManagers, qPrintable(QString::number(found.size())));
+    QSet<quint16> ports;
+    for (const TetheringManagerInfo &manager : found)
+        ports.insert(manager.Port);
+    QCOMPARE(ports.size(), found.size());
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), found.size(), 10000);
+    // Four at once, as against a listening copy: the fourth failure costs two seconds.
+    QVERIFY2(fake.guesses <= PairingLimiter::kFreeFailures + 1,
+        qPrintable(QString::number(fake.guesses)));
+    QVERIFY(!refused.isEmpty());
+    QCOMPARE(refused.last().at(0).toString(), QStringLiteral("127.0.0.1"));
+    QVERIFY(v.manager->PairedManagers().isEmpty());
+
+    // Two seconds on, the next Find gets one more.
+    now += 2000;
+    failed.clear();
+    const TetheringManagerInfoList again = findAndPair(v);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), again.size(), 10000);
+    QVERIFY2(fake.guesses <= PairingLimiter::kFreeFailures + 2,
+        qPrintable(QString::number(fake.guesses)));
+}
+
+// Announcements whose sender address is forged name ports of a third
+// machine: nothing they name is taken, so nothing is connected to.
+void TetheringTest::forgedAnnouncementsLeadNowhere()
+{
+    Node v(QStringLiteral("Voriverizod3:1"));
+    FakeCopy fake;
+    fake.from = QHostAddress(QStringLiteral("127.0.0.77"));
+    QUdpSocket probe;
+    if (!probe.bind(fake.from, 0))
+        QSKIP("no loopback addresses besides 127.0.0.1 here");
+    probe.close();
+    for (int i = 0; i < 20; ++i)
+        fake.announced.append({ QStringLiteral("forged-%1").arg(i), quint16(40000 + i) });
+    v.manager->setDiscoveryTargets({ fake.target() });
+    QSignalSpy end(v.manager.get(), &TetheringManager::EndManagersDiscovery);
+    QVERIFY(v.manager->DiscoverManagers());
+    QVERIFY(end.wait(5000));
+    QCOMPARE(end.first().at(0).value<TetheringManagerInfoList>().size(), 0);
+}
+
+// A Find answered by 150 announcements, each with a salt of its own, costs
+// this thread no scrypt: it uses less CPU time than the scrypts of the guesses
+// made would take. The longest pause of the event loop is shown, not judged.
+void TetheringTest::scryptRunsOffTheManagersThread()
+{
+    Node v(QStringLiteral("Voriverizod3:1"));
+    FakeCopy fake;
+    fake.saltPerId = true;
+    fake.listen(150);
+    v.manager->setDiscoveryTargets({ fake.target() });
+    qint64 start = threadCpuMs();
+    Spake2::passwordScalar(kPassword, TetheringWire::newNonce());
+    const qint64 oneScrypt = threadCpuMs() - start;
+
+    QElapsedTimer sinceTick;
+    qint64 longestPause = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] {
+        longestPause = std::max(longestPause, sinceTick.restart());
+    });
+    QSignalSpy failed(v.manager.get(), &TetheringManager::PairingFailed);
+    start = threadCpuMs();
+    sinceTick.start();
+    tick.start(1);
+    const TetheringManagerInfoList found = findAndPair(v);
+    QVERIFY(!found.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), found.size(), 20000);
+    const qint64 used = threadCpuMs() - start;
+    tick.stop();
+    qInfo("150 announcements: %lld pairings, %d guesses, %lld ms of this thread's CPU, one "
+          "scrypt %lld ms, longest pause of the event loop %lld ms",
+        qint64(found.size()), fake.guesses, used, oneScrypt, longestPause);
+    QCOMPARE(fake.guesses, PairingLimiter::kFreeFailures + 1);
+    QVERIFY2(used < fake.guesses * oneScrypt,
+        qPrintable(QStringLiteral("%1 ms on this thread, one scrypt %2 ms").arg(used).arg(oneScrypt)));
+}
+
+// Thirty wrong guesses from thirty addresses fill the total; a copy with the
+// right password from an address of its own pairs two minutes later, not an
+// hour, and is told so at once.
+void TetheringTest::guessingBurstDelaysARealPartnerByMinutes()
+{
+    qint64 now = 1'000'000;
+    Node b(QStringLiteral("Voriverizod3:2"));
+    b.manager->setClock([&now] { return now; });
+    QTcpSocket probe;
+    if (!probe.bind(QHostAddress(QStringLiteral("127.0.0.40")), 0))
+        QSKIP("no loopback addresses besides 127.0.0.1 here");
+    probe.close();
+    for (int i = 0; i < PairingLimiter::kTotalPerHour; ++i) {
+        HostilePeer guesser;
+        guesser.id = QStringLiteral("guesser-%1").arg(i);
+        QVERIFY(!guesser.pair(b, QStringLiteral("0000"), QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i))));
+        now += 1000;
+    }
+    // Guessers that go on are refused.
+    HostilePeer more;
+    QVERIFY(!more.pair(b, QStringLiteral("0000"), QHostAddress(QStringLiteral("127.0.0.2"))));
+
+    Node a(QStringLiteral("Voriverizod3:1"));
+    QSignalSpy told(a.manager.get(), &TetheringManager::PairingRefused);
+    QSignalSpy failed(a.manager.get(), &TetheringManager::PairingFailed);
+    a.manager->PairManager(b.info());
+    QVERIFY(failed.wait(5000));
+    QVERIFY(!told.isEmpty());
+    QVERIFY2(told.last().at(1).toString().contains(QStringLiteral("trying again")),
+        qPrintable(told.last().at(1).toString()));
+    now += PairingLimiter::kSpacingMs;
+    QVERIFY(pair(a, b));
+}
+
+// Slow connections from many addresses, wave after wave, neither keep a new
+// copy out while they hold their places nor use up the total when they lose them.
+void TetheringTest::slowConnectionsCannotLockOutARealPartner()
+{
+    qint64 now = 1'000'000;
+    TetheringConfig config = loopbackConfig();
+    config.handshakeDeadlineMs = 1000;
+    Node b(QStringLiteral("Voriverizod3:2"), config);
+    b.manager->setClock([&now] { return now; });
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    const auto wave = [&] {
+        slow.clear();
+        for (int i = 0; i < 60; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            if (!socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i / 4)), 0))
+                return false;
+            socket->connectToHost(QHostAddress::LocalHost, b.manager->pairingPort());
+            connect(socket.get(), &QTcpSocket::connected, socket.get(),
+                [s = socket.get()] { s->write(QByteArray("\0\0\1\0", 4)); });
+            slow.push_back(std::move(socket));
+        }
+        return true;
+    };
+    const auto open = [&] {
+        return std::count_if(slow.begin(), slow.end(),
+            [](const auto &s) { return s->state() == QAbstractSocket::ConnectedState; });
+    };
+    if (!wave())
+        QSKIP("no loopback addresses besides 127.0.0.1 here");
+    QTest::qWait(300);
+    QTRY_COMPARE_WITH_TIMEOUT(open(), 0, 5000); // all lost their places at the deadline
+    QVERIFY(wave());
+    QTest::qWait(300);
+    QVERIFY(open() > 0);
+
+    Node c(QStringLiteral("Voriverizod3:3"));
+    QElapsedTimer took;
+    took.start();
+    QVERIFY(pair(c, b));
+    qInfo("paired in %lld ms while %lld slow connections were held",
+        took.elapsed(), qint64(open()));
 }
 
 void TetheringTest::malformedFramesCloseTheConnection()
@@ -653,15 +1177,19 @@ void TetheringTest::malformedFramesCloseTheConnection()
 void TetheringTest::olderProtocolIsRefusedWithAClearMessage_data()
 {
     QTest::addColumn<bool>("oldCopyStarts");
-    QTest::newRow("an older copy pairs with this one") << true;
-    QTest::newRow("this copy pairs with an older one") << false;
+    QTest::addColumn<int>("version");
+    QTest::newRow("a first-version copy pairs with this one") << true << 1;
+    QTest::newRow("a copy of unencrypted streams pairs with this one") << true << 2;
+    QTest::newRow("this copy pairs with a first-version one") << false << 1;
+    QTest::newRow("this copy pairs with one of unencrypted streams") << false << 2;
 }
 
-// The first version of the protocol marked its messages "lw" = 1.
+// Earlier versions of the protocol marked their messages "lw" = 1 and 2.
 void TetheringTest::olderProtocolIsRefusedWithAClearMessage()
 {
     QFETCH(bool, oldCopyStarts);
-    QCborMap oldHello { { QStringLiteral("lw"), 1 }, { QStringLiteral("t"), "hello" },
+    QFETCH(int, version);
+    QCborMap oldHello { { QStringLiteral("lw"), version }, { QStringLiteral("t"), "hello" },
         { QStringLiteral("id"), "old-copy" }, { QStringLiteral("port"), 1 },
         { QStringLiteral("nonce"), QByteArray(32, 'n') } };
     Node b(QStringLiteral("Voriverizod3:2"));
@@ -672,7 +1200,7 @@ void TetheringTest::olderProtocolIsRefusedWithAClearMessage()
         old.sendPayload(QCborValue(oldHello).toCbor());
         // The refusal comes in the old copy's own terms, so it can read it.
         const QCborValue answer = QCborValue::fromCbor(old.nextPayload());
-        QCOMPARE(answer.toMap().value(QStringLiteral("lw")).toInteger(), 1);
+        QCOMPARE(answer.toMap().value(QStringLiteral("lw")).toInteger(), version);
         QCOMPARE(answer.toMap().value(QStringLiteral("t")).toString(), QStringLiteral("refused"));
         QVERIFY(old.closedByPeer());
     } else {
@@ -681,10 +1209,10 @@ void TetheringTest::olderProtocolIsRefusedWithAClearMessage()
         QVERIFY(oldCopy.listen(QHostAddress::LocalHost, 0));
         connect(&oldCopy, &QTcpServer::newConnection, this, [&] {
             QTcpSocket *socket = oldCopy.nextPendingConnection();
-            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, version] {
                 socket->readAll();
-                socket->write(TetheringWire::frame(QCborValue(
-                    QCborMap { { QStringLiteral("lw"), 1 }, { QStringLiteral("t"), "refused" } })
+                socket->write(TetheringWire::frame(QCborValue(QCborMap {
+                    { QStringLiteral("lw"), version }, { QStringLiteral("t"), "refused" } })
                                                        .toCbor()));
             });
         });

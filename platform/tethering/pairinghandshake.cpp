@@ -13,9 +13,6 @@ const QString kSalt = QStringLiteral("salt");
 const QString kShare = QStringLiteral("share");
 const QString kMac = QStringLiteral("mac");
 
-constexpr int kMinSaltBytes = 16;
-constexpr int kMaxSaltBytes = 64;
-
 QByteArray lengthPrefixed(const QByteArray &bytes)
 {
     char length[4];
@@ -92,8 +89,7 @@ bool PairingHandshake::readIdentity(const QCborMap &fields)
 {
     m_peer.id = fields.value(kId).toString();
     m_peer.text = fields.value(kText).toString().left(TetheringWire::kMaxTextChars);
-    const qint64 port = fields.value(kPort).toInteger(0);
-    m_peer.port = port > 0 && port <= 65535 ? quint16(port) : 0;
+    m_peer.port = quint16(integerField(fields.value(kPort), 1, 65535, 0));
     return !m_peer.id.isEmpty() && m_peer.id.size() <= 64 && m_peer.id != m_own.id
         && m_peer.port != 0;
 }

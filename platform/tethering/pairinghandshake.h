@@ -33,6 +33,8 @@ class PairingHandshake
 {
 public:
     enum class Role { Initiator, Responder };
+    static constexpr int kMinSaltBytes = 16;
+    static constexpr int kMaxSaltBytes = 64;
     enum class State { Running, Confirmed, Failed };
     enum class Failure { None, Malformed, WrongPassword };
     // w for a salt (the password's scrypt scalar); empty when it cannot be made.

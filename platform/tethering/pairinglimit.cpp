@@ -19,21 +19,26 @@ qint64 PairingLimiter::now() const
     return m_clock();
 }
 
+qint64 PairingLimiter::addressWaitFor(const QHostAddress &address) const
+{
+    const auto found = m_addresses.constFind(address);
+    return found == m_addresses.constEnd() ? 0 : std::max<qint64>(0, found->until - now());
+}
+
 qint64 PairingLimiter::waitFor(const QHostAddress &address) const
 {
     const qint64 t = now();
-    qint64 wait = 0;
-    const auto found = m_addresses.constFind(address);
-    if (found != m_addresses.constEnd())
-        wait = std::max<qint64>(0, found->until - t);
+    const qint64 wait = addressWaitFor(address);
     const qsizetype inLastHour = std::count_if(
         m_recent.begin(), m_recent.end(), [&](qint64 at) { return at > t - kPauseMs; });
-    if (inLastHour >= kTotalPerHour)
-        wait = std::max(wait, m_recent.at(m_recent.size() - kTotalPerHour) + kPauseMs - t);
-    return wait;
+    if (inLastHour < kTotalPerHour)
+        return wait;
+    if (!m_addresses.contains(address))
+        return std::max(wait, m_recent.last() + kSpacingMs - t);
+    return std::max(wait, m_recent.at(m_recent.size() - kTotalPerHour) + kPauseMs - t);
 }
 
-void PairingLimiter::charge(const QHostAddress &address)
+void PairingLimiter::countFailure(const QHostAddress &address)
 {
     const qint64 t = now();
     forgetOld();
@@ -44,9 +49,19 @@ void PairingLimiter::charge(const QHostAddress &address)
         record.until = t + kPauseMs;
     else if (record.failures > kFreeFailures)
         record.until = t + (qint64(1000) << (record.failures - kFreeFailures));
-    m_recent.append(t);
+}
+
+void PairingLimiter::charge(const QHostAddress &address)
+{
+    countFailure(address);
+    m_recent.append(now());
     while (m_recent.size() > kTotalPerHour)
         m_recent.removeFirst();
+}
+
+void PairingLimiter::chargeAddressOnly(const QHostAddress &address)
+{
+    countFailure(address);
 }
 
 void PairingLimiter::refund(const QHostAddress &address)

@@ -10,8 +10,12 @@
 //
 // Per address: three failures cost nothing, each further one doubles a wait
 // (2 s, 4 s, ... 64 s), and from the tenth on the address waits an hour. In
-// total: at most kTotalPerHour failures from all addresses together in any
-// hour. At that rate the 10,000 four-digit codes take more than 300 hours.
+// total: once kTotalPerHour failures from all addresses together fall in the
+// last hour, an address with failures of its own waits until they do not,
+// and an address without any waits until kSpacingMs after the newest failure.
+// So a burst of guesses from many addresses delays a real partner's first
+// attempt by minutes, not an hour, while guesses keep to kTotalPerHour an
+// hour: the 10,000 four-digit codes take more than 300 hours.
 // A guess is charged when it is made and refunded when the pairing succeeds.
 class PairingLimiter
 {
@@ -24,6 +28,7 @@ public:
     static constexpr int kTotalPerHour = 30;
     static constexpr qint64 kForgetMs = 24 * 60 * 60 * 1000;
     static constexpr int kMaxAddresses = 4096;
+    static constexpr qint64 kSpacingMs = kPauseMs / kTotalPerHour;
 
     explicit PairingLimiter(Clock clock = {});
     void setClock(Clock clock);
@@ -32,7 +37,10 @@ public:
     // 0 when a pairing with the address may go ahead now, else how many
     // milliseconds it has to wait.
     qint64 waitFor(const QHostAddress &address) const;
+    qint64 addressWaitFor(const QHostAddress &address) const; // the address's own wait only
     void charge(const QHostAddress &address); // a guess was made
+    // Not a guess, but held against the address (a slot held past its deadline).
+    void chargeAddressOnly(const QHostAddress &address);
     void refund(const QHostAddress &address); // ... and it was right
 
 private:
@@ -43,6 +51,7 @@ private:
         qint64 until = 0;
     };
     void forgetOld();
+    void countFailure(const QHostAddress &address);
 
     Clock m_clock;
     QHash<QHostAddress, Record> m_addresses;

@@ -19,11 +19,13 @@ class QIODevice;
 // shut-down) and carries each stream over a TCP connection of its own. Every
 // pairing runs SPAKE2 over the shared pairing password with key confirmation
 // both ways (PairingHandshake), so the password never travels and no recorded
-// run lets a guess be tested offline; failed pairings are rate-limited per
-// remote address and in total. Only a paired manager may connect to a profile
-// or send it a stream, and every frame of a stream is authenticated with keys
-// derived from the pairing. Everything runs on the owning thread's event
-// loop; the results come back as signals.
+// run lets a guess be tested offline; failed pairings, those it starts as well
+// as those it answers, are rate-limited per remote address and in total. A
+// manager's identifier is bound to the keys of its pairing. Only a paired
+// manager may connect to a profile or send it a stream, and every frame after
+// the pairing is encrypted and authenticated with keys derived from it.
+// Everything runs on the owning thread's event loop, but for the password's
+// scrypt, made on a worker thread; the results come back as signals.
 
 struct TetheringManagerInfo
 {
@@ -140,6 +142,7 @@ public:
     // Pairs with a discovered manager; on success both sides learn each
     // other's profiles and report EndProfilesDiscovery, on failure both report
     // PairingFailed. The password presented comes from RequestManagerPassword.
+    // Does nothing while already paired or pairing with that manager.
     void PairManager(const TetheringManagerInfo &manager);
     // Ends a pairing on both sides without a shut-down report.
     void UnPairManager(const TetheringManagerInfo &manager);

@@ -37,9 +37,10 @@ TetheringManager::Impl::Conn *TetheringManager::Impl::addConn(QTcpSocket *socket
     QObject::connect(c->timer, &QTimer::timeout, q, [this, guard] {
         if (!guard || guard->dead)
             return;
-        // Holding a slot past the deadline counts like a failed pairing.
+        // Holding a slot past the deadline counts against the address, but
+        // it tested no guess, so it does not use up the total.
         if (!guard->proven && guard->incoming() && !guard->charged)
-            limiter.charge(guard->address);
+            limiter.chargeAddressOnly(guard->address);
         lost(guard);
     });
     QObject::connect(socket, &QTcpSocket::connected, q, [this, guard] {
@@ -83,6 +84,9 @@ void TetheringManager::Impl::drop(Conn *c, const QByteArray &lastMessage, bool g
         return;
     c->dead = true;
     conns.removeAll(c);
+    // No peer keeps a channel that is going away.
+    for (Peer &peer : peers)
+        peer.channels.removeAll(c);
     // The initiator of a wrong guess just goes: its charged attempt shows here.
     if (c->kind == Conn::Kind::PairIn && c->charged)
         reportRefused(c->address, TetheringManager::tr("wrong password"));
@@ -114,27 +118,59 @@ void TetheringManager::Impl::drop(Conn *c, const QByteArray &lastMessage, bool g
 
 bool TetheringManager::Impl::admit(const QHostAddress &address)
 {
+    // Still in its handshake, and no guess made on it yet.
+    const auto unproven = [](const Conn *c) { return c->incoming() && !c->proven && !c->charged; };
     if (!allowed(address))
         return false;
     const bool peerAddress = isPeerAddress(address);
-    if (!peerAddress && limiter.waitFor(address) > 0) {
+    if (!peerAddress && limiter.addressWaitFor(address) > 0) {
         reportRefused(address, TetheringManager::tr("too many failed attempts, refused for now"));
         return false;
     }
-    int fromAddress = 0;
+    QHash<QHostAddress, int> perAddress;
     int strangers = 0;
     for (const Conn *c : conns) {
-        if (!c->incoming() || c->proven)
+        if (!unproven(c))
             continue;
-        if (c->address == address)
-            ++fromAddress;
+        ++perAddress[c->address];
         if (!isPeerAddress(c->address))
             ++strangers;
     }
-    if (fromAddress < kMaxUnprovenPerAddress && (peerAddress || strangers < kMaxUnproven))
+    const int own = perAddress.value(address);
+    if (own >= kMaxUnprovenPerAddress) {
+        reportRefused(address, TetheringManager::tr("too many connections at once"));
+        return false;
+    }
+    if (peerAddress || strangers < kMaxUnproven)
         return true;
-    reportRefused(address, TetheringManager::tr("too many connections at once"));
-    return false;
+    // Full: the newcomer takes the place of the oldest connection of the
+    // address that holds the most, if that is more than the newcomer holds,
+    // so that no address can keep another out.
+    Conn *evict = nullptr;
+    int most = own;
+    for (Conn *c : conns) {
+        if (!unproven(c) || isPeerAddress(c->address))
+            continue;
+        const int count = perAddress.value(c->address);
+        if (count > most) {
+            most = count;
+            evict = c;
+        }
+    }
+    if (!evict && own == 0) {
+        // One each: the newcomer replaces the oldest.
+        for (Conn *c : conns)
+            if (unproven(c) && !isPeerAddress(c->address)) {
+                evict = c;
+                break;
+            }
+    }
+    if (!evict) {
+        reportRefused(address, TetheringManager::tr("too many connections at once"));
+        return false;
+    }
+    lost(evict);
+    return true;
 }
 
 void TetheringManager::Impl::acceptConnections()
@@ -236,6 +272,9 @@ void TetheringManager::Impl::handle(Conn *c, const QCborMap &message)
     case Step::Handshake:
         onHandshake(c, type, message);
         return;
+    case Step::AwaitScalar:
+        refuse(c); // nothing is due from the other side now
+        return;
     case Step::AwaitWelcome:
     case Step::AwaitProfiles:
         onProfiles(c, type, message);
@@ -263,6 +302,13 @@ void TetheringManager::Impl::refuse(Conn *c)
     const bool pairing = c->kind == Conn::Kind::PairIn || c->kind == Conn::Kind::PairOut;
     const bool wasActiveStream = activeStream == c;
     const QString peer = c->peerId;
+    // A paired manager that sends a bad frame is no longer trusted at all.
+    if (c->step == Conn::Step::Paired && findPeer(peer)) {
+        removePeer(peer, encodeMessage(QStringLiteral("refused"), {}));
+        drop(c, {}, false);
+        emit q->RemoteManagerShutdown(peer);
+        return;
+    }
     drop(c, encodeMessage(QStringLiteral("refused"), {}));
     if (wasActiveStream)
         finishStream(false);

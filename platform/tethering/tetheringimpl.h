@@ -4,6 +4,7 @@
 // TetheringAppProfile.
 
 #include "platform/file/atomicfile.h"
+#include "platform/tethering/discoveryround.h"
 #include "platform/tethering/pairinghandshake.h"
 #include "platform/tethering/pairinglimit.h"
 #include "platform/tethering/tethering.h"
@@ -11,10 +12,12 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
 #include <memory>
 
+class QNetworkDatagram;
 class QTcpServer;
 class QTcpSocket;
 class QUdpSocket;
@@ -35,6 +38,7 @@ struct TetheringManager::Impl
         enum class Step {
             Start,
             Handshake, // pairing, either side
+            AwaitScalar, // pairing, either side: the password's scrypt is being made
             AwaitWelcome, // pairing, initiator, confirmed
             AwaitProfiles, // pairing, responder, confirmed
             Paired,
@@ -54,6 +58,11 @@ struct TetheringManager::Impl
         QString peerId;
         PairingIdentity peer;
         std::unique_ptr<PairingHandshake> handshake;
+        QString password; // what this side presents
+        QString heldType; // the message waiting for the scalar
+        QCborMap heldMessage;
+        QByteArray heldSalt;
+        TetheringManagerInfo target; // an outgoing pairing: whom it is for
         QByteArray sharedKey; // a pairing's Ke
         TetheringWire::FrameSeal sealOut;
         TetheringWire::FrameSeal sealIn;
@@ -97,8 +106,10 @@ struct TetheringManager::Impl
     void open();
     void close(bool notify);
 
-    void readDiscoveryRequests();
-    void readDiscoveryAnswers();
+    void readDatagrams(QUdpSocket *socket);
+    void answerDiscovery(const QNetworkDatagram &datagram, const QCborMap &message);
+    void takeAnnouncement(const QNetworkDatagram &datagram, const QCborMap &message);
+    void sendDiscovery(const QHostAddress &address, quint16 port);
 
     // Connections (tetheringconnections.cpp).
     Conn *addConn(QTcpSocket *socket, Conn::Kind kind);
@@ -118,8 +129,17 @@ struct TetheringManager::Impl
     void reportRefused(const QHostAddress &address, const QString &reason);
 
     // Pairing (tetheringpairing.cpp).
-    QByteArray scalarFor(const QString &password, const QByteArray &salt);
+    QByteArray cachedScalar(const QString &password, const QByteArray &salt) const;
+    bool deriveScalar(const QString &password, const QByteArray &salt);
+    void startDerivation();
+    void derived(const QString &password, const QByteArray &salt, const QByteArray &w);
+    bool chargeGuess(Conn *c);
+    bool worthRetrying(const QHostAddress &address, qint64 wait) const;
+    void refuseWithRetry(Conn *c, qint64 wait);
+    void retryPairing(const TetheringManagerInfo &target, qint64 wait);
     void startPairing(Conn *c);
+    Conn *pairingWith(const QString &peerId) const;
+    bool admitPairingFrom(Conn *c, const QString &peerId);
     void onHello(Conn *c, const QCborMap &message);
     void onHandshake(Conn *c, const QString &type, const QCborMap &message);
     void onProfiles(Conn *c, const QString &type, const QCborMap &message);
@@ -156,8 +176,7 @@ struct TetheringManager::Impl
     QUdpSocket *listenSocket = nullptr;
     QUdpSocket *querySocket = nullptr;
     QTimer discoveryTimer;
-    bool discovering = false;
-    TetheringManagerInfoList found;
+    DiscoveryRound round;
 
     QList<Peer> peers; // in the order they paired
     QList<Conn *> conns;
@@ -172,6 +191,12 @@ struct TetheringManager::Impl
         QByteArray w;
     };
     QList<Scalar> scalars; // recent first: scrypt is slow on purpose
+    // scrypt runs one at a time on a worker thread, so that no number of
+    // salts a network sends can stall this thread.
+    QList<Scalar> derivations; // waiting, w still empty
+    std::unique_ptr<QFutureWatcher<QByteArray>> deriving;
+    Scalar derivingFor;
+    QHash<QString, int> retries; // outgoing pairings told to wait, by identifier
 
     QList<OutStream> queue;
     Conn *activeStream = nullptr;

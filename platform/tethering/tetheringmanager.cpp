@@ -41,8 +41,7 @@ const QString kNetworkV6 = QStringLiteral("Network_V6");
 
 quint16 validPort(const QCborMap &message)
 {
-    const qint64 port = message.value(kPort).toInteger(0);
-    return port > 0 && port <= 65535 ? quint16(port) : 0;
+    return quint16(integerField(message.value(kPort), 1, 65535, 0));
 }
 
 QString newIdentifier()
@@ -67,9 +66,8 @@ TetheringManager::Impl::Impl(TetheringManager *owner, const TetheringConfig &cfg
 {
     discoveryTimer.setSingleShot(true);
     QObject::connect(&discoveryTimer, &QTimer::timeout, q, [this] {
-        discovering = false;
-        const TetheringManagerInfoList result = found;
-        emit q->EndManagersDiscovery(result);
+        round.stop();
+        emit q->EndManagersDiscovery(round.managers());
     });
 }
 
@@ -142,20 +140,21 @@ void TetheringManager::Impl::open()
     if (!listenSocket->bind(address, config.discoveryPort, mode))
         qWarning("tethering: cannot open the discovery port %u: %s", config.discoveryPort,
             qPrintable(listenSocket->errorString()));
-    QObject::connect(listenSocket, &QUdpSocket::readyRead, q, [this] { readDiscoveryRequests(); });
+    QObject::connect(listenSocket, &QUdpSocket::readyRead, q,
+        [this] { readDatagrams(listenSocket); });
 
-    // Requests leave from a port of their own, so that the answers reach this
-    // copy even when several copies share the discovery port.
+    // Requests and answers leave from a port of this copy's own, so that the
+    // answers, and the direct questions that check them, reach this copy even
+    // when several copies share the discovery port.
     querySocket = new QUdpSocket(q);
     querySocket->bind(address, 0);
-    QObject::connect(querySocket, &QUdpSocket::readyRead, q, [this] { readDiscoveryAnswers(); });
+    QObject::connect(querySocket, &QUdpSocket::readyRead, q, [this] { readDatagrams(querySocket); });
 }
 
 void TetheringManager::Impl::close(bool notify)
 {
     discoveryTimer.stop();
-    discovering = false;
-    found.clear();
+    round.stop();
     QList<OutStream> failed = queue;
     queue.clear();
     if (activeStream) {
@@ -184,48 +183,61 @@ void TetheringManager::Impl::close(bool notify)
 
 // --- Discovery -----------------------------------------------------------------------
 
-void TetheringManager::Impl::readDiscoveryRequests()
+void TetheringManager::Impl::readDatagrams(QUdpSocket *socket)
 {
-    while (listenSocket && listenSocket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = listenSocket->receiveDatagram(kMaxDatagramBytes);
+    QPointer<QUdpSocket> guard(socket);
+    while (guard && socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket->receiveDatagram(kMaxDatagramBytes);
         const QCborMap message = decodeMessage(datagram.data());
-        if (messageType(message) != QLatin1String("disc"))
+        const QString type = messageType(message);
+        if (datagram.senderPort() <= 0)
             continue;
-        const QString from = message.value(kId).toString();
-        if (!validId(from) || from == id || !server || datagram.senderPort() <= 0)
-            continue;
-        QCborMap answer;
-        answer.insert(kId, id);
-        answer.insert(kText, text);
-        answer.insert(kPort, server->serverPort());
-        listenSocket->writeDatagram(encodeMessage(QStringLiteral("ann"), answer),
-            datagram.senderAddress(), quint16(datagram.senderPort()));
+        if (type == QLatin1String("disc"))
+            answerDiscovery(datagram, message);
+        else if (type == QLatin1String("ann") && socket == querySocket)
+            takeAnnouncement(datagram, message);
     }
 }
 
-void TetheringManager::Impl::readDiscoveryAnswers()
+void TetheringManager::Impl::answerDiscovery(
+    const QNetworkDatagram &datagram, const QCborMap &message)
 {
-    while (querySocket && querySocket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = querySocket->receiveDatagram(kMaxDatagramBytes);
-        const QCborMap message = decodeMessage(datagram.data());
-        if (!discovering || messageType(message) != QLatin1String("ann"))
-            continue;
-        TetheringManagerInfo info;
-        info.ManagerIdentifier = message.value(kId).toString();
-        info.ManagerText = boundedText(message, kText);
-        // The answer's own sender address, never one it names: an answer
-        // cannot point this copy at a third machine.
-        info.Address = plainAddress(datagram.senderAddress());
-        info.Port = validPort(message);
-        if (!validId(info.ManagerIdentifier) || info.ManagerIdentifier == id || info.Port == 0)
-            continue;
-        auto known = std::find_if(found.begin(), found.end(),
-            [&](const auto &m) { return m.ManagerIdentifier == info.ManagerIdentifier; });
-        if (known != found.end())
-            *known = info;
-        else
-            found.append(info);
-    }
+    const QString from = message.value(kId).toString();
+    if (!validId(from) || from == id || !server || !querySocket)
+        return;
+    QCborMap answer;
+    answer.insert(kId, id);
+    answer.insert(kText, text);
+    answer.insert(kPort, server->serverPort());
+    answer.insert(kNonce, message.value(kNonce).toByteArray().left(kNonceBytes));
+    querySocket->writeDatagram(encodeMessage(QStringLiteral("ann"), answer),
+        datagram.senderAddress(), quint16(datagram.senderPort()));
+}
+
+void TetheringManager::Impl::takeAnnouncement(
+    const QNetworkDatagram &datagram, const QCborMap &message)
+{
+    TetheringManagerInfo info;
+    info.ManagerIdentifier = message.value(kId).toString();
+    info.ManagerText = boundedText(message, kText);
+    info.Port = validPort(message);
+    if (!validId(info.ManagerIdentifier) || info.ManagerIdentifier == id || info.Port == 0)
+        return;
+    const QHostAddress sender = datagram.senderAddress();
+    const quint16 senderPort = quint16(datagram.senderPort());
+    // The address is always the answer's own sender, never one it names.
+    if (round.answer(sender, senderPort, message.value(kNonce).toByteArray(), info)
+        == DiscoveryRound::Verdict::Probe)
+        sendDiscovery(sender, senderPort);
+}
+
+void TetheringManager::Impl::sendDiscovery(const QHostAddress &address, quint16 port)
+{
+    QCborMap request;
+    request.insert(kId, id);
+    request.insert(kText, text);
+    request.insert(kNonce, round.nonceFor(address));
+    querySocket->writeDatagram(encodeMessage(QStringLiteral("disc"), request), address, port);
 }
 
 // --- TetheringManager ------------------------------------------------------------------
@@ -336,15 +348,10 @@ bool TetheringManager::DiscoverManagers()
 {
     if (!d->enabled || !d->querySocket)
         return false;
-    d->found.clear();
-    QCborMap request;
-    request.insert(kId, d->id);
-    request.insert(kText, d->text);
-    const QByteArray datagram = encodeMessage(QStringLiteral("disc"), request);
+    d->round.start();
     const QList<TetheringTarget> targets = d->targets();
     for (const TetheringTarget &target : targets)
-        d->querySocket->writeDatagram(datagram, target.address, target.port);
-    d->discovering = true;
+        d->sendDiscovery(target.address, target.port);
     d->discoveryTimer.start(d->config.discoveryTimeoutMs);
     return true;
 }
@@ -354,20 +361,26 @@ void TetheringManager::PairManager(const TetheringManagerInfo &manager)
     if (!d->enabled || !validId(manager.ManagerIdentifier) || manager.ManagerIdentifier == d->id
         || manager.Port == 0 || manager.Address.isNull())
         return;
+    // Paired, or pairing, already: that pairing stands.
+    if (d->findPeer(manager.ManagerIdentifier) || d->pairingWith(manager.ManagerIdentifier))
+        return;
+    const QHostAddress address = plainAddress(manager.Address);
+    // A copy answering discovery could be an impostor trying guesses on us:
+    // the pairings this copy starts are limited like those it answers.
+    const qint64 wait = d->limiter.waitFor(address);
+    if (wait > 0) {
+        d->reportRefused(address, tr("too many failed attempts, try again later"));
+        if (d->worthRetrying(address, wait))
+            d->retryPairing(manager, wait);
+        emit PairingFailed(manager.ManagerIdentifier);
+        return;
+    }
     auto *socket = new QTcpSocket(this);
     Impl::Conn *c = d->addConn(socket, Impl::Conn::Kind::PairOut);
     c->peerId = manager.ManagerIdentifier;
-    c->address = plainAddress(manager.Address);
-    // A copy answering discovery could be an impostor trying guesses on us.
-    if (d->limiter.waitFor(c->address) > 0) {
-        d->reportRefused(c->address, tr("too many failed attempts, try again later"));
-        QTimer::singleShot(0, this, [this, c = QPointer<Impl::Conn>(c)] {
-            if (c && !c->dead)
-                d->lost(c);
-        });
-        return;
-    }
-    socket->connectToHost(manager.Address, manager.Port);
+    c->address = address;
+    c->target = manager;
+    socket->connectToHost(address, manager.Port);
 }
 
 void TetheringManager::UnPairManager(const TetheringManagerInfo &manager)

@@ -4,8 +4,10 @@
 #include "platform/pake/spake2.h"
 #include "platform/tethering/tetheringimpl.h"
 
+#include <QPromise>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThreadPool>
 
 using namespace TetheringWire;
 using namespace TetheringCheck;
@@ -13,26 +15,186 @@ using namespace TetheringCheck;
 namespace {
 
 const QString kProfiles = QStringLiteral("profiles");
+const QString kRetry = QStringLiteral("retry");
+const QString kSalt = QStringLiteral("salt");
 
 constexpr int kKeptScalars = 8;
+constexpr int kMaxDerivationsWaiting = 16;
+// An outgoing pairing that is told to wait tries again at most this often.
+constexpr int kMaxRetries = 3;
 
 } // namespace
 
-QByteArray TetheringManager::Impl::scalarFor(const QString &password, const QByteArray &forSalt)
+// --- The password's scalar ------------------------------------------------------------
+
+QByteArray TetheringManager::Impl::cachedScalar(
+    const QString &password, const QByteArray &forSalt) const
 {
-    for (qsizetype i = 0; i < scalars.size(); ++i) {
-        if (scalars[i].salt == forSalt && scalars[i].password == password) {
-            scalars.move(i, 0);
-            return scalars.first().w;
-        }
+    for (const Scalar &scalar : scalars)
+        if (scalar.salt == forSalt && scalar.password == password)
+            return scalar.w;
+    return {};
+}
+
+bool TetheringManager::Impl::deriveScalar(const QString &password, const QByteArray &forSalt)
+{
+    const auto same = [&](const Scalar &s) { return s.salt == forSalt && s.password == password; };
+    if (!(deriving && same(derivingFor))
+        && std::none_of(derivations.begin(), derivations.end(), same)) {
+        if (derivations.size() >= kMaxDerivationsWaiting)
+            return false;
+        derivations.append({ password, forSalt, {} });
     }
-    const QByteArray w = Spake2::passwordScalar(password, forSalt);
-    if (w.isEmpty())
-        return {};
-    scalars.prepend({ password, forSalt, w });
-    while (scalars.size() > kKeptScalars)
-        scalars.removeLast();
-    return w;
+    startDerivation();
+    return true;
+}
+
+void TetheringManager::Impl::startDerivation()
+{
+    while (!deriving && !derivations.isEmpty()) {
+        const Scalar next = derivations.takeFirst();
+        // Nobody waits for it any more (the connection went): skip the work.
+        if (std::none_of(conns.begin(), conns.end(), [&](const Conn *c) {
+                return c->step == Conn::Step::AwaitScalar && c->heldSalt == next.salt
+                    && c->password == next.password;
+            }))
+            continue;
+        derivingFor = next;
+        deriving = std::make_unique<QFutureWatcher<QByteArray>>();
+        QObject::connect(deriving.get(), &QFutureWatcherBase::finished, q, [this] {
+            const QByteArray w = deriving->result();
+            const Scalar done = derivingFor;
+            deriving.release()->deleteLater();
+            derived(done.password, done.salt, w);
+        });
+        auto promise = std::make_shared<QPromise<QByteArray>>();
+        promise->start();
+        deriving->setFuture(promise->future());
+        QThreadPool::globalInstance()->start([promise, password = next.password,
+                                                 forSalt = next.salt] {
+            promise->addResult(Spake2::passwordScalar(password, forSalt));
+            promise->finish();
+        });
+    }
+}
+
+void TetheringManager::Impl::derived(
+    const QString &password, const QByteArray &forSalt, const QByteArray &w)
+{
+    if (!w.isEmpty()) {
+        scalars.prepend({ password, forSalt, w });
+        while (scalars.size() > kKeptScalars)
+            scalars.removeLast();
+    }
+    const QPointer<TetheringManager> alive(q);
+    const QList<Conn *> waiting = conns;
+    for (Conn *c : waiting) {
+        QPointer<Conn> guard(c);
+        if (!guard || c->dead || c->step != Conn::Step::AwaitScalar || c->heldSalt != forSalt
+            || c->password != password)
+            continue;
+        c->step = Conn::Step::Handshake;
+        if (w.isEmpty())
+            refuse(c);
+        else
+            onHandshake(c, c->heldType, c->heldMessage);
+        if (!alive) // a handler of what was reported ended the manager
+            return;
+    }
+    startDerivation();
+}
+
+// --- Handshake ---------------------------------------------------------------------------
+
+// The guess of a pairing is counted as it is made, before the scalar is made
+// or a share sent, so that parallel attempts cannot outrun the limit.
+bool TetheringManager::Impl::chargeGuess(Conn *c)
+{
+    if (c->charged)
+        return true;
+    const qint64 wait = limiter.waitFor(c->address);
+    if (wait > 0) {
+        reportRefused(c->address, TetheringManager::tr("too many failed attempts, refused for now"));
+        refuseWithRetry(c, wait);
+        return false;
+    }
+    limiter.charge(c->address);
+    c->charged = true;
+    return true;
+}
+
+// A wait only for the spacing of the total limit (an address without failures
+// of its own) is told to the other side, which tries again by itself then;
+// any other wait is a plain refusal.
+bool TetheringManager::Impl::worthRetrying(const QHostAddress &address, qint64 wait) const
+{
+    return wait <= PairingLimiter::kSpacingMs && limiter.addressWaitFor(address) == 0;
+}
+
+void TetheringManager::Impl::refuseWithRetry(Conn *c, qint64 wait)
+{
+    const bool retry = worthRetrying(c->address, wait);
+    if (c->kind == Conn::Kind::PairOut) {
+        const TetheringManagerInfo target = c->target;
+        refuse(c);
+        if (retry)
+            retryPairing(target, wait);
+        return;
+    }
+    QCborMap fields;
+    if (retry)
+        fields.insert(kRetry, wait);
+    const QString peer = c->peerId;
+    drop(c, encodeMessage(QStringLiteral("refused"), fields));
+    if (!peer.isEmpty())
+        emit q->PairingFailed(peer);
+}
+
+void TetheringManager::Impl::retryPairing(const TetheringManagerInfo &target, qint64 wait)
+{
+    int &tries = retries[target.ManagerIdentifier];
+    if (++tries > kMaxRetries)
+        return;
+    QTimer::singleShot(wait, q, [this, target] {
+        if (enabled)
+            q->PairManager(target);
+    });
+}
+
+TetheringManager::Impl::Conn *TetheringManager::Impl::pairingWith(const QString &peerId) const
+{
+    for (Conn *c : conns)
+        if (!c->dead && c->peerId == peerId && c->step != Conn::Step::Paired
+            && (c->kind == Conn::Kind::PairOut || c->kind == Conn::Kind::PairIn))
+            return c;
+    return nullptr;
+}
+
+// A manager's identifier belongs to the keys of its first pairing: a second
+// pairing under it is refused, whoever knows the password. When both copies
+// start a pairing with each other at once, the one started by the smaller
+// identifier goes on, on both sides alike.
+bool TetheringManager::Impl::admitPairingFrom(Conn *c, const QString &peerId)
+{
+    if (const Peer *peer = findPeer(peerId)) {
+        if (peer->info.Address != c->address)
+            reportRefused(c->address,
+                TetheringManager::tr("it claims to be a copy already paired from %1")
+                    .arg(peer->info.Address.toString()));
+        refuse(c);
+        return false;
+    }
+    Conn *other = pairingWith(peerId);
+    if (!other || other == c)
+        return true;
+    if (other->kind == Conn::Kind::PairOut && peerId < id) {
+        if (other->charged)
+            limiter.refund(other->address);
+        drop(other, {}, false);
+        return true;
+    }
+    refuse(c);
+    return false;
 }
 
 void TetheringManager::Impl::startPairing(Conn *c)
@@ -42,9 +204,11 @@ void TetheringManager::Impl::startPairing(Conn *c)
     emit q->RequestManagerPassword(c->peerId, password);
     if (!guard || c->dead)
         return;
+    c->password = password;
     const PairingIdentity own { id, text, server ? server->serverPort() : quint16(0) };
     c->handshake = std::make_unique<PairingHandshake>(PairingHandshake::Role::Initiator, own,
-        QByteArray(), [this, password](const QByteArray &s) { return scalarFor(password, s); });
+        QByteArray(),
+        [this, password](const QByteArray &s) { return cachedScalar(password, s); });
     const PairingHandshake::Message hello = c->handshake->start();
     send(c, hello.type, hello.fields);
     c->step = Conn::Step::Handshake;
@@ -53,28 +217,58 @@ void TetheringManager::Impl::startPairing(Conn *c)
 void TetheringManager::Impl::onHello(Conn *c, const QCborMap &message)
 {
     c->kind = Conn::Kind::PairIn;
+    const QString peerId = message.value(kId).toString();
+    if (validId(peerId) && !admitPairingFrom(c, peerId))
+        return;
+    // Told before anything is worked out, so a refused copy costs nothing.
+    const qint64 wait = limiter.waitFor(c->address);
+    if (wait > 0) {
+        reportRefused(c->address, TetheringManager::tr("too many failed attempts, refused for now"));
+        refuseWithRetry(c, wait);
+        return;
+    }
+    c->password = config.password;
     const PairingIdentity own { id, text, server ? server->serverPort() : quint16(0) };
     c->handshake = std::make_unique<PairingHandshake>(PairingHandshake::Role::Responder, own, salt,
-        [this](const QByteArray &s) { return scalarFor(config.password, s); });
+        [this, password = c->password](
+            const QByteArray &s) { return cachedScalar(password, s); });
     onHandshake(c, QStringLiteral("hello"), message);
 }
 
 void TetheringManager::Impl::onHandshake(Conn *c, const QString &type, const QCborMap &message)
 {
-    PairingHandshake &handshake = *c->handshake;
     const bool responder = c->kind == Conn::Kind::PairIn;
-    // The responder counts each guess as it is made, before it answers, so
-    // that parallel attempts cannot outrun the limit.
-    if (responder && type == QLatin1String("pa")) {
-        if (limiter.waitFor(c->address) > 0) {
-            reportRefused(
-                c->address, TetheringManager::tr("too many failed attempts, refused for now"));
-            refuse(c);
+    if (!responder && type == QLatin1String("refused")) {
+        const qint64 retry = integerField(message.value(kRetry), 1, PairingLimiter::kSpacingMs, 0);
+        if (retry > 0) {
+            reportRefused(c->address,
+                TetheringManager::tr("too many failed attempts there, trying again in %1 s")
+                    .arg((retry + 999) / 1000));
+            const TetheringManagerInfo target = c->target;
+            lost(c);
+            retryPairing(target, retry);
             return;
         }
-        limiter.charge(c->address);
-        c->charged = true;
     }
+    const bool guess = responder ? type == QLatin1String("pa") : type == QLatin1String("salt");
+    if (guess) {
+        if (!chargeGuess(c))
+            return;
+        const QByteArray forSalt = responder ? salt : message.value(kSalt).toByteArray();
+        if (cachedScalar(c->password, forSalt).isEmpty()
+            && forSalt.size() >= PairingHandshake::kMinSaltBytes
+            && forSalt.size() <= PairingHandshake::kMaxSaltBytes) {
+            // scrypt runs elsewhere; the message waits for it.
+            c->heldType = type;
+            c->heldMessage = message;
+            c->heldSalt = forSalt;
+            c->step = Conn::Step::AwaitScalar;
+            if (!deriveScalar(c->password, forSalt))
+                refuse(c);
+            return;
+        }
+    }
+    PairingHandshake &handshake = *c->handshake;
     const PairingHandshake::Message reply = handshake.receive(type, message);
     const bool strangerAnswered
         = !responder && !handshake.peer().id.isEmpty() && handshake.peer().id != c->peerId;
@@ -83,11 +277,6 @@ void TetheringManager::Impl::onHandshake(Conn *c, const QString &type, const QCb
             reportRefused(c->address, TetheringManager::tr("wrong password"));
         refuse(c);
         return;
-    }
-    if (!responder && reply.type == QLatin1String("pa")) {
-        // An impostor answering discovery gets one guess from our answer.
-        limiter.charge(c->address);
-        c->charged = true;
     }
     c->peerId = handshake.peer().id;
     c->step = Conn::Step::Handshake;
@@ -201,6 +390,11 @@ TetheringProfileInfoList TetheringManager::Impl::parseProfiles(
 
 void TetheringManager::Impl::paired(Conn *c, const TetheringProfileInfoList &remote)
 {
+    if (findPeer(c->peerId)) {
+        refuse(c); // the identifier is bound to the first pairing's keys
+        return;
+    }
+    retries.remove(c->peerId);
     c->step = Conn::Step::Paired;
     c->proven = true;
     c->timer->stop();
@@ -213,12 +407,6 @@ void TetheringManager::Impl::paired(Conn *c, const TetheringProfileInfoList &rem
     info.ManagerText = c->peer.text;
     info.Address = c->address;
     info.Port = c->peer.port;
-    if (Peer *peer = findPeer(c->peerId)) {
-        peer->info = info;
-        peer->profiles = remote;
-        peer->channels.append(c);
-    } else {
-        peers.append({ info, remote, { c } });
-    }
+    peers.append({ info, remote, { c } });
     emit q->EndProfilesDiscovery(remote);
 }

@@ -11,7 +11,6 @@ using namespace TetheringCheck;
 namespace {
 
 const QString kKey = QStringLiteral("key");
-const QString kNonce = QStringLiteral("nonce");
 const QString kProfile = QStringLiteral("profile");
 const QString kFrom = QStringLiteral("from");
 const QString kDesc = QStringLiteral("desc");
@@ -93,9 +92,9 @@ void TetheringManager::Impl::onStreamHeader(Conn *c, const QString &type, const 
     c->targetProfile = message.value(kProfile).toString();
     c->fromProfile = message.value(kFrom).toString();
     c->description = message.value(kDesc).toString();
-    c->size = message.value(kSize).toInteger(-1);
+    c->size = integerField(message.value(kSize), 0, config.maxStreamBytes, -1);
     TetheringAppProfile *target = localProfile(c->targetProfile);
-    if (type != QLatin1String("stream") || c->size < 0 || c->size > config.maxStreamBytes
+    if (type != QLatin1String("stream") || c->size < 0
         || c->description.size() > kMaxTextChars || !findPeer(c->peerId) || !target) {
         refuse(c);
         return;

@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QtEndian>
+#include <openssl/evp.h>
+#include <memory>
 
 namespace TetheringWire {
 
@@ -21,6 +23,25 @@ namespace {
             return {};
         return value.toMap();
     }
+
+    struct CipherFree
+    {
+        void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
+    };
+    using Cipher = std::unique_ptr<EVP_CIPHER_CTX, CipherFree>;
+
+    // 96 bits: four zero bytes, then the frame's sequence number.
+    QByteArray gcmNonce(quint64 sequence)
+    {
+        QByteArray nonce(12, '\0');
+        qToBigEndian<quint64>(sequence, nonce.data() + 4);
+        return nonce;
+    }
+
+    const unsigned char *bytes(const QByteArray &array)
+    {
+        return reinterpret_cast<const unsigned char *>(array.constData());
+    }
 } // namespace
 
 QByteArray encodeMessage(const QString &type, QCborMap fields, int version)
@@ -33,7 +54,8 @@ QByteArray encodeMessage(const QString &type, QCborMap fields, int version)
 QCborMap decodeMessage(const QByteArray &bytes)
 {
     const QCborMap map = anyVersion(bytes);
-    if (map.value(kMarkKey).toInteger(-1) != kProtocolVersion || !map.value(kTypeKey).isString())
+    if (integerField(map.value(kMarkKey), 0, 999, -1) != kProtocolVersion
+        || !map.value(kTypeKey).isString())
         return {};
     return map;
 }
@@ -41,8 +63,17 @@ QCborMap decodeMessage(const QByteArray &bytes)
 int messageVersion(const QByteArray &bytes)
 {
     const QCborMap map = anyVersion(bytes);
-    const qint64 version = map.value(kMarkKey).toInteger(-1);
-    return version >= 0 && version < 1000 && map.value(kTypeKey).isString() ? int(version) : -1;
+    const qint64 version = integerField(map.value(kMarkKey), 0, 999, -1);
+    return version >= 0 && map.value(kTypeKey).isString() ? int(version) : -1;
+}
+
+qint64 integerField(const QCborValue &value, qint64 min, qint64 max, qint64 otherwise)
+{
+    // toInteger() would convert a float, and one out of range is undefined.
+    if (!value.isInteger())
+        return otherwise;
+    const qint64 number = value.toInteger();
+    return number >= min && number <= max ? number : otherwise;
 }
 
 QString messageType(const QCborMap &message)
@@ -88,16 +119,23 @@ FrameSeal::FrameSeal(const QByteArray &key)
 {
 }
 
-QByteArray FrameSeal::tag(const QByteArray &payload) const
-{
-    char sequence[8];
-    qToBigEndian<quint64>(m_sequence, sequence);
-    return hmacSha256(m_key, QByteArray(sequence, 8) + payload);
-}
-
 QByteArray FrameSeal::seal(const QByteArray &payload)
 {
-    const QByteArray sealed = payload + tag(payload);
+    Cipher ctx(EVP_CIPHER_CTX_new());
+    QByteArray sealed(payload.size() + kTagBytes, Qt::Uninitialized);
+    auto *out = reinterpret_cast<unsigned char *>(sealed.data());
+    int written = 0;
+    int last = 0;
+    if (!ctx
+        || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(m_key),
+               bytes(gcmNonce(m_sequence)))
+            != 1
+        || EVP_EncryptUpdate(ctx.get(), out, &written, bytes(payload), int(payload.size())) != 1
+        || EVP_EncryptFinal_ex(ctx.get(), out + written, &last) != 1
+        || EVP_CIPHER_CTX_ctrl(
+               ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, out + payload.size())
+            != 1)
+        qFatal("tethering: AES-GCM is not available");
     ++m_sequence;
     return sealed;
 }
@@ -106,11 +144,23 @@ bool FrameSeal::open(const QByteArray &sealed, QByteArray *payload)
 {
     if (!isSet() || sealed.size() < kTagBytes)
         return false;
-    const QByteArray body = sealed.left(sealed.size() - kTagBytes);
-    if (!equalInConstantTime(sealed.right(kTagBytes), tag(body)))
+    const qsizetype length = sealed.size() - kTagBytes;
+    QByteArray tag = sealed.right(kTagBytes);
+    QByteArray plain(length, Qt::Uninitialized);
+    auto *out = reinterpret_cast<unsigned char *>(plain.data());
+    Cipher ctx(EVP_CIPHER_CTX_new());
+    int written = 0;
+    int last = 0;
+    if (!ctx
+        || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(m_key),
+               bytes(gcmNonce(m_sequence)))
+            != 1
+        || EVP_DecryptUpdate(ctx.get(), out, &written, bytes(sealed), int(length)) != 1
+        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) != 1
+        || EVP_DecryptFinal_ex(ctx.get(), out + written, &last) != 1)
         return false;
     ++m_sequence;
-    *payload = body;
+    *payload = plain;
     return true;
 }
 

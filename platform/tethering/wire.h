@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCborMap>
+#include <QCborValue>
 #include <QList>
 #include <QString>
 
@@ -14,7 +15,8 @@ class QTcpSocket;
 // frame is a 4-byte big-endian length followed by that many bytes. A peer whose
 // first frame carries another version is refused with a message saying so.
 //
-// Discovery:  "disc" {id, text}  ->  "ann" {id, text, port} to the sender.
+// Discovery:  "disc" {id, text, nonce}  ->  "ann" {id, text, port, nonce} to
+//             the sender, the request's nonce echoed (see DiscoveryRound).
 // Pairing:    the messages of PairingHandshake (SPAKE2 with key confirmation
 //             both ways); then, sealed: responder "welcome" {profiles},
 //             initiator "profiles" {profiles}; the connection stays open
@@ -24,14 +26,15 @@ class QTcpSocket;
 //             shared key and both nonces: "stream" {profile, from, desc, size},
 //             the data in chunks of at most kChunkBytes, and the receiver's
 //             "ok" or "refused".
-// Sealed frames carry the payload and an HMAC-SHA256 over a per-direction
-// sequence number and the payload, so a frame cannot be forged, replayed,
+// Sealed frames are encrypted and authenticated with AES-256-GCM under a key
+// of their direction, the direction's frame sequence number in the nonce, so
+// nobody on the way reads them and a frame cannot be forged, replayed,
 // dropped or moved.
 namespace TetheringWire {
 
-inline constexpr int kProtocolVersion = 2;
+inline constexpr int kProtocolVersion = 3;
 inline constexpr int kNonceBytes = 32;
-inline constexpr int kTagBytes = 32;
+inline constexpr int kTagBytes = 16;
 inline constexpr qint64 kMaxMessageBytes = 64 * 1024; // every frame but stream data
 inline constexpr qint64 kChunkBytes = 64 * 1024;
 inline constexpr qint64 kMaxDatagramBytes = 2048;
@@ -42,6 +45,7 @@ inline constexpr int kMaxProfiles = 64;
 inline const QString kId = QStringLiteral("id");
 inline const QString kText = QStringLiteral("text");
 inline const QString kPort = QStringLiteral("port");
+inline const QString kNonce = QStringLiteral("nonce");
 
 // `version` is another protocol version only to answer a copy that speaks it.
 QByteArray encodeMessage(const QString &type, QCborMap fields, int version = kProtocolVersion);
@@ -50,6 +54,9 @@ QCborMap decodeMessage(const QByteArray &bytes);
 // The version mark of a message of any version of this protocol, or -1.
 int messageVersion(const QByteArray &bytes);
 QString messageType(const QCborMap &message);
+// An integer field within [min, max]; anything else (another CBOR type, a
+// float, out of range) gives `otherwise`.
+qint64 integerField(const QCborValue &value, qint64 min, qint64 max, qint64 otherwise);
 
 QByteArray frame(const QByteArray &payload);
 
@@ -60,7 +67,7 @@ FrameStatus takeFrame(QTcpSocket *socket, qint64 maxBytes, QByteArray *payload);
 
 QByteArray newNonce();
 
-// One direction of an authenticated channel.
+// One direction of an encrypted, authenticated channel (a 32-byte key).
 class FrameSeal
 {
 public:
@@ -68,11 +75,11 @@ public:
     explicit FrameSeal(const QByteArray &key);
     bool isSet() const { return !m_key.isEmpty(); }
     QByteArray seal(const QByteArray &payload);
-    // False (and nothing taken) when the tag does not match the next frame.
+    // False (and nothing taken) when the frame is not the next one sealed
+    // under this key.
     bool open(const QByteArray &sealed, QByteArray *payload);
 
 private:
-    QByteArray tag(const QByteArray &payload) const;
     QByteArray m_key;
     quint64 m_sequence = 0;
 };
