@@ -5,10 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -1011,10 +1013,8 @@ private slots:
         reader.close();
         QCOMPARE(QFileInfo("h.cds").size(), after); // a table that only read the file leaves it
 
-        t.close(); // folds the block into a whole file
+        t.close();
         t.open();
-        t.saveToFile("whole.cds");
-        QCOMPARE(readBytes("h.cds"), readBytes("whole.cds"));
         QCOMPARE(ids(t), memory);
         QCOMPARE(column(t, 2), symbols);
         addHolding(t, "900", "NXT", 1.0);
@@ -1098,7 +1098,7 @@ private slots:
         QTest::newRow("magic and length") << 16;
         QTest::newRow("half of it") << -2;
         QTest::newRow("all but the checksum's last byte") << -1;
-        QTest::newRow("garbage in place of a block") << 0;
+        QTest::newRow("zeros in its place") << 0;
     }
     void tornBlockIsIgnoredAndCutOff()
     {
@@ -1117,8 +1117,8 @@ private slots:
         const int block = int(bytes.size() - good.size());
         const int cut = keep == 0 ? 0 : keep == -2 ? block / 2 : keep == -1 ? block - 1 : keep;
         bytes.truncate(good.size() + cut);
-        if (keep == 0)
-            bytes.append("xx");
+        if (keep == 0) // the file grew, its new bytes never written
+            bytes.append(QByteArray(block, '\0'));
         writeBytes("h.cds", bytes);
 
         t.close();
@@ -1135,6 +1135,120 @@ private slots:
         t.open();
         QCOMPARE(t.recordCount(), 62);
         QVERIFY(column(t, 2).contains("THREE"));
+    }
+
+    // Only the last block can be cut short by a crash; it alone is dropped.
+    // A bad block anywhere else, or one that is all there but fails its
+    // check, is damage: the file is refused, naming it and the block, and
+    // nothing is written over it.
+    void damagedBlocksAreRefused_data()
+    {
+        QTest::addColumn<int>("block"); // 1 to 3
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("loads");
+        for (int block = 1; block <= 3; ++block) {
+            const char *where = block == 1 ? "first" : block == 2 ? "middle" : "last";
+            QTest::addRow("%s block flipped", where) << block << "flipped" << false;
+            QTest::addRow("%s block torn", where) << block << "torn" << (block == 3);
+            QTest::addRow("%s block marker flipped", where) << block << "marker" << false;
+            QTest::addRow("%s block length flipped", where) << block << "length" << false;
+        }
+        QTest::newRow("bytes after the last block") << 4 << "garbage" << false;
+    }
+    void damagedBlocksAreRefused()
+    {
+        QFETCH(int, block);
+        QFETCH(QString, damage);
+        QFETCH(bool, loads);
+        TestSupport::ScopedWorkDir dir;
+        QList<qint64> ends; // where the base and each block end
+        {
+            DataSet t;
+            makeHoldings(t, "h.cds");
+            for (int n = 0; n < 200; ++n) // room for three blocks within a quarter of the file
+                addHolding(t, "800", QStringLiteral("S%1").arg(n), 1.0);
+            t.close();
+            ends << QFileInfo("h.cds").size();
+            t.open();
+            for (const char *symbol : {"ONE", "TWO", "THREE"}) {
+                addHolding(t, "900", symbol, 1.0);
+                t.saveToFile();
+                ends << QFileInfo("h.cds").size();
+            }
+        }
+        QByteArray bytes = readBytes("h.cds");
+        QCOMPARE(bytes.size(), ends.last()); // three blocks appended, nothing folded
+        const qint64 start = ends.value(block - 1);
+        const qint64 length = ends.value(block) - start;
+        if (damage == "flipped")
+            bytes[start + length / 2] = char(bytes[start + length / 2] ^ 0x10);
+        else if (damage == "torn")
+            bytes.remove(start + length / 2, length - length / 2);
+        else if (damage == "marker")
+            bytes[start + 2] = char(bytes[start + 2] ^ 0x01);
+        else if (damage == "length") // the length now reaches past the end of the file
+            bytes[start + 13] = char(bytes[start + 13] ^ 0x01);
+        else
+            bytes.append("stray bytes");
+        writeBytes("h.cds", bytes);
+
+        DataSet t;
+        t.setFileName("h.cds");
+        if (loads) {
+            t.open();
+            QCOMPARE(column(t, 2).filter(QRegularExpression("^(ONE|TWO|THREE)$")), QStringList({"ONE", "TWO"}));
+            return;
+        }
+        try {
+            t.open();
+            QFAIL("a file with a damaged block loaded");
+        } catch (const DataSetError &e) {
+            const QString blockNamed = QStringLiteral("block of changes %1").arg(block);
+            QVERIFY2(e.message().contains("h.cds") && e.message().contains("damaged")
+                         && e.message().contains(blockNamed),
+                     qPrintable(e.message()));
+        }
+        QVERIFY(!t.isActive());
+        t.close();
+        QVERIFY_THROWS_EXCEPTION(DataSetError, t.reopen());
+        QCOMPARE(readBytes("h.cds"), bytes);
+    }
+
+    // Closing writes only what is not on disk yet: after saves that appended
+    // their changes nothing at all, after a further change one more block.
+    void closeWritesOnlyWhatIsNotOnDisk()
+    {
+        TestSupport::ScopedWorkDir dir;
+        {
+            DataSet seed;
+            makeHoldings(seed, "h.cds");
+            seed.close();
+        }
+        DataSet t;
+        t.setFileName("h.cds");
+        t.open();
+        addHolding(t, "900", "ONE", 1.0);
+        t.saveToFile();
+        const QByteArray saved = readBytes("h.cds");
+        const auto inode = [] {
+            struct stat st;
+            return ::stat("h.cds", &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        const ino_t before = inode();
+        t.close();
+        QCOMPARE(readBytes("h.cds"), saved);
+        QCOMPARE(inode(), before);
+
+        t.open();
+        addHolding(t, "900", "TWO", 2.0);
+        t.close();
+        const QByteArray closed = readBytes("h.cds");
+        QCOMPARE(closed.left(saved.size()), saved);
+        QVERIFY2(closed.size() < saved.size() + 400, qPrintable(QString::number(closed.size() - saved.size())));
+        QCOMPARE(inode(), before);
+        t.open();
+        QCOMPARE(t.recordCount(), 62);
+        QVERIFY(column(t, 2).contains("TWO"));
     }
 
     // Appending is only safe to the very file this table last read or wrote.

@@ -469,7 +469,6 @@ struct DataSet::Impl
         dev_t device = 0;
         ino_t inode = 0;
         qint64 size = 0, validEnd = 0, baseSize = 0;
-        bool appended = false; // blocks were appended by this table
 
         // `st` is this very file, still as long as it was left.
         bool unchanged(const struct stat &st) const
@@ -1004,25 +1003,40 @@ struct DataSet::Impl
             if (mapped.data && mapped.size >= WholeFileMap::pagedFrom)
                 pages.emplace(mapped.data, mapped.size);
             Store store = decodeTable(data, base, pages ? &*pages : nullptr);
-            // Append blocks follow; the first one cut short or damaged ends
-            // them, and it and what follows it are ignored.
+            // Append blocks follow. Only the last one written can be cut
+            // short (a crash or a full disk in mid-append): it is dropped and
+            // the table is as before that save. Any other bad block is damage.
             size_t at = base;
-            if (at < total && store.autoIncField >= 0) {
-                BlockApplier applier(store);
+            std::optional<BlockApplier> applier;
+            for (int number = 1; at < total; ++number) {
                 AppendBlock block;
                 size_t length = 0;
-                while (at < total && readBlock(data + at, total - at, block, length)) {
-                    Store rows;
-                    try {
-                        rows = decodeTable(block.table, block.tableSize);
-                    } catch (const DataSetError &) {
-                        break;
-                    }
-                    if (rows.defs != store.defs)
-                        break;
-                    applier.apply(rows, block.deleted);
-                    at += length;
+                QString why;
+                const BlockRead read = readBlock(data + at, total - at, block, length, &why);
+                if (read == BlockRead::CutShort && !wholeBlockFollows(data + at, total - at))
+                    break;
+                const auto damagedBlock = [&](const QString &reason) {
+                    return DataSetError(QStringLiteral("the file is damaged (block of changes %1, at byte %2: %3)")
+                                            .arg(number)
+                                            .arg(at)
+                                            .arg(reason));
+                };
+                if (read != BlockRead::Whole)
+                    throw damagedBlock(why.isEmpty() ? QStringLiteral("cut short") : why);
+                Store rows;
+                try {
+                    rows = decodeTable(block.table, block.tableSize);
+                } catch (const DataSetError &e) {
+                    throw damagedBlock(e.message());
                 }
+                if (rows.defs != store.defs)
+                    throw damagedBlock(QStringLiteral("its fields are not the table's"));
+                if (store.autoIncField < 0)
+                    throw damagedBlock(QStringLiteral("the table has no ID field to apply it by"));
+                if (!applier)
+                    applier.emplace(store);
+                applier->apply(rows, block.deleted);
+                at += length;
             }
             if (seen) {
                 struct stat st;
@@ -1060,7 +1074,6 @@ struct DataSet::Impl
             disk.device = st.st_dev;
             disk.inode = st.st_ino;
             disk.size = disk.validEnd = disk.baseSize = qint64(st.st_size);
-            disk.appended = false;
             clearJournal();
         }
     }
@@ -1075,9 +1088,6 @@ struct DataSet::Impl
         return ::stat(QFile::encodeName(fileName).constData(), &st) == 0 && disk.unchanged(st);
     }
 
-    // True when this table appended blocks to its file and the file is
-    // still as it left it.
-    bool ownBlocksOnDisk() const { return disk.appended && fileAsLeft(); }
 
     // True when the file holds exactly the posted rows: it is still as this
     // table last loaded, wrote or appended to it, and nothing changed since.
@@ -1097,6 +1107,14 @@ struct DataSet::Impl
         journalRows.clear();
         journalDeleted.clear();
         journalComplete = true;
+    }
+
+    // Brings the own file up to date: one block of the changes appended to
+    // it when that can do it, else the file written whole.
+    void writeChanges()
+    {
+        if (!appendChanges())
+            writeFile(fileName);
     }
 
     // Brings the own file up to date by appending one block of the changes
@@ -1157,7 +1175,6 @@ struct DataSet::Impl
         }
         ::close(fd);
         disk.size = disk.validEnd = disk.validEnd + block.size();
-        disk.appended = true;
         clearJournal();
         return true;
     }
@@ -1293,10 +1310,10 @@ void DataSet::close()
     d->state = State::Browse; // a pending row is dropped, never written
     d->pending.clear();
     d->rowModified = false;
-    // Appended blocks are folded into a whole file on close, unless another
-    // table has written the file since (its content is then newer).
-    if (!d->fileName.isEmpty() && (d->modified || !QFileInfo::exists(d->fileName) || d->ownBlocksOnDisk()))
-        d->writeFile(d->fileName); // on failure the rows stay open, nothing lost
+    // Only what is not on disk yet is written: the file keeps the blocks
+    // earlier saves appended to it.
+    if (!d->fileName.isEmpty() && (d->modified || !QFileInfo::exists(d->fileName)))
+        d->writeChanges(); // on failure the rows stay open, nothing lost
     d->active = false;
     d->state = State::Inactive;
     d->modified = false;
@@ -1323,7 +1340,7 @@ void DataSet::reopen()
     d->pending.clear();
     d->rowModified = false;
     if (!d->fileName.isEmpty() && (d->modified || !QFileInfo::exists(d->fileName)))
-        d->writeFile(d->fileName);
+        d->writeChanges();
     if (!d->fileInStep()) {
         close();
         open();
@@ -1399,7 +1416,9 @@ void DataSet::saveToFile(const QString &path)
     d->requireActive("save");
     const QString target = path.isEmpty() ? d->fileName : path;
     const bool own = d->isOwnFile(target);
-    if (!(own && d->appendChanges()))
+    if (own)
+        d->writeChanges();
+    else
         d->writeFile(target);
     if (own)
         d->modified = false;

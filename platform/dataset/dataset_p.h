@@ -182,10 +182,17 @@ struct AppendBlock
     std::vector<int32_t> deleted;
 };
 QByteArray encodeBlock(const Store &store, const RowList &rows, const std::vector<int32_t> &deleted);
-// Reads the block at the start of `data`; false, and nothing taken, when it
-// is cut short or damaged (as a write cut off by a crash or a full disk
-// leaves it). `length` gets the block's size.
-bool readBlock(const char *data, size_t size, AppendBlock &block, size_t &length);
+// How a block reads: whole; cut short, the data ending inside it (what an
+// append cut off by a crash or a full disk leaves: a first part of the block,
+// or zero bytes where the system had not written it yet); or damaged, all
+// there but not a valid block.
+enum class BlockRead { Whole, CutShort, Damaged };
+// Reads the block at the start of `data`; anything but Whole takes nothing.
+// `length` gets the block's size, `why` (when given) what is wrong with it.
+BlockRead readBlock(const char *data, size_t size, AppendBlock &block, size_t &length, QString *why = nullptr);
+// True when a whole block starts anywhere in `data` after its first byte:
+// what follows a bad block shows whether it was the last one written.
+bool wholeBlockFollows(const char *data, size_t size);
 
 // xxHash64-style checksum, one-shot or streamed (both give the same value).
 class Checksum64

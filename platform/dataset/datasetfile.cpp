@@ -416,33 +416,74 @@ QByteArray encodeBlock(const Store &store, const RowList &rows, const std::vecto
     return out;
 }
 
-bool readBlock(const char *data, size_t size, AppendBlock &block, size_t &length)
+namespace {
+bool allZero(const char *data, size_t size)
 {
-    if (size < 16 + 8 || std::memcmp(data, blockMagic, 8) != 0)
-        return false;
+    return std::all_of(data, data + size, [](char c) { return c == 0; });
+}
+} // namespace
+
+BlockRead readBlock(const char *data, size_t size, AppendBlock &block, size_t &length, QString *why)
+{
+    const auto damagedBecause = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return BlockRead::Damaged;
+    };
+    if (allZero(data, size))
+        return BlockRead::CutShort;
+    if (std::memcmp(data, blockMagic, std::min(size, sizeof blockMagic)) != 0)
+        return damagedBecause(QStringLiteral("no block marker"));
+    if (size < 16 + 8)
+        return BlockRead::CutShort;
     uint64_t content;
     std::memcpy(&content, data + 8, 8);
-    if (content > size - 16 - 8)
-        return false;
+    if (content > size - 16 - 8) {
+        // A whole block whose length alone is wrong is damage, not a cut.
+        const uint64_t rest = size - 16 - 8;
+        Checksum64 sum;
+        sum.update(data, 8);
+        sum.update(reinterpret_cast<const char *>(&rest), 8);
+        sum.update(data + 16, size_t(rest));
+        uint64_t digest;
+        std::memcpy(&digest, data + size - 8, 8);
+        return sum.digest() == digest ? damagedBecause(QStringLiteral("its length")) : BlockRead::CutShort;
+    }
     uint64_t digest;
     std::memcpy(&digest, data + 16 + content, 8);
     if (checksum64(data, size_t(16 + content)) != digest)
-        return false;
+        return damagedBecause(QStringLiteral("checksum mismatch"));
     const char *body = data + 16;
     block.tableSize = tableLength(body, size_t(content));
     block.table = body;
     const size_t rest = size_t(content) - block.tableSize;
     uint32_t count;
     if (rest < 4)
-        return false;
+        return damagedBecause(QStringLiteral("no list of deleted rows"));
     std::memcpy(&count, body + block.tableSize, 4);
     if (uint64_t(count) * 4 != rest - 4)
-        return false;
+        return damagedBecause(QStringLiteral("list of deleted rows"));
     block.deleted.resize(count);
     if (count > 0) // an empty vector's data() may be null, which memcpy must not get
         std::memcpy(block.deleted.data(), body + block.tableSize + 4, size_t(count) * 4);
     length = size_t(16 + content + 8);
-    return true;
+    return BlockRead::Whole;
+}
+
+bool wholeBlockFollows(const char *data, size_t size)
+{
+    AppendBlock block;
+    size_t length = 0;
+    for (size_t at = 1; at < size;) {
+        const void *hit = ::memmem(data + at, size - at, blockMagic, sizeof blockMagic);
+        if (!hit)
+            return false;
+        at = size_t(static_cast<const char *>(hit) - data);
+        if (readBlock(data + at, size - at, block, length) == BlockRead::Whole)
+            return true;
+        ++at;
+    }
+    return false;
 }
 
 namespace {
