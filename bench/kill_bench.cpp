@@ -1,12 +1,14 @@
 // Kills a saving program and checks what it leaves. A child process keeps
 // changing three tables (a Summary, a History and an Options table, with the
 // program's field lists) and saves them one after another: small changes go
-// out as appended blocks, larger ones and every tenth save of a table as a
-// whole rewrite. The parent ends the child with SIGKILL after a random delay,
-// then loads every table and compares it, row by row, with a model of the
-// same changes kept in memory: each file must hold the state of the last
-// save the child finished, or of the one it had begun. Temporaries left by a
-// killed rewrite are counted and removed, as the program does at start-up.
+// out as appended blocks, larger ones (and the save after the appended part
+// has grown to a quarter of the file) as a whole rewrite; every tenth change
+// of a table is written by closing and opening it again instead of a save.
+// The parent ends the child with SIGKILL after a random delay, then loads
+// every table and compares it, row by row, with a model of the same changes
+// kept in memory: each file must hold the state of the last save the child
+// finished, or of the one it had begun. Temporaries left by a killed rewrite
+// are counted and removed, as the program does at start-up.
 //
 // Usage: kill_bench [rounds] [max delay ms] [seed] [folder]
 //        (defaults: 100 rounds, 250 ms, seed from the clock, a temporary folder)
@@ -186,7 +188,7 @@ int runChild(const QString &folder)
             say("begin", kind, next);
             applyGeneration(tables[k], kind, next);
             if (next % 10 == 0) {
-                tables[k].close(); // folds the appended blocks into a whole file
+                tables[k].close(); // writes the change as a save would
                 tables[k].open();
             } else {
                 tables[k].saveToFile();

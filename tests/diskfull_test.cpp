@@ -5,6 +5,7 @@
 #include "platform/file/atomicfile.h"
 #include "platform/http/httpclient.h"
 #include "startupfixture.h"
+#include "syncfault.h"
 #include "store/mergeacc.h"
 #include "testsupport.h"
 #include "transfer/backupfiles.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -394,6 +396,9 @@ private slots:
         QVERIFY(w->ClientDataSet1->locate(QStringLiteral("Symbol"), { "S0" }));
         session.asked.clear();
         disk.fill(0);
+        // A change of one row fits in the free end of the file's last page:
+        // the disk says it is full when the block is synced.
+        SyncFault::failNext(Tables::SummaryFile, ENOSPC, 1000);
 
         if (command == "batch") {
             w->TClcAveCst->click();
@@ -409,6 +414,7 @@ private slots:
         }
         QVERIFY2(!session.asked.filter(noSpace).isEmpty(), qPrintable(session.asked.join('\n')));
 
+        SyncFault::clear();
         disk.makeRoom();
         session.asked.clear();
         w->TabControl1->setCurrentWidget(w->TabItem1);
@@ -494,14 +500,53 @@ private slots:
         session.start();
         Ledgerwind1->ClientDataSet1->deleteRecord();
         disk.fill(0);
+        // A deleted row fits in the free end of the last page: the disk says it
+        // is full when the block is synced.
+        SyncFault::failNext(Tables::SummaryFile, ENOSPC, 1000);
         session.asked.clear();
 
         session.stop();
+        SyncFault::clear();
         QCOMPARE(session.asked.size(), 1);
         QVERIFY2(session.asked[0].contains(dataDir() + Tables::SummaryFile)
                 && session.asked[0].contains(noSpace),
             qPrintable(session.asked[0]));
         QCOMPARE(fileBytes(Tables::SummaryFile), before);
+    }
+
+    // Snapshots that Saves appended to History.cds are on disk: the end of
+    // the run writes nothing more, and a full disk then is no failure.
+    void quitAfterAppendedSnapshotsWritesNothing()
+    {
+        SmallDisk disk(1024 * 1024);
+        REQUIRE_SMALL_DISK(disk);
+        const auto back = disk.makeCurrent();
+        writeTable(Tables::AccountsFile, Tables::accountFields(), { account("100", "Brokerage") });
+        writeTable(Tables::SummaryFile, Tables::summaryFields(), holdings(4096));
+        writeTable(Tables::OptionsFile, Tables::optionsFields(), { { QVariant(), "100" } });
+        writeTable(Tables::PurchasesFile, Tables::purchaseFields(), {});
+        QList<QVariantList> snapshots;
+        for (int n = 0; n < 300; ++n)
+            snapshots << QVariantList { QVariant(), "100", "100", "S0", "h", 1.0, 2.0, 2.0, 1.0, 1.0, 100.0,
+                QDateTime(QDate(2016, 3, 5), QTime(9, 0)), "Chart", "2016030590" };
+        writeTable(Tables::HistoryFile, Tables::historyFields(), snapshots);
+        Session session;
+        session.start();
+        TLedgerwind1 *w = Ledgerwind1;
+        w->RDHIST1->setChecked(true);
+        w->TabControl1->setCurrentWidget(w->TabItem1);
+        const QByteArray loaded = fileBytes(Tables::HistoryFile);
+        w->TSaveBtnClick();
+        w->TSaveBtnClick();
+        const QByteArray saved = fileBytes(Tables::HistoryFile);
+        QVERIFY(saved.size() > loaded.size() && saved.startsWith(loaded)); // appended
+        disk.fill(0);
+        session.asked.clear();
+
+        session.stop();
+        QVERIFY2(session.asked.isEmpty(), qPrintable(session.asked.join('\n')));
+        QCOMPARE(fileBytes(Tables::HistoryFile), saved);
+        QCOMPARE(readTable(Tables::HistoryFile).size(), 302);
     }
 };
 
