@@ -17,6 +17,9 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include <algorithm>
+#include <utility>
+
 using namespace RulePos;
 
 namespace {
@@ -116,9 +119,8 @@ void TLedgerwind1::TSaveBtnClick()
         }
         if (isEditing(purchases)) {
             const QVariantList holding{purchases.value(PurAccountNo), purchases.value(PurSymbol)};
-            purchases.post(); // recomputes the holding's average cost and reloads the summary
-            purchases.saveToFile();
-            purchases.reopen();
+            if (!SaveTransaction())
+                return; // no snapshot of figures that were not stored
             // The reload of the summary left both views on their first holding:
             // select the saved one again, so the transactions follow it too.
             if (ClientDataSet1->locate(QStringLiteral("AccountNo;Symbol"), holding))
@@ -275,12 +277,55 @@ void TLedgerwind1::CanPurBtnClick()
 {
     Panel5->hide();
     Panel5->Tag = 0;
+    if (isEditing(*ClientDataSet2))
+        SaveTransaction();
+}
+
+bool TLedgerwind1::SaveTransaction()
+{
     DataSet &purchases = *ClientDataSet2;
-    if (!isEditing(purchases))
-        return;
-    purchases.post();
-    purchases.saveToFile();
-    purchases.reopen();
+    const bool added = purchases.state() == DataSet::State::Insert;
+    QVariantList typed;
+    for (int field = 0; field < purchases.fieldCount(); ++field)
+        typed << purchases.value(field);
+    const QString symbol = purchases.text(PurSymbol);
+
+    purchases.post(); // recomputes the holding's average cost and reloads the summary
+    const QString failure = std::exchange(m_aveCostFailure, QString());
+    if (failure.isEmpty() || !added) {
+        purchases.saveToFile();
+        purchases.reopen();
+    }
+    if (failure.isEmpty())
+        return true;
+    if (!added) {
+        askUser({DialogRequest::Message, QStringLiteral("Windledger"),
+                 QStringLiteral("The change to the transaction was saved, but the new quantity and average cost of "
+                                "%1 could not be stored:\n\n%2\n\nSummary.cds is behind Purchases.cds for %1: "
+                                "press Ave Cost once the problem is fixed.")
+                     .arg(symbol, failure)});
+        return false;
+    }
+    // Neither table is written: the transaction goes back to the entry panel,
+    // as typed, to be saved again. It is the newest row (the average cost
+    // moved the view to its first row).
+    int newest = 0;
+    for (int row = 0; row < purchases.recordCount(); ++row)
+        newest = std::max(newest, purchases.valueAt(row, 0).toInt());
+    if (purchases.locate(QStringLiteral("ID"), {newest}))
+        purchases.deleteRecord();
+    purchases.append();
+    for (int field = PurFrstAccountNo; field < typed.size(); ++field)
+        purchases.setValue(field, typed[field]);
+    Panel5->show();
+    Panel5->Tag = 1;
+    askUser({DialogRequest::Message, QStringLiteral("Windledger"),
+             QStringLiteral("The transaction could not be saved: the new quantity and average cost of %1 could not "
+                            "be stored.\n\n%2\n\nNothing was stored: Purchases.cds and Summary.cds keep their "
+                            "earlier contents. The transaction waits in the entry panel; save it again once the "
+                            "problem is fixed.")
+                 .arg(symbol, failure)});
+    return false;
 }
 
 void TLedgerwind1::QuoteInputExitBtnClick()

@@ -1,7 +1,9 @@
 // Opening the six tables into the main window's table components.
 
 #include "platform/dataset/dataset.h"
+#include "store/folderlock.h"
 #include "store/tables.h"
+#include "store/viewsync.h"
 #include "window/ledgerwind.h"
 
 #include "window/dialoghook.h"
@@ -38,10 +40,29 @@ void openOrCreate(DataSet *table, const QString &path, const QList<FieldDef> &fi
 
 QString TLedgerwind1::PrepareDataFolder()
 {
+    const QString folderName = QDir::toNativeSeparators(ROOTPATH);
+    const auto cannotCreate = [&folderName](const QString &reason) {
+        return QStringLiteral("Windledger cannot start: the data folder %1 could not be created.\n\n%2\n\n"
+                              "The program will now close.")
+            .arg(folderName, reason);
+    };
     if (::mkdir(QFile::encodeName(ROOTPATH).constData(), 0777) != 0 && errno != EEXIST)
-        return QString::fromLocal8Bit(std::strerror(errno));
+        return cannotCreate(QString::fromLocal8Bit(std::strerror(errno)));
     if (!QFileInfo(ROOTPATH).isDir())
-        return QStringLiteral("a file of that name is in the way");
+        return cannotCreate(QStringLiteral("a file of that name is in the way"));
+    // Before any file in it is touched: another copy may be writing them.
+    auto lock = std::make_unique<DataFolderLock>(ROOTPATH);
+    if (!lock->acquire(DataFolderLock::startWait)) {
+        if (lock->heldByAnother())
+            return QStringLiteral("Windledger cannot start: the data folder %1 is in use by another running copy "
+                                  "of Windledger (%2).\n\nUse that copy, or quit it and start again. "
+                                  "This copy will now close; it has changed no file.")
+                .arg(folderName, lock->holder());
+        return QStringLiteral("Windledger cannot start: the data folder %1 could not be locked for this copy "
+                              "(%2: %3).\n\nThe program will now close.")
+            .arg(folderName, DataFolderLock::fileName, lock->problem());
+    }
+    m_folderLock = std::move(lock);
     const QDir folder(ROOTPATH);
     for (const QString &name : Tables::leftoverTemporaries(folder.entryList(QDir::Files | QDir::Hidden)))
         QFile::remove(folder.filePath(name));
@@ -51,14 +72,24 @@ QString TLedgerwind1::PrepareDataFolder()
 void TLedgerwind1::CloseTablesAtExit()
 {
     QStringList failures;
+    QStringList unwritten; // files a write failed on: no other table writes them now
     // Last component first, as they were made.
     for (DataSet *table : {ClientDataSet10, ClientDataSet7, ClientDataSet6, ClientDataSet5, ClientDataSet4,
                            ClientDataSet3, ClientDataSet2, ClientDataSet1}) {
+        if (!table)
+            continue;
+        if (unwritten.contains(table->fileName())) {
+            ViewSync::closeWithoutWriting(*table);
+            continue;
+        }
         try {
-            if (table)
-                table->close();
+            table->close();
         } catch (const DataSetError &e) {
+            unwritten << table->fileName();
             failures << e.message();
+            // One attempt: the message below must still be true when the
+            // program has ended, so nothing tries again later.
+            ViewSync::closeWithoutWriting(*table);
         }
     }
     if (!failures.isEmpty())

@@ -43,8 +43,13 @@ void TLedgerwind1::ClientDataSet2AfterPost()
 {
     if (SKIP_FLG)
         return; // the average-cost batch recomputes by itself
+    m_aveCostFailure.clear();
     try {
         CalcAveCost();
+    } catch (const DataSetError &error) {
+        // A rule never stops the post, but figures not stored must not pass
+        // for stored: the command that posted tells the user.
+        m_aveCostFailure = error.message();
     } catch (...) {
     }
 }

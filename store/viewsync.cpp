@@ -21,6 +21,11 @@ void dropUnsavedChanges(DataSet &table) noexcept
         return;
     } catch (const DataSetError &) {
     }
+    closeWithoutWriting(table);
+}
+
+void closeWithoutWriting(DataSet &table) noexcept
+{
     // Without a file name closing writes nothing.
     const QString path = table.fileName();
     table.setFileName(QString());

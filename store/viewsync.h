@@ -23,6 +23,10 @@ void reload(DataSet &table);
 // closes it without writing. Never throws.
 void dropUnsavedChanges(DataSet &table) noexcept;
 
+// Closes `table` without writing anything to its file: what it holds that
+// is not on disk is dropped. Never throws.
+void closeWithoutWriting(DataSet &table) noexcept;
+
 // Runs `write`, a write of `table`'s changes to its file; when it throws
 // DataSetError, the changes are dropped (kept, they would be written later
 // over newer rows) and the error goes on to the caller, who tells the user.

@@ -2,6 +2,7 @@
 // initial state. The wiring of events to handlers is in window/bindings.cpp.
 
 #include "platform/dataset/dataset.h"
+#include "store/folderlock.h"
 #include "window/colorpicker.h"
 #include "window/ledgerwind.h"
 #include "window/valuechart.h"

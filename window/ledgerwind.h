@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 #include "quotes/autoquote.h"
 #include "quotes/extract.h"
 
@@ -21,6 +23,7 @@ class BindSource;
 class BusyIndicator;
 class ColorPicker;
 class DataControlLink;
+class DataFolderLock;
 class DataGridLink;
 class DataSet;
 class DblClickLineEdit;
@@ -363,8 +366,9 @@ public:
     void OpenDataFile4();
     void OpenDataFile5();
     void OpenDataFile7();
-    // Makes the data folder when missing and removes the temporaries saves
-    // killed part-way left there; the reason when the folder is unusable.
+    // Makes the data folder when missing, locks it for this copy and removes
+    // the temporaries saves killed part-way left there; when the folder is
+    // unusable or another copy runs on it, the message that says so.
     QString PrepareDataFolder();
     // Closes every table, each writing its changes; one message names every
     // file that could not be written, before the program ends.
@@ -379,6 +383,9 @@ public:
     void ClientDataSet2NewRecord();
     void ClientDataSet2BeforePost();
     void ClientDataSet2AfterPost();
+    // Why the after-post rule of the last transaction posted could not store
+    // the holding's new figures; empty when it stored them.
+    QString m_aveCostFailure;
     void ClientDataSet3BeforePost();
     QString FlopDate(const QDateTime &moment) const;
 
@@ -408,6 +415,12 @@ public:
     void CalOKBtnClick();
     void CanPurBtnClick();
     void QuoteInputExitBtnClick();
+    // Posts the transaction being entered and saves it to Purchases.cds with
+    // the holding's new figures in Summary.cds. False, the user told, when
+    // the figures could not be stored: a new transaction is then stored
+    // nowhere and waits in the entry panel again; a changed one is saved and
+    // the message says that Summary.cds is behind.
+    bool SaveTransaction();
 
     // --- store: average cost and totals
     void CalcAveCost();
@@ -638,6 +651,8 @@ private:
 
     bool m_shown = false;
     bool m_startupFailed = false;
+    // Held from start-up until the tables have been closed.
+    std::unique_ptr<DataFolderLock> m_folderLock;
 };
 
 extern TLedgerwind1 *Ledgerwind1;

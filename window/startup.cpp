@@ -62,10 +62,7 @@ void TLedgerwind1::FormCreate()
     const QString folderProblem = PrepareDataFolder();
     if (!folderProblem.isEmpty()) {
         m_startupFailed = true;
-        askUser({DialogRequest::Message, QStringLiteral("Windledger"),
-                 QStringLiteral("Windledger cannot start: the data folder %1 could not be created.\n\n%2\n\n"
-                                "The program will now close.")
-                     .arg(QDir::toNativeSeparators(ROOTPATH), folderProblem)});
+        askUser({DialogRequest::Message, QStringLiteral("Windledger"), folderProblem});
         return;
     }
 
