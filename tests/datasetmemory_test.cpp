@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 // The memory large tables take and give back, in a process of its own so
@@ -81,6 +82,9 @@ private slots:
             t.saveToFile();
         }
         QVERIFY(QFileInfo(path).size() > 16 << 20);
+        const size_t pagedBefore = DataSetInternal::pagedLoadFrom;
+        DataSetInternal::pagedLoadFrom = 16 << 20;
+        const auto restore = qScopeGuard([pagedBefore] { DataSetInternal::pagedLoadFrom = pagedBefore; });
         {
             DataSet t;
             t.setFileName(path);

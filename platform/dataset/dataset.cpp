@@ -395,19 +395,18 @@ private:
     std::unordered_map<int32_t, size_t> m_byId, m_added;
 };
 
-// A whole file mapped for reading. A small one has its pages entered into
-// the mapping at once: one call instead of a page fault for every 4 KB the
-// decoder reaches; a large one is entered and given back piece by piece as
-// it is read (MappedPages). No data when the file is empty or cannot be mapped.
+// A whole file mapped for reading. Its pages are entered into the mapping
+// at once: one call instead of a page fault for every 4 KB the decoder
+// reaches; a very large one is entered and given back piece by piece as it
+// is read (MappedPages). No data when the file is empty or cannot be mapped.
 struct WholeFileMap
 {
-    static constexpr size_t pagedFrom = size_t(16) << 20;
     const char *data = nullptr;
     size_t size = 0;
 
     WholeFileMap(int fd, size_t bytes)
     {
-        const int populate = bytes < pagedFrom ? MAP_POPULATE : 0;
+        const int populate = bytes < pagedLoadFrom ? MAP_POPULATE : 0;
         void *p = bytes > 0 ? ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED | populate, fd, 0) : MAP_FAILED;
         if (p != MAP_FAILED) {
             data = static_cast<const char *>(p);
@@ -1000,7 +999,7 @@ struct DataSet::Impl
         try {
             const size_t base = tableLength(data, total);
             std::optional<MappedPages> pages;
-            if (mapped.data && mapped.size >= WholeFileMap::pagedFrom)
+            if (mapped.data && mapped.size >= pagedLoadFrom)
                 pages.emplace(mapped.data, mapped.size);
             Store store = decodeTable(data, base, pages ? &*pages : nullptr);
             // Append blocks follow. Only the last one written can be cut

@@ -162,6 +162,10 @@ private:
     const char *m_released;
 };
 
+// Files at least this long are loaded through MappedPages (a setting only
+// so that tests can reach that path with a small file).
+extern size_t pagedLoadFrom;
+
 // Throws DataSetError with the reason only (the caller adds the file name).
 // `pages`, when given, is the mapping `data` lies in.
 Store decodeTable(const char *data, size_t size, MappedPages *pages = nullptr);

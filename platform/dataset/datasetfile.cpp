@@ -513,6 +513,10 @@ uint64_t checksumPaged(const char *data, size_t size, MappedPages &pages)
 
 } // namespace
 
+// Below this the whole file is entered at once, as cheap as it gets; the
+// memory the file takes beside the columns matters only for the largest.
+size_t pagedLoadFrom = size_t(128) << 20;
+
 void MappedPages::want(const char *from, size_t bytes)
 {
     // Not known to kernels before 5.14, which then fault page by page.
