@@ -67,15 +67,23 @@ private slots:
         QVERIFY(themeStyleSheet(themePalettes().at(0)) != themeStyleSheet(themePalettes().at(7)));
     }
 
-    // Grid text sits on the grid base: every theme with a text colour of its
-    // own must keep it legible there (contrast ratio of at least 3).
-    void gridTextReadableOnBase()
+    // Grid text sits on both row colours of the grids (and of the tree's
+    // account nodes), selected rows on the highlight: every theme keeps them
+    // at the readable contrast.
+    void gridTextReadable()
     {
         for (const ThemePalette &p : themePalettes()) {
-            if (!p.gridText)
-                continue;
-            const double ratio = contrastRatio(*p.gridText, p.base);
-            QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1: %2").arg(p.name).arg(ratio)));
+            const auto check = [&p](const char *where, quint32 text, quint32 background) {
+                const double ratio = contrastRatio(text, background);
+                QVERIFY2(ratio >= ReadableContrast,
+                         qPrintable(QStringLiteral("%1, %2: %3").arg(p.name, where).arg(ratio)));
+            };
+            if (p.gridText) {
+                check("rows", *p.gridText, p.base);
+                check("alternate rows", *p.gridText, p.alternateBase);
+            }
+            check("selected rows", selectionTextColor(p), p.highlight);
+            QVERIFY(themeStyleSheet(p).contains("selection-color: " + cssColor(selectionTextColor(p))));
         }
     }
 

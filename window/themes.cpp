@@ -11,7 +11,9 @@ constexpr quint32 White = 0xFFFFFFFF;
 constexpr quint32 Black = 0xFF000000;
 
 // The grid text colour of each theme decides its grid background: light text
-// sits on a dark base, dark text on a light one, so every theme stays legible.
+// sits on a dark base, dark text on a light one, and a mid tone (RubyGraphite's
+// red, Sterling's grey) on a near-black one: the grid text of every theme
+// reaches ReadableContrast on both row colours.
 // clang-format off
 const QList<ThemePalette> Palettes = {
     //  name               window      windowText  panel       base        altBase     button      buttonText  highlight   hlText      border      gridText     available
@@ -27,7 +29,7 @@ const QList<ThemePalette> Palettes = {
     {"Emerald Crystal", 0xFFE6F5EC, 0xFF1E3A2B, 0xFFCDEBD9, White,      0xFFF0FAF4, 0xFFB9E2C9, 0xFF1E3A2B, 0xFF2E8B57, White,      0xFF93C9A8, Black,       true},
     {"Emerald Dark",    0xFF1F3D2F, 0xFFDCEFE4, 0xFF284B3A, 0xFFCFE8D8, 0xFFC2DFCC, 0xFF2F5E47, 0xFFDCEFE4, 0xFF3CB371, Black,      0xFF3F6E56, Black,       true},
     {"Blue",            0xFFDCE8F7, 0xFF102A4C, 0xFFC6D9F1, White,      0xFFEEF4FC, 0xFFB3CDEE, 0xFF102A4C, 0xFF3A6FC4, White,      0xFF8FB0DC, 0xFF000080,  true},
-    {"Modern",          0xFFF0F0F0, 0xFF202020, 0xFFE2E2E2, White,      0xFFF6F6F6, 0xFFE0E0E0, 0xFF202020, 0xFF4169E1, White,      0xFFBDBDBD, 0xFF4169E1,  true},
+    {"Modern",          0xFFF0F0F0, 0xFF202020, 0xFFE2E2E2, White,      0xFFFAFAFA, 0xFFE0E0E0, 0xFF202020, 0xFF4169E1, White,      0xFFBDBDBD, 0xFF4169E1,  true},
     {"Modern Dark",     0xFF252526, 0xFFE6E6E6, 0xFF2D2D30, 0xFF1E1E1E, 0xFF262628, 0xFF3E3E42, 0xFFE6E6E6, 0xFF3A6EA5, White,      0xFF4A4A4F, 0xFFF0FBFF,  true},
     {"GoldenGraphite",  0xFF3A3A3A, 0xFFEDE3C8, 0xFF454545, 0xFF2A2A2A, 0xFF323232, 0xFF555555, 0xFFEDE3C8, 0xFFB8860B, Black,      0xFF666666, 0xFFFFD700,  true},
     {"iOS",             0xFFF2F2F7, 0xFF1C1C1E, 0xFFE5E5EA, White,      0xFFF7F7FA, 0xFFE5E5EA, 0xFF007AFF, 0xFF007AFF, White,      0xFFC7C7CC, 0xFFDC143C,  true},
@@ -37,8 +39,8 @@ const QList<ThemePalette> Palettes = {
     {"Mac",             0xFFECECEC, 0xFF1E1E1E, 0xFFDDDDDD, White,      0xFFF4F5F5, 0xFFFDFDFD, 0xFF1E1E1E, 0xFF3875D7, White,      0xFFB5B5B5, Black,       true},
     {"MacBlue",         0xFFDBE6F4, 0xFF1A2433, 0xFFC8D8EE, White,      0xFFF1F6FC, 0xFFEAF1FA, 0xFF1A2433, 0xFF2F6AD0, White,      0xFF9DB6D8, Black,       true},
     {"Radiant",         0xFFFFF8E7, 0xFF3B2F1A, 0xFFFCEBC2, 0xFFFFFDF6, 0xFFFFF6DF, 0xFFFFE09A, 0xFF3B2F1A, 0xFFF5A623, Black,      0xFFE6C77A, Black,       true},
-    {"RubyGraphite",    0xFF333333, 0xFFEAEAEA, 0xFF3D3D3D, 0xFF1F1F1F, 0xFF272727, 0xFF4D4D4D, 0xFFEAEAEA, 0xFF9B111E, White,      0xFF5C5C5C, 0xFFFF0000,  true},
-    {"Sterling",        0xFFE9ECEF, 0xFF2B2F33, 0xFFD9DEE3, 0xFFFCFCFC, 0xFFF3F4F6, 0xFFCED4DA, 0xFF2B2F33, 0xFF6C7A89, White,      0xFFADB5BD, 0xFF808080,  true},
+    {"RubyGraphite",    0xFF333333, 0xFFEAEAEA, 0xFF3D3D3D, 0xFF101010, 0xFF151515, 0xFF4D4D4D, 0xFFEAEAEA, 0xFF9B111E, White,      0xFF5C5C5C, 0xFFFF0000,  true},
+    {"Sterling",        0xFFE9ECEF, 0xFF2B2F33, 0xFFD9DEE3, 0xFF0E1012, 0xFF141618, 0xFFCED4DA, 0xFF2B2F33, 0xFF6C7A89, White,      0xFFADB5BD, 0xFF808080,  true},
     {"Vapor",           0xFF1B1530, 0xFFF2E9FF, 0xFF261D42, 0xFF231B3D, 0xFF2A2148, 0xFF3A2C63, 0xFFF2E9FF, 0xFFFF2FA0, White,      0xFF4B3B7A, White,       true},
     {"Transparent",     0xFFEEF0F6, 0xFF24213F, 0xFFE0E3EE, 0xFFFBFBFF, 0xFFF3F4FA, 0xFFDCDFEC, 0xFF24213F, 0xFF7B73C2, White,      0xFFC3C7DA, 0xFF483D8B,  true},
     {"SlateGrey",       0xFF2F3B45, 0xFFDDE4EA, 0xFF384652, 0xFF25303A, 0xFF2B3741, 0xFF465663, 0xFFDDE4EA, 0xFF708090, White,      0xFF52626F, 0xFF9ACD32,  true},
@@ -115,6 +117,13 @@ quint32 readableOn(quint32 background)
     return betterOn(background, Black, White);
 }
 
+quint32 selectionTextColor(const ThemePalette &palette)
+{
+    return contrastRatio(palette.highlightText, palette.highlight) >= ReadableContrast
+        ? palette.highlightText
+        : readableOn(palette.highlight);
+}
+
 quint32 helpTextColor(quint32 background)
 {
     return contrastRatio(HelpTextGrey, background) >= ReadableContrast ? HelpTextGrey
@@ -184,7 +193,7 @@ QScrollBar::add-page, QScrollBar::sub-page { background: none; }
         {"@basetext", readableOn(p.base)}, // before "@base", which it begins with
         {"@window", p.window},   {"@text", p.windowText},       {"@panel", p.panel},
         {"@base", p.base},       {"@altbase", p.alternateBase}, {"@btntext", p.buttonText},
-        {"@button", p.button},   {"@highlight", p.highlight},   {"@hltext", p.highlightText},
+        {"@button", p.button},   {"@highlight", p.highlight},   {"@hltext", selectionTextColor(p)},
         {"@border", p.border},
     };
     for (const auto &k : keys)

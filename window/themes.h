@@ -59,6 +59,10 @@ constexpr double ReadableContrast = 4.5;
 // and pure black or white where neither reaches ReadableContrast.
 quint32 readableOn(quint32 background);
 
+// The text of selected rows and items: the palette's own where it reads on
+// the highlight, else readableOn(highlight).
+quint32 selectionTextColor(const ThemePalette &palette);
+
 // The help text's own colour, light slate grey.
 constexpr quint32 HelpTextGrey = 0xFF778899;
 
