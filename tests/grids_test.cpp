@@ -146,29 +146,32 @@ private slots:
         QCOMPARE(w->WKFRSTTRANDATE, StoreFixture::dateKey(QDate(2021, 1, 1)));
     }
 
-    void quotesSelectionAfterEmptyTransactionsOnlyFocuses()
+    // A holding without transactions leaves the transactions view empty; the
+    // next selection still follows the holding selected.
+    void quotesSelectionAfterHoldingWithoutTransactions()
     {
         TestSupport::ScopedWorkDir dir;
         writeFixture();
         WindowSession w;
         w.showAccount("1002");
+        selectCell(w->StringGrid1, gridRowOf(w->StringGrid1, "O'N"));
         selectCell(w->StringGrid1, gridRowOf(w->StringGrid1, "NOTX"));
-        // A holding without transactions: the date key stays the previous one.
+        // No first transaction: the date key stays the previous one.
         QCOMPARE(w->ClientDataSet2->recordCount(), 0);
-        const QString date = w->WKFRSTTRANDATE;
-        const QString filter = w->ClientDataSet2->filter();
+        QCOMPARE(w->WKFRSTTRANDATE, StoreFixture::dateKey(QDate(2021, 1, 1)));
         QCOMPARE(w->GRPHSYMBL, QString("NOTX"));
-        const QString label = w->Label5->text();
+        QCOMPARE(w->Label5->text(), QString("NOTX - No Trades"));
 
         w->FOCUSEDCONTROL = "StringGrid2";
         selectCell(w->StringGrid1, gridRowOf(w->StringGrid1, "IBM"));
         QCOMPARE(w->FOCUSEDCONTROL, QString("StringGrid1"));
-        QCOMPARE(w->ClientDataSet2->filter(), filter);
-        QCOMPARE(w->WKFRSTTRANDATE, date);
-        QCOMPARE(w->GRPHSYMBL, QString("NOTX"));
-        QCOMPARE(w->Label5->text(), label);
+        QCOMPARE(w->ClientDataSet2->filter(), QString("[AccountNo] = '1002' AND [Symbol] = 'IBM'"));
+        QCOMPARE(w->WKFRSTTRANDATE, StoreFixture::dateKey(QDate(2019, 5, 1)));
+        QCOMPARE(w->GRPHSYMBL, QString("IBM"));
+        QCOMPARE(w->Label5->text(), QString("IBM - International Business Machines"));
+        QCOMPARE(w->Label10->text(), QString("100 x 12.5 = 1,250"));
 
-        // The Purchases tab's summary grid filters again.
+        // The Purchases tab's summary grid filters too.
         selectCell(w->StringGrid4, gridRowOf(w->StringGrid4, "O'N"));
         QCOMPARE(
             w->ClientDataSet2->filter(), QString("[AccountNo] = '1002' AND [Symbol] = 'O''N'"));

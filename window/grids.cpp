@@ -178,10 +178,9 @@ void TLedgerwind1::StringGrid1Click()
     if (!current.isValid())
         return;
     FOCUSEDCONTROL = QStringLiteral("StringGrid1");
-    // The transactions view still carries the previous holding's filter; when
-    // that left it empty the selection goes no further.
-    if (ClientDataSet2->recordCount() == 0)
-        return;
+    // The transactions, the charted symbol and the labels follow the selected
+    // holding also when the one selected before had no transactions (its
+    // filter left the transactions view empty).
     try {
         ClientDataSet2->setFilter(
             Tables::holdingFilter(ClientDataSet1->text(fAccountNo), ClientDataSet1->text(fSymbol)));
