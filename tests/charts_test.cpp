@@ -12,6 +12,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QChart>
 #include <QChartView>
 #include <QLegend>
@@ -20,6 +21,7 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QValueAxis>
 #include <cmath>
 
@@ -447,6 +449,44 @@ private slots:
         QCOMPARE(seriesWithPoints(w), 0);
         QCOMPARE(w->Chart1->chart()->title(), QStringLiteral("Stock Value vs. Date - BBB"));
         QCOMPARE(pieLabels(w), (QStringList{"AAA", "BBB"}));
+    }
+
+    // The account selected in the tree is the one charted, also while the
+    // History tab shows every account (whose first holding is another's).
+    void chartsFollowTheSelectedAccount()
+    {
+        w->CheckBox5->setChecked(true);
+        w->TreeView1->clearSelection();
+        w->TreeView1->topLevelItem(w->FindAccountinTree("A2"))->setSelected(true);
+        w->TreeView1Click();
+        QCOMPARE(w->CURRENT_ACCOUNT, QStringLiteral("A2"));
+        QCOMPARE(w->GRPHACCNT, QStringLiteral("A2"));
+        QCOMPARE(w->GRPHSYMBL, QStringLiteral("CCC"));
+        w->TabControl1->setCurrentWidget(w->TabItem3);
+        QCOMPARE(w->Chart1->chart()->title(), QStringLiteral("Stock Value vs. Date - A2"));
+        QCOMPARE(lines(w).at(0).title, QStringLiteral("Stock Value vs. Date for - CCC"));
+        QCOMPARE(pieLabels(w), QStringList{"CCC"});
+    }
+
+    // The holding selected on the History tab has no history: the value
+    // chart is empty, the pie and the bars still show the account's holdings.
+    void pieAndBarsWithoutHistoryOfTheChartedHolding()
+    {
+        DestroyProgramWindows();
+        writeHistory({{"A2", "CCC", 5, "20160305000"}});
+        CreateProgramWindows();
+        w = Ledgerwind1;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        // AAA selected on the History tab: its history (none) is in view.
+        QVERIFY(w->ClientDataSet6->locate("AccountNo;Symbol", {"A1", "AAA"}));
+        w->StringGrid5Click();
+        QCOMPARE(w->ClientDataSet3->recordCount(), 0);
+        w->TabControl1->setCurrentWidget(w->TabItem3);
+        QCOMPARE(seriesWithPoints(w), 0);
+        QCOMPARE(w->Series2->count(), 2);
+        QCOMPARE(pieLabels(w), (QStringList{"AAA", "BBB"}));
+        QCOMPARE(barLabels(w), (QStringList{"AAA", "BBB"}));
     }
 
     // More lines than a legend can list: every line is drawn, painted inside

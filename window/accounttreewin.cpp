@@ -30,12 +30,12 @@ constexpr int kAcctFrstAccountNo = 1;
 class HoldingNode : public QTreeWidgetItem
 {
 public:
-    explicit HoldingNode(const DataSet &summary)
-        : m_symbol(summary.text(kSymbol))
-        , m_name(summary.text(kName))
-        , m_quantity(summary.value(kQuantity))
-        , m_price(summary.value(kPrice))
-        , m_amount(summary.value(kExtension))
+    HoldingNode(const DataSet &summary, int viewRow)
+        : m_symbol(summary.valueAt(viewRow, kSymbol).toString())
+        , m_name(summary.valueAt(viewRow, kName).toString())
+        , m_quantity(summary.valueAt(viewRow, kQuantity))
+        , m_price(summary.valueAt(viewRow, kPrice))
+        , m_amount(summary.valueAt(viewRow, kExtension))
     {
     }
 
@@ -71,15 +71,38 @@ void TLedgerwind1::AddToTreeView()
     const int accountIndex = FindAccountinTree(CURRENT_ACCOUNT);
     if (accountIndex >= 0)
         TreeView1->topLevelItem(accountIndex)
-            ->addChild(MakeHoldingNode(QIcon(Image1->pixmap()), QIcon(Image2->pixmap())));
+            ->addChild(MakeHoldingNode(QIcon(Image1->pixmap()), QIcon(Image2->pixmap()),
+                                       ClientDataSet1->recNo()));
 }
 
-QTreeWidgetItem *TLedgerwind1::MakeHoldingNode(const QIcon &upArrow, const QIcon &downArrow) const
+void TLedgerwind1::ShowCurrentHoldings()
 {
     const DataSet &summary = *ClientDataSet1;
-    const AccountTree::Arrow arrow = AccountTree::arrowFor(summary.value(kDifference));
+    const int accountIndex = FindAccountinTree(CURRENT_ACCOUNT);
+    if (accountIndex >= 0) {
+        QTreeWidgetItem *account = TreeView1->topLevelItem(accountIndex);
+        qDeleteAll(account->takeChildren());
+        const QIcon upArrow(Image1->pixmap());
+        const QIcon downArrow(Image2->pixmap());
+        QList<QTreeWidgetItem *> holdings;
+        for (int row = 0; row < summary.recordCount(); ++row)
+            holdings.append(MakeHoldingNode(upArrow, downArrow, row));
+        account->addChildren(holdings);
+    }
+    // The totals walk the view; the holding selected stays selected.
+    const int selected = ClientDataSet1->recNo();
+    CalcTotals(CURRENT_ACCOUNT);
+    if (selected >= 0 && selected < ClientDataSet1->recordCount())
+        ClientDataSet1->setRecNo(selected);
+}
 
-    auto *node = new HoldingNode(summary);
+QTreeWidgetItem *TLedgerwind1::MakeHoldingNode(const QIcon &upArrow, const QIcon &downArrow,
+                                               int viewRow) const
+{
+    const DataSet &summary = *ClientDataSet1;
+    const AccountTree::Arrow arrow = AccountTree::arrowFor(summary.valueAt(viewRow, kDifference));
+
+    auto *node = new HoldingNode(summary, viewRow);
     if (arrow == AccountTree::Arrow::Up)
         node->setIcon(0, upArrow);
     else if (arrow == AccountTree::Arrow::Down)
@@ -136,7 +159,15 @@ void TLedgerwind1::TreeView1Click()
         ClientDataSet1->setFilter(Tables::accountFilter(CURRENT_ACCOUNT));
         SetSummaryFilter();
         StringGrid4Click();
-        StringGrid5Click();
+        // The History tab and the charts follow the selected account, also
+        // where the all-accounts view shows every account: its first holding
+        // of this account, else the account's own history.
+        if (ClientDataSet6->locate(QStringLiteral("AccountNo"), {CURRENT_ACCOUNT})) {
+            StringGrid5Click();
+        } else {
+            ClientDataSet3->setFilter(Tables::accountFilter(CURRENT_ACCOUNT));
+            ClientDataSet3->first();
+        }
     } catch (...) {
         // The rest of the selection still runs: first row and totals.
     }

@@ -1,6 +1,8 @@
 // The three charts of the Graphs tab and the value chart's menu.
 #include "platform/dataset/dataset.h"
+#include "window/axisticks.h"
 #include "window/chartdata.h"
+#include "window/dialogkeys.h"
 #include "window/ledgerwind.h"
 #include "window/paintedslices.h"
 #include "window/selectdate.h"
@@ -9,6 +11,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QLegend>
@@ -79,15 +82,27 @@ void fillPie(QPieSeries *pie, PaintedPie *painted, const QList<ChartData::Slice>
     pie->append(pieSlices);
 }
 
+// The value axis labelled at round values in a short form that the narrow
+// bar chart shows whole, in the locale's digits.
+void labelValueAxis(QCategoryAxis *axis, const ChartData::Span &span)
+{
+    constexpr int kMostTicks = 6;
+    for (const QString &label : axis->categoriesLabels())
+        axis->remove(label);
+    axis->setRange(span.low, span.high);
+    axis->setStartValue(span.low);
+    for (const AxisTicks::Tick &tick : AxisTicks::ticks(span, kMostTicks, QLocale()))
+        axis->append(tick.label, tick.value);
+}
+
 // One bar per holding, standing side by side, each in its colour, the
 // value axis from the lowest value to a twentieth above the highest; the
 // kit's bar sets stand in one group, each with its symbol in the legend,
 // filled in one call.
-void fillBars(QBarSeries *bars, PaintedBars *painted, QValueAxis *axis,
+void fillBars(QBarSeries *bars, PaintedBars *painted, QCategoryAxis *axis,
               const QList<ChartData::Slice> &slices)
 {
-    const ChartData::Span span = ChartData::barSpan(slices);
-    axis->setRange(span.low, span.high);
+    labelValueAxis(axis, ChartData::barSpan(slices));
     if (!showAsSeries(bars, painted, slices))
         return;
     QList<QBarSet *> barSets;
@@ -110,15 +125,18 @@ void fillBars(QBarSeries *bars, PaintedBars *painted, QValueAxis *axis,
 void TLedgerwind1::ChartSetup()
 {
     ValueChart &lines = *m_valueChart;
-    // However the drawing ends, the value chart shows its lines as left.
+    // However the drawing ends, the value chart shows its lines as left, and
+    // the pie and bars the current account's holdings: these do not depend on
+    // what history the value chart finds.
     const auto showLines = qScopeGuard([&lines] { lines.show(); });
+    const auto showHoldings = qScopeGuard([this] { DrawHoldingCharts(); });
     // 1. Every line emptied, unless the lines show the rows in view as they
     // still are (the single-holding mode filters the view anew); the lines
     // stay.
     const bool readLines = !lines.showsRowsOf(ClientDataSet3) || (!GRPHALL_FLG && !m_drawingDateRange);
     QList<double> spare = readLines ? lines.emptyAll() : QList<double> {};
     try {
-        // 2. Nothing in view: the pie and bar charts keep what they showed.
+        // 2. Nothing in view: no lines.
         if (!ClientDataSet3->isActive() || ClientDataSet3->recordCount() == 0)
             return;
 
@@ -155,8 +173,19 @@ void TLedgerwind1::ChartSetup()
         // The walk ends on the view's last row, and the grid follows.
         ClientDataSet3->last();
 
-        // 7.-8. Pie and bars: the holdings of the current account, filled
-        // again only when they changed.
+        // 9. The first line names the chart.
+        if (!drawn.isEmpty())
+            lines.setTitle(0, ChartData::firstLineTitle(drawn[0].title));
+    } catch (const DataSetError &) {
+        // A view that cannot be read draws nothing; there is no message.
+    }
+}
+
+void TLedgerwind1::DrawHoldingCharts()
+{
+    try {
+        // The holdings of the current account, filled again only when they
+        // changed.
         const QList<ChartData::Slice> slices = ChartData::holdingSlices(*ClientDataSet1);
         PreparePaintedSlices();
         if (!pieShows(Series2, m_paintedPie, slices))
@@ -165,10 +194,6 @@ void TLedgerwind1::ChartSetup()
             fillBars(Series3, m_paintedBars, m_barAxis, slices);
         if (ClientDataSet1->recordCount() > 0)
             ClientDataSet1->last();
-
-        // 9. The first line names the chart.
-        if (!drawn.isEmpty())
-            lines.setTitle(0, ChartData::firstLineTitle(drawn[0].title));
     } catch (const DataSetError &) {
         // A view that cannot be read draws nothing; there is no message.
     }
@@ -186,7 +211,8 @@ void TLedgerwind1::PreparePaintedSlices()
     group->append(QStringLiteral(" "));
     chart->addAxis(group, Qt::AlignBottom);
     Series3->attachAxis(group);
-    m_barAxis = new QValueAxis(chart);
+    m_barAxis = new QCategoryAxis(chart);
+    m_barAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     chart->addAxis(m_barAxis, Qt::AlignLeft);
     Series3->attachAxis(m_barAxis);
     m_paintedBars = new PaintedBars(chart, m_barAxis);
@@ -216,7 +242,5 @@ void TLedgerwind1::pmnuCurrentClick()
 
 void TLedgerwind1::pmnuHistFilterClick()
 {
-    SelectDate1->show();
-    SelectDate1->raise();
-    SelectDate1->activateWindow();
+    DialogKeys::present(SelectDate1);
 }
