@@ -104,7 +104,7 @@ void TLedgerwind1::LoadSummary()
                     nodeAccount = CURRENT_ACCOUNT;
                 }
                 if (node >= 0)
-                    holdings.append(MakeHoldingNode(upArrow, downArrow));
+                    holdings.append(MakeHoldingNode(upArrow, downArrow, ClientDataSet1->recNo()));
                 ClientDataSet1->next();
             }
             addHoldings();
@@ -195,6 +195,7 @@ void TLedgerwind1::pmnuDeleteClick()
     if (CANCEL_FLG)
         return;
 
+    const QString deleted = CURRENT_ACCOUNT;
     OpenDataFile4();
     if (ClientDataSet4->locate(QStringLiteral("AccountNo"), {CURRENT_ACCOUNT}))
         ClientDataSet4->deleteRecord();
@@ -214,7 +215,21 @@ void TLedgerwind1::pmnuDeleteClick()
         FIRST_ACCOUNT = ClientDataSet1->text(kSumFrstAccountNo);
         CURRENT_ACCOUNT = ClientDataSet1->text(kSumAccountNo);
     }
+    if (CURRENT_ACCOUNT == deleted) { // no account took its place
+        CURRENT_ACCOUNT.clear();
+        FIRST_ACCOUNT.clear();
+    }
     ClientDataSet1->setFilter(Tables::accountFilter(CURRENT_ACCOUNT));
+    // The window turns to the account now current, as selecting its node
+    // does: the deleted one stays named nowhere.
+    setWindowTitle(QStringLiteral("Windledger - ") + CURRENT_ACCOUNT);
+    const int node = FindAccountinTree(CURRENT_ACCOUNT);
+    if (node >= 0) {
+        TreeView1->clearSelection();
+        TreeView1->setCurrentItem(TreeView1->topLevelItem(node));
+        TreeView1->topLevelItem(node)->setSelected(true);
+        TreeView1Click();
+    }
 }
 
 void TLedgerwind1::pmnuDeleteAll1Click()
@@ -229,4 +244,5 @@ void TLedgerwind1::pmnuDeleteAll1Click()
     ClientDataSet1->first();
     while (ClientDataSet1->recordCount() > 0)
         ClientDataSet1->deleteRecord();
+    ShowCurrentHoldings();
 }

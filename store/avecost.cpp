@@ -142,10 +142,9 @@ void TLedgerwind1::TClcAveCstClick()
 
 void TLedgerwind1::CalcTotals(const QString &accountNo)
 {
+    // An account without holdings has totals of 0: the labels must not go on
+    // showing the account or the holdings shown before.
     DataSet &summary = *ClientDataSet1;
-    if (summary.recordCount() == 0)
-        return; // labels and stored totals stay as they were
-
     OpenDataFile4();
     DataSet &accounts = *ClientDataSet4;
     CloseOnExit closeAccounts{&accounts};

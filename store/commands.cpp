@@ -132,6 +132,9 @@ void TLedgerwind1::TSaveBtnClick()
         AddStockToHistory();
     if (tab == TabItem5)
         SaveOptions();
+    // The tree and the status totals show what was saved.
+    if ((tab == TabItem1 || tab == TabItem2) && ClientDataSet1->state() == DataSet::State::Browse)
+        ShowCurrentHoldings();
 }
 
 void TLedgerwind1::TDelBtnClick()
@@ -148,8 +151,10 @@ void TLedgerwind1::TDelBtnClick()
             reportUnnamedRow();
             return;
         }
-        if (confirm(this, QStringLiteral("Do You want to Delete: ") + title + QStringLiteral(" from the Stock List ?")))
+        if (confirm(this, QStringLiteral("Do You want to Delete: ") + title + QStringLiteral(" from the Stock List ?"))) {
             deleteCurrent(summary);
+            ShowCurrentHoldings();
+        }
     } else if (tab == TabItem2) {
         DataSet &purchases = *ClientDataSet2;
         const QString title = rowTitle(purchases, PurSymbol, PurName);
@@ -161,6 +166,7 @@ void TLedgerwind1::TDelBtnClick()
                               + QStringLiteral(" from the Stock Purchase List ?"))) {
             deleteCurrent(purchases);
             CalcAveCost();
+            ShowCurrentHoldings();
         }
     } else if (tab == TabItem4) {
         DataSet &history = *ClientDataSet3;

@@ -362,6 +362,9 @@ private slots:
         QCOMPARE(accountNode(0)->childCount(), 1); // holdings rebuilt
         QCOMPARE(w->CURRENT_ACCOUNT, QString("2002"));
         QCOMPARE(w->ClientDataSet1->filter(), QString("[AccountNo] = '2002'"));
+        // The window names the account now current, not the deleted one.
+        QCOMPARE(w->windowTitle(), QString("Windledger - 2002 - Other - C"));
+        QCOMPARE(w->Label5->text(), QString("Total: 1.00"));
     }
 
     void deleteAllHoldingsReachesFileOnClose()
@@ -380,7 +383,10 @@ private slots:
         Ledgerwind1->pmnuDeleteAll1Click();
         QCOMPARE(session.asked, QStringList({"Do You want to Delete All Stocks from: 1001 in the Account ?"}));
         QCOMPARE(Ledgerwind1->ClientDataSet1->recordCount(), 0);
-        QCOMPARE(Ledgerwind1->TreeView1->topLevelItem(0)->childCount(), 2); // tree untouched
+        // The tree and the totals no longer show the holdings deleted.
+        QCOMPARE(Ledgerwind1->TreeView1->topLevelItem(0)->childCount(), 0);
+        QCOMPARE(Ledgerwind1->TreeView1->topLevelItem(1)->childCount(), 1);
+        QCOMPARE(Ledgerwind1->Label5->text(), QString("Total: 0.00"));
         session.stop();
         const QList<QVariantList> rows = readTable("Summary.cds");
         QCOMPARE(rows.size(), 1);

@@ -221,16 +221,28 @@ private slots:
         QVERIFY(found);
     }
 
+    // An account without holdings (all deleted) totals 0: the labels do not
+    // go on showing another account's totals, nor does the Total button add
+    // the account's old ones.
     void totalsOfAnAccountWithoutHoldings()
     {
         TestSupport::ScopedWorkDir dir;
         StoreFixture::writeAccounts({"1001", "1002"});
-        StoreFixture::writeSummary({{"1002", "AAA", "A", 10, 100, 80}});
+        StoreFixture::writeSummary({{"1001", "AAA", "A", 10, 100, 80}});
         WindowSession w;
         w.showAccount("1001");
-        w->Label5->setText("before");
         w->CalcTotals("1001");
-        QCOMPARE(w->Label5->text(), QString("before"));
+        w.showAccount("1002");
+        w->CalcTotals("1002");
+        QCOMPARE(w->Label5->text(), QString("Total: 0.00"));
+        QCOMPARE(w->Label10->text(), QString("Cost Difference: 0.00"));
+        QCOMPARE(w->Label11->text(), QString("Percent: 0.00"));
+        w.showAccount("1001");
+        w->ClientDataSet1->first();
+        w->ClientDataSet1->deleteRecord();
+        w->CalcTotals("1001");
+        w->TTotalBtnClick();
+        QCOMPARE(w->Label10->text(), QString("Total: 0.00"));
     }
 
     void totalButtonAddsStoredSums()

@@ -6,9 +6,11 @@
 
 #include <QCalendarWidget>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeWidget>
 
 using namespace RulePos;
 
@@ -34,6 +36,16 @@ QList<QVariantList> rowsOf(const QString &file, const QString &symbol)
     for (const QVariantList &row : StoreFixture::readRows(file))
         if (row.value(3).toString() == symbol)
             out << row;
+    return out;
+}
+
+// The texts of the holding nodes under the account 1001.
+QStringList holdingNodes(WindowSession &w)
+{
+    QStringList out;
+    const QTreeWidgetItem *account = w->TreeView1->topLevelItem(w->FindAccountinTree("1001"));
+    for (int i = 0; account && i < account->childCount(); ++i)
+        out << account->child(i)->text(0);
     return out;
 }
 
@@ -201,6 +213,12 @@ private slots:
         QCOMPARE(snapshots[0].value(HisTranType).toString(), QString("Purchase"));
         QCOMPARE(snapshots[0].value(SumQuantity).toDouble(), 60.0);
         QCOMPARE(snapshots[0].value(SumAveCost).toDouble(), 12.0);
+        // The tree and the status totals show what was saved: 60 AAA at 20
+        // (cost 720) and 5 EMPTY at 1 (cost 5).
+        QCOMPARE(holdingNodes(w), (QStringList{"AAA - Alpha - 60 x 20 = 1200", "EMPTY - Nothing - 5 x 1 = 5"}));
+        QCOMPARE(w->Label5->text(), QString("Total: 1,205.00"));
+        QCOMPARE(w->Label10->text(), QString("Cost Difference: 480.00"));
+        QCOMPARE(w->ClientDataSet1->text(SumSymbol), QString("AAA")); // still the holding saved
     }
 
     void purchaseSaveStaysOnItsHolding()
@@ -380,6 +398,10 @@ private slots:
         w->TDelBtnClick();
         QCOMPARE(answers.texts(), QStringList{"Do You want to Delete: AAA - Alpha from the Stock List ?"});
         QCOMPARE(w->ClientDataSet1->locate("AccountNo;Symbol", {"1001", "AAA"}), !ok);
+        if (ok) { // the tree and the totals leave the holding out
+            QCOMPARE(holdingNodes(w), QStringList{"EMPTY - Nothing - 5 x 1 = 5"});
+            QCOMPARE(w->Label5->text(), QString("Total: 5.00"));
+        }
         w->ClientDataSet1->close(); // the deletion reaches the file when the view is closed
         QCOMPARE(StoreFixture::summaryRow("1001", "AAA").isEmpty(), ok);
         QCOMPARE(rowsOf(Tables::PurchasesFile, "AAA").size(), 1); // its transactions stay
