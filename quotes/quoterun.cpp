@@ -16,14 +16,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QPushButton>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QTreeWidget>
-#include <QUrl>
 
 #include <exception>
 
@@ -312,16 +309,8 @@ void TLedgerwind1::TQuoteBtnClick()
     held.release();
     guarded([&] { StringGrid1Click(); });
 
-    if (CheckBox3->isChecked()) {
-        // Playback failures (no file, a format the platform cannot play) are
-        // ignored: QMediaPlayer reports them as signals nobody listens to.
-        // A file that is not there is not handed to the player at all.
-        MediaPlayer1->setSource(QUrl());
-        if (QFileInfo(Edit4->text()).isFile()) {
-            MediaPlayer1->setSource(QUrl::fromLocalFile(Edit4->text()));
-            MediaPlayer1->play();
-        }
-    }
+    if (CheckBox3->isChecked())
+        PlayAudioFile();
 
     lock.release();
 }

@@ -4,6 +4,7 @@
 #include "platform/dataset/dataset.h"
 #include "quotes/extract.h"
 #include "quotes/quotelock.h"
+#include "window/dialogkeys.h"
 #include "window/helpwin.h"
 #include "window/ledgerwind.h"
 
@@ -44,13 +45,10 @@ TReName1::TReName1(QWidget *parent)
 
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setAutoDefault(false);
     CloseBtn = new QPushButton(QStringLiteral("Close"), this);
     CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
-    CloseBtn->setAutoDefault(false);
     HelpBtn = new QPushButton(QStringLiteral("Help"), this);
     HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
-    HelpBtn->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(OKBtn);
@@ -177,6 +175,5 @@ void TLedgerwind1::TRenameBtnClick()
 {
     if (!RENMPRMPT_FLG)
         ReName1 = new TReName1;
-    ReName1->show();
-    ReName1->raise();
+    DialogKeys::present(ReName1);
 }

@@ -6,9 +6,20 @@
 #include "window/dialoghook.h"
 #include "window/widgets.h"
 
+#include <QAudioOutput>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
+#include <QMediaPlayer>
+#include <QStatusBar>
+#include <QUrl>
+
+namespace {
+
+constexpr int kAudioNoticeShownMs = 30000;
+
+} // namespace
 
 void TLedgerwind1::Timer1Timer()
 {
@@ -23,6 +34,33 @@ void TLedgerwind1::Timer1Timer()
                                                 TIMER_INTERVAL, QuoteWorkBusy());
     if (outcome == AutoQuoteTiming::Outcome::RunDue)
         TQuoteBtnClick();
+}
+
+void TLedgerwind1::CreateAudioPlayer()
+{
+    MediaPlayer1 = new QMediaPlayer(this);
+    MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
+    MediaPlayer1->setAudioOutput(new QAudioOutput(MediaPlayer1));
+    // A file the platform cannot play is said, without interrupting.
+    connect(MediaPlayer1, &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error, const QString &reason) {
+                StatusBar1->showMessage(
+                    tr("The audio file %1 cannot be played: %2")
+                        .arg(QFileInfo(MediaPlayer1->source().toLocalFile()).fileName(), reason),
+                    kAudioNoticeShownMs);
+            });
+}
+
+void TLedgerwind1::PlayAudioFile()
+{
+    const QString path = Edit4->text();
+    MediaPlayer1->setSource(QUrl());
+    if (!QFileInfo(path).isFile()) {
+        StatusBar1->showMessage(tr("The audio file %1 was not found.").arg(path), kAudioNoticeShownMs);
+        return;
+    }
+    MediaPlayer1->setSource(QUrl::fromLocalFile(path));
+    MediaPlayer1->play();
 }
 
 void TLedgerwind1::Edit4DblClick()

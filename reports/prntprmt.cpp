@@ -4,14 +4,12 @@
 #include "window/dialoghook.h"
 #include "window/helpwin.h"
 #include "window/ledgerwind.h"
-#include "window/windowfit.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -76,9 +74,6 @@ TPrntPrmt1::TPrntPrmt1(QWidget *parent)
     CloseBtn->setGeometry(124, 160, 75, 22);
     HelpBtn = roundedButton(QStringLiteral("HelpBtn"), QStringLiteral("Help"), this);
     HelpBtn->setGeometry(226, 160, 75, 22);
-    OKBtn->setAutoDefault(false);
-    CloseBtn->setAutoDefault(false);
-    HelpBtn->setAutoDefault(false);
 
     connect(OKBtn, &QPushButton::clicked, this, &TPrntPrmt1::OKBtnClick);
     connect(CloseBtn, &QPushButton::clicked, this, &TPrntPrmt1::CloseBtnClick);
@@ -94,7 +89,6 @@ void TPrntPrmt1::FormCreate()
         move(Ledgerwind1->x() + 20, Ledgerwind1->y() - 20);
     }
     fitToContent();
-    keepOnScreen();
     PAGENO = 1;
 }
 
@@ -104,7 +98,6 @@ void TPrntPrmt1::FormShow()
     if (Ledgerwind1)
         setStyleSheet(Ledgerwind1->styleSheet());
     fitToContent();
-    keepOnScreen();
 }
 
 void TPrntPrmt1::fitToContent()
@@ -117,15 +110,6 @@ void TPrntPrmt1::fitToContent()
     const QMargins frame = GroupBox1->contentsMargins();
     GroupBox1->resize(GroupBox1->size().expandedTo(reach(GroupBox1, frame.right(), frame.bottom())));
     setFixedSize(QSize(320, 218).expandedTo(reach(this, DialogMargin, DialogMargin)));
-}
-
-void TPrntPrmt1::keepOnScreen()
-{
-    QScreen *screen = Ledgerwind1 ? Ledgerwind1->screen() : this->screen();
-    if (!screen)
-        return;
-    const QRect frame = frameGeometry();
-    move(WindowFit::ontoScreen(frame, screen->availableGeometry(), frame.size()).topLeft());
 }
 
 void TPrntPrmt1::FormClose()

@@ -82,8 +82,6 @@ private:
 
     // Grows controls, group box and window to what the current font needs.
     void fitToContent();
-    // Moves the window wholly onto the screen of the main window.
-    void keepOnScreen();
     void beginReport(const QString &title);
     // The page check before a detail line, then its advance; returns its y.
     Fixed4 detailLine(const std::function<void()> &header);

@@ -7,6 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-multimedia-dev libgl-dev
   libqt6opengl6-dev
+  gstreamer1.0-plugins-good gstreamer1.0-alsa
   fonts-dejavu-extra poppler-utils openssl libssl-dev libsqlite3-dev iproute2 util-linux
   xvfb openbox xdotool x11-utils
 )

@@ -2,6 +2,7 @@
 #include "store/mergeacc.h"
 #include "store/tables.h"
 #include "store/viewsync.h"
+#include "window/dialogkeys.h"
 #include "window/ledgerwind.h"
 
 #include <QDateTime>
@@ -32,8 +33,7 @@ void TLedgerwind1::TMergeBtnClick()
 {
     if (!MERGE_FLG)
         MergeAcc1 = new TMergeAcc1;
-    MergeAcc1->show();
-    MergeAcc1->raise();
+    DialogKeys::present(MergeAcc1);
 }
 
 bool TMergeAcc1::CopyAccounts(const QString &source, const QString &target)

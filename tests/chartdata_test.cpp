@@ -4,6 +4,7 @@
 
 #include "platform/dataset/dataset.h"
 #include "store/tables.h"
+#include "window/axisticks.h"
 #include "window/chartdata.h"
 
 #include <QMap>
@@ -462,6 +463,44 @@ private slots:
         }
         QCOMPARE(lines.size(), 1);
         QCOMPARE(ys(lines[0]), values);
+    }
+
+    // The bar chart's value axis: round ticks, labelled short enough for a
+    // narrow chart, in the locale's digits.
+    void axisTicks_data()
+    {
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("tens of millions") << 0.0 << 42172472.0 << "en_US"
+                                          << QStringList{"0", "10M", "20M", "30M", "40M"};
+        QTest::newRow("halves of millions") << 0.0 << 2.6e6 << "en_US"
+                                            << QStringList{"0", "0.5M", "1.0M", "1.5M", "2.0M", "2.5M"};
+        QTest::newRow("thousands") << 0.0 << 105000.0 << "en_US"
+                                   << QStringList{"0", "20K", "40K", "60K", "80K", "100K"};
+        QTest::newRow("small values") << 0.0 << 5.25 << "en_US"
+                                      << QStringList{"0", "1", "2", "3", "4", "5"};
+        QTest::newRow("German decimals") << 0.0 << 2.625 << "de_DE"
+                                         << QStringList{"0", "0,5", "1,0", "1,5", "2,0", "2,5"};
+        QTest::newRow("below zero") << -20.0 << 52.5 << "en_US"
+                                    << QStringList{"-20", "0", "20", "40"};
+        QTest::newRow("largest finite values") << -1.7e308 << 1.7e308 << "en_US"
+                                               << QStringList{"-1.0E+308", "0", "1.0E+308"};
+    }
+    void axisTicks()
+    {
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(QString, locale);
+        QFETCH(QStringList, labels);
+        const QList<AxisTicks::Tick> ticks = AxisTicks::ticks({low, high}, 6, QLocale(locale));
+        QStringList shown;
+        for (const AxisTicks::Tick &t : ticks) {
+            QVERIFY(std::isfinite(t.value) && t.value >= low && t.value <= high);
+            shown << t.label;
+        }
+        QCOMPARE(shown, labels);
     }
 };
 

@@ -12,8 +12,10 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMediaPlayer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -21,6 +23,28 @@ using QuoteFixture::paths;
 using StoreFixture::summaryRow;
 
 namespace {
+
+// A tenth of a second of a tone: 8 kHz, 16-bit mono PCM in a RIFF file.
+QByteArray toneWav()
+{
+    QByteArray samples;
+    for (int i = 0; i < 800; ++i) {
+        const qint16 v = qint16(i % 16 < 8 ? 6000 : -6000);
+        samples.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+    }
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s.setByteOrder(QDataStream::LittleEndian);
+    s.writeRawData("RIFF", 4);
+    s << quint32(36 + samples.size());
+    s.writeRawData("WAVEfmt ", 8);
+    s << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(16000) << quint16(2)
+      << quint16(16);
+    s.writeRawData("data", 4);
+    s << quint32(samples.size());
+    s.writeRawData(samples.constData(), int(samples.size()));
+    return out;
+}
 
 enum { Quantity = 5, Price = 6, Extension = 7, AveCost = 8, LastUpdated = 11 };
 
@@ -105,8 +129,9 @@ private slots:
     void singleQuote();
     void singleQuoteWithoutSelection();
     void timerStartsRunAfterInterval();
-    void audioFailuresAreSilent_data();
-    void audioFailuresAreSilent();
+    void audioFailuresAreSaidWithoutInterrupting_data();
+    void audioFailuresAreSaidWithoutInterrupting();
+    void wavFilePlays();
     void audioFileDialog();
     void stalledServerIsSkipped_data();
     void stalledServerIsSkipped();
@@ -392,16 +417,19 @@ void QuoteRunTest::timerStartsRunAfterInterval()
     QCOMPARE(w->TIME_ACCUM, 0);
 }
 
-void QuoteRunTest::audioFailuresAreSilent_data()
+void QuoteRunTest::audioFailuresAreSaidWithoutInterrupting_data()
 {
     QTest::addColumn<QByteArray>("content"); // empty: no such file
-    QTest::newRow("missing file") << QByteArray();
-    QTest::newRow("not audio") << QByteArray("this is no sound at all");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("missing file") << QByteArray() << "The audio file %1 was not found.";
+    QTest::newRow("not audio") << QByteArray("this is no sound at all")
+                               << "The audio file signal.mp3 cannot be played: ";
 }
 
-void QuoteRunTest::audioFailuresAreSilent()
+void QuoteRunTest::audioFailuresAreSaidWithoutInterrupting()
 {
     QFETCH(QByteArray, content);
+    QFETCH(QString, said);
     TLedgerwind1 *w = Ledgerwind1;
     const QString path = QDir::currentPath() + "/signal.mp3";
     if (!content.isEmpty()) {
@@ -412,7 +440,8 @@ void QuoteRunTest::audioFailuresAreSilent()
     w->CheckBox3->setChecked(true);
     w->Edit4->setText(path);
     w->TQuoteBtnClick();
-    QCoreApplication::processEvents(); // let the player report its failure
+    // The status bar says it; nothing modal stops the run.
+    QTRY_VERIFY_WITH_TIMEOUT(w->StatusBar1->currentMessage().startsWith(QString(said).replace("%1", path)), 10000);
     QCOMPARE(stored("1001", "CCC", Price), 123.45);
     QVERIFY(w->TQuoteBtn->isEnabled());
     QCOMPARE(w->Edit4->text(), path);
@@ -420,6 +449,23 @@ void QuoteRunTest::audioFailuresAreSilent()
     for (QWidget *top : QApplication::topLevelWidgets())
         QVERIFY2(!top->isVisible() || top == w || top->inherits("QMenu"),
                  qPrintable(top->objectName()));
+}
+
+void QuoteRunTest::wavFilePlays()
+{
+    TLedgerwind1 *w = Ledgerwind1;
+    const QString path = QDir::currentPath() + "/done.wav";
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(toneWav());
+    f.close();
+    w->CheckBox3->setChecked(true);
+    w->Edit4->setText(path);
+    w->TQuoteBtnClick();
+    QVERIFY(w->MediaPlayer1->audioOutput());
+    QTRY_COMPARE_WITH_TIMEOUT(w->MediaPlayer1->mediaStatus(), QMediaPlayer::EndOfMedia, 10000);
+    QCOMPARE(w->MediaPlayer1->error(), QMediaPlayer::NoError);
+    QCOMPARE(w->StatusBar1->currentMessage(), QString());
 }
 
 void QuoteRunTest::audioFileDialog()

@@ -162,6 +162,7 @@ private slots:
     void deviceListShowsOnlyProgramProfiles();
     void wrongPasswordPeerIsNeverListed();
     void remoteShutdownAndFindRebuildTheList();
+    void findThatFindsNoCopySaysSo();
     void ipVersionRadiosRestrictAdapters();
     void sendSendsTheFourDataFiles();
     void receivingFourFilesAsksOnceThenRestarts_data();
@@ -281,6 +282,23 @@ void TransferTest::remoteShutdownAndFindRebuildTheList()
     second.manager->setEnabled(false);
     QTRY_COMPARE_WITH_TIMEOUT(w->CMBUSERS->count(), 0, 5000);
     QVERIFY(!w->SendFileBtn->isEnabled());
+}
+
+void TransferTest::findThatFindsNoCopySaysSo()
+{
+    TestSupport::ScopedWorkDir dir;
+    writeFixture();
+    WindowSession w;
+    Peer other({ "Voriverizod3:4" }, "SomethingElse");
+    QSignalSpy discovered(w->TethMangr1, &TetheringManager::EndManagersDiscovery);
+    startTethering({ other.target() });
+    QVERIFY(discovered.wait(5000));
+    // The search of the first display says nothing; Find does.
+    QCOMPARE(w->StatusBar1->currentMessage(), QString());
+    w->FindDevBtnClick();
+    QVERIFY(discovered.wait(5000));
+    QCOMPARE(w->StatusBar1->currentMessage(), QStringLiteral("No other copy of Windledger was found."));
+    QCOMPARE(w->CMBUSERS->count(), 0);
 }
 
 void TransferTest::ipVersionRadiosRestrictAdapters()

@@ -11,11 +11,14 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 
+#include <utility>
+
 namespace {
 
 const QString kNetworkV4 = QStringLiteral("Network_V4");
 const QString kNetworkV6 = QStringLiteral("Network_V6");
 constexpr int kRefusalShownMs = 30000;
+constexpr int kNoneFoundShownMs = 15000;
 
 // Connects the transfer profile to the remote profile the selected entry
 // stands for.
@@ -131,14 +134,21 @@ void TLedgerwind1::RefreshList()
 
 void TLedgerwind1::FindDevBtnClick()
 {
+    m_findAsked = true;
     FindList();
 }
 
 void TLedgerwind1::TethMangr1EndManagersDiscovery(const QList<TetheringManagerInfo> &managers)
 {
+    bool found = false;
     for (const TetheringManagerInfo &manager : managers)
-        if (manager.ManagerText == Transfer::ManagerText)
+        if (manager.ManagerText == Transfer::ManagerText) {
             TethMangr1->PairManager(manager);
+            found = true;
+        }
+    // A search the user asked for gets an answer also when it finds nothing.
+    if (std::exchange(m_findAsked, false) && !found)
+        StatusBar1->showMessage(tr("No other copy of Windledger was found."), kNoneFoundShownMs);
 }
 
 void TLedgerwind1::TethMangr1EndProfilesDiscovery()

@@ -3,6 +3,8 @@
 #include "quotes/rename.h"
 #include "reports/prntprmt.h"
 #include "store/mergeacc.h"
+#include "window/dialogkeys.h"
+#include "window/framefit.h"
 #include "window/helpwin.h"
 #include "window/ledgerwind.h"
 #include "window/messagewin.h"
@@ -19,6 +21,19 @@ void CreateProgramWindows()
     ReName1 = new TReName1;
     MergeAcc1 = new TMergeAcc1;
     HelpWin1 = new THelpWin1;
+
+    // Every window keeps its title bar on the screen; the dialogs keep their
+    // size, the main and help windows may shrink to fit.
+    FrameFit::watch(Ledgerwind1, true);
+    FrameFit::watch(HelpWin1, true);
+    DialogKeys::prepare(MessageWin1, MessageWin1->OKBtn, MessageWin1->CancelBtn);
+    DialogKeys::prepare(PrntPrmt1, PrntPrmt1->OKBtn, PrntPrmt1->CloseBtn);
+    DialogKeys::prepare(SelectDate1, SelectDate1->OKBtn, SelectDate1->CloseBtn);
+    DialogKeys::prepare(ReName1, ReName1->OKBtn, ReName1->CloseBtn);
+    DialogKeys::prepare(MergeAcc1, MergeAcc1->OKBtn, MergeAcc1->CloseBtn);
+    for (QWidget *dialog : std::initializer_list<QWidget *>{MessageWin1, PrntPrmt1, SelectDate1,
+                                                           ReName1, MergeAcc1})
+        FrameFit::watch(dialog, false);
 }
 
 void DestroyProgramWindows()

@@ -22,8 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QLegend>
 #include <QListWidget>
-#include <QMediaPlayer>
 #include <QPainter>
 #include <QPieSeries>
 #include <QPushButton>
@@ -142,6 +142,7 @@ QChartView *chart(QWidget *parent, const QString &name, const QString &title)
 {
     auto *c = new QChart;
     c->setTitle(title);
+    c->setLocalizeNumbers(true); // axis labels in the locale's digits
     auto *view = named(new QChartView(c, parent), name);
     view->setRubberBand(QChartView::NoRubberBand);
     view->setRenderHint(QPainter::Antialiasing);
@@ -186,7 +187,7 @@ TLedgerwind1::TLedgerwind1(QWidget *parent)
 
     Timer1 = named(new QTimer(this), QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
-    MediaPlayer1 = named(new QMediaPlayer(this), QStringLiteral("MediaPlayer1"));
+    CreateAudioPlayer();
     CreateQuoteComponents();
     CreateTetheringComponents();
 
@@ -451,6 +452,9 @@ void TLedgerwind1::CreateGraphsPage()
     Chart2->chart()->addSeries(Series2);
 
     Chart3 = chart(TabItem3, "Chart3", QStringLiteral("Stock Amounts"));
+    // The chart is narrow: a legend in a column beside the bars shows each
+    // symbol whole, where a row below them would cut each to a letter.
+    Chart3->chart()->legend()->setAlignment(Qt::AlignRight);
     Series3 = new QBarSeries(Chart3->chart());
     Series3->setObjectName(QStringLiteral("Series3"));
     Chart3->chart()->addSeries(Series3);
@@ -694,7 +698,6 @@ void TLedgerwind1::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        BringOntoScreen();
         FormShow();
     }
 }

@@ -65,7 +65,7 @@ class QBarSeries;
 class ValueChart;
 class PaintedPie;
 class PaintedBars;
-class QValueAxis;
+class QCategoryAxis;
 
 class TLedgerwind1 : public QMainWindow
 {
@@ -236,7 +236,7 @@ public:
     // by these items, Series2 and Series3 then empty (made at the first drawing).
     PaintedPie *m_paintedPie = nullptr;
     PaintedBars *m_paintedBars = nullptr;
-    QValueAxis *m_barAxis = nullptr; // Chart3's value axis
+    QCategoryAxis *m_barAxis = nullptr; // Chart3's value axis, labelled at round values
     QSplitter *Splitter6 = nullptr;
     QSplitter *Splitter5 = nullptr;
     Panel *Panel4 = nullptr; // chart colour panel
@@ -439,6 +439,10 @@ public:
     void TSinglQtBtnClick();
     void Timer1Timer();
     void Edit4DblClick();
+    void CreateAudioPlayer(); // creates MediaPlayer1 with its audio output
+    // Plays the chosen audio file (the end of a quote run); a file missing or
+    // one that cannot be played is said in the status bar.
+    void PlayAudioFile();
     void TRenameBtnClick();
     // The invisible page holder: line 0 holds the downloaded page.
     QStringList Memo1{QString()};
@@ -507,9 +511,12 @@ public:
 
     // --- window: account tree (window/accounttree.cpp)
     void AddToTreeView();
-    // The node AddToTreeView() adds for the current summary row, not yet in
-    // the tree, with the arrow icons given (made once for a whole tree).
-    QTreeWidgetItem *MakeHoldingNode(const QIcon &upArrow, const QIcon &downArrow) const;
+    // The node of a row of the per-account summary view, not yet in the tree,
+    // with the arrow icons given (made once for a whole tree).
+    QTreeWidgetItem *MakeHoldingNode(const QIcon &upArrow, const QIcon &downArrow, int viewRow) const;
+    // After the current account's holdings changed (a save, a deletion): its
+    // holding nodes made anew from the per-account view, and its totals.
+    void ShowCurrentHoldings();
     int FindAccountinTree(const QString &accountNo);
     int FindIndexinTreeView();
     void TreeView1Click();
@@ -584,6 +591,7 @@ public:
 
     // --- window: charts and the date-range filter
     void ChartSetup();
+    void DrawHoldingCharts(); // the pie and the bars: the current account's holdings
     void PreparePaintedSlices();
     void pmnuAllClick();
     void pmnuCurrentClick();
@@ -608,6 +616,7 @@ public:
     void CMBUSERSChange();
     void RDIPV4Change();
     void RDIPV6Change();
+    bool m_findAsked = false; // the search under way was asked for with Find
     void SendFileBtnClick();
     void TetheringAppProfile1ResourceReceived(const QString &description); // already staged
 
@@ -647,7 +656,6 @@ private:
     void BindEvents();
     void KeepPanelsAnchored(QWidget *page);
     void FitOptionFields();
-    void BringOntoScreen(); // first display: the stored place and size fit the screen
 
     bool m_shown = false;
     bool m_startupFailed = false;

@@ -25,12 +25,10 @@ TMessageWin1::TMessageWin1(QWidget *parent)
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setGeometry(24, 128, 80, 22);
-    OKBtn->setAutoDefault(false);
 
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     CancelBtn->setGeometry(230, 128, 80, 22);
-    CancelBtn->setAutoDefault(false);
 
     connect(OKBtn, &QPushButton::clicked, this, &TMessageWin1::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TMessageWin1::CancelBtnClick);

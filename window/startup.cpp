@@ -7,17 +7,14 @@
 #include "window/dialoghook.h"
 #include "window/ledgerwind.h"
 #include "window/widgets.h"
-#include "window/windowfit.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -172,26 +169,6 @@ void TLedgerwind1::FormResize()
     // The Quit button's place: the toolbar layout keeps it 25 from the right edge.
     Label11->setMaximumWidth(qMax(0, width() - 600));
     FitOptionFields();
-}
-
-void TLedgerwind1::BringOntoScreen()
-{
-    // The stored place and size may not fit this screen (another monitor, or a
-    // width stored while the window ran away). Only now is the minimum size
-    // known, the theme's fonts applied.
-    const QRect wanted = frameGeometry();
-    const QSize margins = wanted.size() - size();
-    const QScreen *onScreen = QGuiApplication::screenAt(wanted.topLeft());
-    if (!onScreen)
-        onScreen = QGuiApplication::primaryScreen();
-    if (!onScreen)
-        return;
-    const QRect place = WindowFit::ontoScreen(wanted, onScreen->availableGeometry(),
-                                              minimumSize().expandedTo(minimumSizeHint()) + margins);
-    if (place == wanted)
-        return;
-    move(place.topLeft());
-    resize(place.size() - margins);
 }
 
 void TLedgerwind1::FitOptionFields()

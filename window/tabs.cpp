@@ -3,6 +3,7 @@
 
 #include "platform/dataset/dataset.h"
 #include "reports/prntprmt.h"
+#include "window/dialogkeys.h"
 #include "window/gridsetup.h"
 #include "window/helpwin.h"
 #include "window/ledgerwind.h"
@@ -160,8 +161,7 @@ void TLedgerwind1::TPrintBtnClick()
     // The print dialog is made at start-up; only a run without it makes one.
     if (!PRINT_FLG)
         PrntPrmt1 = new TPrntPrmt1;
-    PrntPrmt1->show();
-    PrntPrmt1->raise();
+    DialogKeys::present(PrntPrmt1);
 }
 
 void TLedgerwind1::THelpBtnClick()
