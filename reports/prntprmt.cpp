@@ -2,6 +2,8 @@
 
 #include "reports/reporttext.h"
 #include "window/dialoghook.h"
+#include "window/dialogkeys.h"
+#include "window/framefit.h"
 #include "window/helpwin.h"
 #include "window/ledgerwind.h"
 
@@ -78,6 +80,10 @@ TPrntPrmt1::TPrntPrmt1(QWidget *parent)
     connect(OKBtn, &QPushButton::clicked, this, &TPrntPrmt1::OKBtnClick);
     connect(CloseBtn, &QPushButton::clicked, this, &TPrntPrmt1::CloseBtnClick);
     connect(HelpBtn, &QPushButton::clicked, this, &TPrntPrmt1::HelpBtnClick);
+    DialogKeys::prepare(this, OKBtn, CloseBtn);
+    // Placed beside the main window, 20 above it: the title bar still stays
+    // on the screen.
+    FrameFit::watch(this, false);
 
     FormCreate();
 }

@@ -27,12 +27,11 @@ void CreateProgramWindows()
     FrameFit::watch(Ledgerwind1, true);
     FrameFit::watch(HelpWin1, true);
     DialogKeys::prepare(MessageWin1, MessageWin1->OKBtn, MessageWin1->CancelBtn);
-    DialogKeys::prepare(PrntPrmt1, PrntPrmt1->OKBtn, PrntPrmt1->CloseBtn);
     DialogKeys::prepare(SelectDate1, SelectDate1->OKBtn, SelectDate1->CloseBtn);
     DialogKeys::prepare(ReName1, ReName1->OKBtn, ReName1->CloseBtn);
     DialogKeys::prepare(MergeAcc1, MergeAcc1->OKBtn, MergeAcc1->CloseBtn);
-    for (QWidget *dialog : std::initializer_list<QWidget *>{MessageWin1, PrntPrmt1, SelectDate1,
-                                                           ReName1, MergeAcc1})
+    for (QWidget *dialog : std::initializer_list<QWidget *>{MessageWin1, SelectDate1, ReName1,
+                                                           MergeAcc1})
         FrameFit::watch(dialog, false);
 }
 
