@@ -201,7 +201,7 @@ void TLedgerwind1::TQuoteBtnClick()
 {
     // A run already walking the summary (button, timer, a single quote or a
     // names run) is never entered a second time.
-    if (QuoteWorkBusy())
+    if (QuoteWorkBusy() || !StorePendingEntries())
         return;
 
     const QString account = CURRENT_ACCOUNT;

@@ -15,7 +15,7 @@ void TLedgerwind1::TSinglQtBtnClick()
 {
     // While a quote or names run walks the summary view, its current row
     // belongs to that run.
-    if (QuoteWorkBusy())
+    if (QuoteWorkBusy() || !StorePendingEntries())
         return;
     const QModelIndex selected =
         StringGrid1->selectionModel() ? StringGrid1->selectionModel()->currentIndex() : QModelIndex();

@@ -29,9 +29,11 @@ void TLedgerwind1::Timer1Timer()
                     + locale.toString(now.time(), QLocale::LongFormat));
 
     // A run that comes due while a quote or names run is still going is
-    // skipped rather than started inside it; the timing starts over.
+    // skipped rather than started inside it; the timing starts over. So is
+    // one that comes due while the user has a holding or transaction pending:
+    // the run would reload the views under it.
     const auto outcome = m_autoQuoteTiming.tick(TIME1, TIME2, TIME_ACCUM, USE_TIMER_FLG,
-                                                TIMER_INTERVAL, QuoteWorkBusy());
+                                                TIMER_INTERVAL, QuoteWorkBusy() || EntryPending());
     if (outcome == AutoQuoteTiming::Outcome::RunDue)
         TQuoteBtnClick();
 }

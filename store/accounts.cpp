@@ -2,7 +2,9 @@
 // account, the account panel's save, and the two delete commands.
 
 #include "platform/dataset/dataset.h"
+#include "store/renumber.h"
 #include "store/tables.h"
+#include "store/viewsync.h"
 #include "window/accounttree.h"
 #include "window/ledgerwind.h"
 #include "window/messagewin.h"
@@ -10,6 +12,7 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QFile>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,6 +81,91 @@ void TLedgerwind1::GetAccounts()
     ClientDataSet4->close();
 }
 
+void TLedgerwind1::FillStartAccountList()
+{
+    const QString chosen = CMBSTRTACCNT->currentIndex() >= 0 ? CMBSTRTACCNT->currentText() : QString();
+    CMBSTRTACCNT->clear();
+    for (int row = 0; row < ClientDataSet4->recordCount(); ++row)
+        CMBSTRTACCNT->addItem(ClientDataSet4->valueAt(row, kAcctAccountName).toString());
+    const int entry = chosen.isEmpty() ? -1 : CMBSTRTACCNT->findText(chosen);
+    if (entry >= 0)
+        CMBSTRTACCNT->setCurrentIndex(entry);
+    else
+        SelectStoredStartAccount();
+}
+
+bool TLedgerwind1::LocateAccount(const QString &number)
+{
+    DataSet &accounts = *ClientDataSet4;
+    if (accounts.locate(QStringLiteral("AccountNo"), {number}))
+        return true;
+    const QString shown = number.trimmed();
+    for (int row = 0; row < accounts.recordCount(); ++row) {
+        if (accounts.valueAt(row, kAcctAccountNo).toString().trimmed() == shown) {
+            accounts.setRecNo(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TLedgerwind1::RenumberAccount(const QString &from, const QString &to)
+{
+    OpenDataFile4();
+    const bool taken = ClientDataSet4->locate(QStringLiteral("AccountNo"), {to});
+    ClientDataSet4->close();
+    if (to.isEmpty() || taken) {
+        MESSAGEWIN_MSG = (to.isEmpty() ? QStringLiteral("An Account Number cannot be empty")
+                                       : QStringLiteral("The Account Number \"%1\" is already used by "
+                                                        "another Account").arg(to))
+            + QStringLiteral(": the Account keeps its number \"%1\".").arg(from);
+        MessageWin1->ShowModal();
+        return false;
+    }
+    if (!StorePendingEntries())
+        return false;
+
+    // The views write what they hold, the files are renumbered, and the views
+    // and the tree show the files again, also when one could not be written.
+    QString failure;
+    try {
+        for (DataSet *view : {ClientDataSet1, ClientDataSet2, ClientDataSet3})
+            if (view->isActive() && view->isModified())
+                view->saveToFile();
+        for (const QString &file : {Tables::AccountsFile, Tables::SummaryFile,
+                                    Tables::PurchasesFile, Tables::HistoryFile}) {
+            const QString path = ROOTPATH + FILE_DELIM + file;
+            if (QFile::exists(path))
+                AccountNumbers::renumberFile(path, from, to);
+        }
+    } catch (const DataSetError &error) {
+        failure = error.message();
+    }
+    for (DataSet *view : {ClientDataSet1, ClientDataSet6, ClientDataSet2, ClientDataSet3})
+        if (view->isActive())
+            ViewSync::reload(*view);
+
+    GetAccounts();
+    ClientDataSet1->setFilter(QString());
+    LoadSummary();
+    OpenDataFile4();
+    if (LocateAccount(failure.isEmpty() ? to : from)) {
+        CURRENT_ACCOUNT = ClientDataSet4->text(kAcctAccountNo);
+        FIRST_ACCOUNT = ClientDataSet4->text(kAcctFrstAccountNo);
+    }
+    ClientDataSet4->close();
+    ClientDataSet1->setFilter(Tables::accountFilter(CURRENT_ACCOUNT));
+    const int node = FindAccountinTree(CURRENT_ACCOUNT);
+    if (node >= 0) {
+        TreeView1->clearSelection();
+        TreeView1->setCurrentItem(TreeView1->topLevelItem(node));
+        TreeView1->topLevelItem(node)->setSelected(true);
+    }
+    if (!failure.isEmpty())
+        throw DataSetError(failure);
+    return true;
+}
+
 void TLedgerwind1::LoadSummary()
 {
     // The rows come by account: each account's node is sought once and
@@ -125,6 +213,10 @@ void TLedgerwind1::LoadSummary()
 void TLedgerwind1::CreateNewAccount()
 {
     try {
+        // A new account starts from empty fields, not the last account's.
+        m_panelAccount.clear();
+        for (QLineEdit *field : {Edit1, Edit2, Edit3})
+            field->clear();
         Panel1->show();
         Panel1->raise();
         auto *node = new QTreeWidgetItem(TreeView1);
@@ -141,9 +233,15 @@ void TLedgerwind1::TNewBtnClick()
 
 void TLedgerwind1::PSaveBtnClick()
 {
+    const QString number = Tables::accountNumberToStore(Edit1->text());
+    // A panel opened on an account and saved with another number renumbers
+    // that account, or says why it cannot; it never adds a second account.
+    if (!m_panelAccount.isEmpty() && number != m_panelAccount
+        && !RenumberAccount(m_panelAccount, number))
+        return;
+    m_panelAccount = number;
     OpenDataFile4();
     ClientDataSet4->setIndexFieldNames(QStringLiteral("AccountNo"));
-    const QString number = Tables::accountNumberToStore(Edit1->text());
     if (ClientDataSet4->locate(QStringLiteral("AccountNo"), {number}))
         ClientDataSet4->edit();
     else
@@ -178,6 +276,7 @@ void TLedgerwind1::PSaveBtnClick()
         if (FIRST_ACCOUNT.isEmpty())
             FIRST_ACCOUNT = number;
     }
+    FillStartAccountList();
     ClientDataSet4->close();
     SetOnButns();
     TreeView1Click();
@@ -197,7 +296,7 @@ void TLedgerwind1::pmnuDeleteClick()
 
     const QString deleted = CURRENT_ACCOUNT;
     OpenDataFile4();
-    if (ClientDataSet4->locate(QStringLiteral("AccountNo"), {CURRENT_ACCOUNT}))
+    if (LocateAccount(CURRENT_ACCOUNT))
         ClientDataSet4->deleteRecord();
     ClientDataSet4->close();
 

@@ -84,6 +84,30 @@ static bool confirm(TLedgerwind1 *window, const QString &text)
     return !window->CANCEL_FLG;
 }
 
+bool TLedgerwind1::HoldingEntryPasses()
+{
+    if (ClientDataSet1->text(SumSymbol).isEmpty()) {
+        confirm(this, QStringLiteral("You cannot Save a Stock Entry without a Valid Symbol."));
+        return false;
+    }
+    return true;
+}
+
+bool TLedgerwind1::TransactionEntryPasses()
+{
+    const DataSet &purchases = *ClientDataSet2;
+    const bool sale = purchases.text(PurTransaction) == QLatin1String("Sell");
+    if (sale && purchases.value(PurQuantity).toDouble() > ClientDataSet1->value(SumQuantity).toDouble()) {
+        confirm(this, QStringLiteral("The Sell Quantity cannot be Greater than Total Quantities Purchase."));
+        return false;
+    }
+    if (sale && purchases.text(PurTransactionDate) < WKFRSTTRANDATE) {
+        confirm(this, QStringLiteral("The Sell Date cannot be Earlier than the Purchase Date."));
+        return false;
+    }
+    return true;
+}
+
 void TLedgerwind1::TSaveBtnClick()
 {
     QWidget *tab = TabControl1->currentWidget();
@@ -91,10 +115,8 @@ void TLedgerwind1::TSaveBtnClick()
         WKTRANSACTION = QStringLiteral("Chart");
         DataSet &summary = *ClientDataSet1;
         if (isEditing(summary)) {
-            if (summary.text(SumSymbol).isEmpty()) {
-                confirm(this, QStringLiteral("You cannot Save a Stock Entry without a Valid Symbol."));
+            if (!HoldingEntryPasses())
                 return; // the row stays pending
-            }
             summary.setValue(SumName, summary.value(SumSymbol));
             const QVariantList holding{summary.value(SumAccountNo), summary.value(SumSymbol)};
             summary.post();
@@ -108,15 +130,8 @@ void TLedgerwind1::TSaveBtnClick()
         }
     } else if (tab == TabItem2) {
         DataSet &purchases = *ClientDataSet2;
-        const bool sale = purchases.text(PurTransaction) == QLatin1String("Sell");
-        if (sale && purchases.value(PurQuantity).toDouble() > ClientDataSet1->value(SumQuantity).toDouble()) {
-            confirm(this, QStringLiteral("The Sell Quantity cannot be Greater than Total Quantities Purchase."));
+        if (!TransactionEntryPasses())
             return;
-        }
-        if (sale && purchases.text(PurTransactionDate) < WKFRSTTRANDATE) {
-            confirm(this, QStringLiteral("The Sell Date cannot be Earlier than the Purchase Date."));
-            return;
-        }
         if (isEditing(purchases)) {
             const QVariantList holding{purchases.value(PurAccountNo), purchases.value(PurSymbol)};
             if (!SaveTransaction())
@@ -281,10 +296,7 @@ void TLedgerwind1::CalOKBtnClick()
 
 void TLedgerwind1::CanPurBtnClick()
 {
-    Panel5->hide();
-    Panel5->Tag = 0;
-    if (isEditing(*ClientDataSet2))
-        SaveTransaction();
+    StorePendingTransaction();
 }
 
 bool TLedgerwind1::SaveTransaction()
@@ -336,15 +348,52 @@ bool TLedgerwind1::SaveTransaction()
 
 void TLedgerwind1::QuoteInputExitBtnClick()
 {
+    StorePendingHolding();
+}
+
+bool TLedgerwind1::StorePendingTransaction()
+{
+    DataSet &purchases = *ClientDataSet2;
+    if (isEditing(purchases) && !purchases.isRowModified())
+        purchases.cancel(); // nothing typed: nothing to keep
+    if (isEditing(purchases)) {
+        if (!TransactionEntryPasses())
+            return false;
+        Panel5->hide();
+        Panel5->Tag = 0;
+        return SaveTransaction(); // shows the panel again when the row could not be stored
+    }
+    Panel5->hide();
+    Panel5->Tag = 0;
+    return true;
+}
+
+bool TLedgerwind1::StorePendingHolding()
+{
+    DataSet &summary = *ClientDataSet1;
+    if (isEditing(summary) && !summary.isRowModified())
+        summary.cancel(); // nothing typed: nothing to keep
+    if (isEditing(summary)) {
+        if (!HoldingEntryPasses())
+            return false;
+        summary.post();
+        summary.saveToFile();
+        // Closing the all-accounts view must not write rows from before this save.
+        ViewSync::dropUnsavedChanges(*ClientDataSet6);
+        ClientDataSet6->close();
+        OpenDataFile();
+    }
     Panel6->hide();
     Panel6->Tag = 0;
-    DataSet &summary = *ClientDataSet1;
-    if (!isEditing(summary))
-        return;
-    summary.post();
-    summary.saveToFile();
-    // Closing the all-accounts view must not write rows from before this save.
-    ViewSync::dropUnsavedChanges(*ClientDataSet6);
-    ClientDataSet6->close();
-    OpenDataFile();
+    return true;
+}
+
+bool TLedgerwind1::StorePendingEntries()
+{
+    return StorePendingHolding() && StorePendingTransaction();
+}
+
+bool TLedgerwind1::EntryPending() const
+{
+    return isEditing(*ClientDataSet1) || isEditing(*ClientDataSet2);
 }

@@ -136,6 +136,19 @@ void PurchaseBeforePostRule(DataSet &purchases)
     });
 }
 
+void PurchaseDateEnteredRule(DataSet &purchases)
+{
+    guarded([&] {
+        const bool editing = purchases.state() == DataSet::State::Edit
+                             || purchases.state() == DataSet::State::Insert;
+        if (!editing || purchases.isNull(PurTransDateDsp))
+            return;
+        const QString key = FlopDate(purchases.value(PurTransDateDsp).toDateTime());
+        if (purchases.text(PurTransactionDate) != key)
+            purchases.setValue(PurTransactionDate, key);
+    });
+}
+
 void HistoryBeforePostRule(DataSet &history)
 {
     guarded([&] {

@@ -34,6 +34,10 @@ void SummaryBeforePostRule(DataSet &summary);
 void PurchaseNewRecordRule(DataSet &purchases, const DataSet &summary, const QString &wkTransaction);
 // Purchase before post: a sale's quantity made negative, Extension, TransactionDate, LastUpdated.
 void PurchaseBeforePostRule(DataSet &purchases);
+// A transaction date entered into a row being edited, typed or picked,
+// gives the row its date key at once, as the calendar does: the sale check
+// compares the key before the row is posted.
+void PurchaseDateEnteredRule(DataSet &purchases);
 // History before post: Extension, LastUpdated, DateCreated (rewritten on every post).
 void HistoryBeforePostRule(DataSet &history);
 

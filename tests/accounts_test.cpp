@@ -283,11 +283,148 @@ private slots:
         QCOMPARE(w->Edit3->text(), QString("Long term"));
 
         w->Panel1->hide();
-        w->pmnuAddNewClick(); // "New Account" node, fields kept
+        w->pmnuAddNewClick(); // "New Account" node and empty fields
+        for (QLineEdit *field : {w->Edit1, w->Edit2, w->Edit3})
+            QCOMPARE(field->text(), QString());
         select(accountNode(1));
-        w->pmnuEditClick();
+        w->pmnuEditClick(); // the node holds no number: nothing is set
         QVERIFY(w->Panel1->isVisible());
-        QCOMPARE(w->Edit1->text(), QString("1001"));
+        QCOMPARE(w->Edit1->text(), QString());
+    }
+
+    // An account saved during the run is offered as start account at once.
+    void savedAccountJoinsStartAccountList()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeTable("Accounts.cds", Tables::accountFields(), {account("1001", "Main", "B")});
+        Session session;
+        session.start();
+        TLedgerwind1 *w = Ledgerwind1;
+        w->CMBSTRTACCNT->setCurrentIndex(0);
+        w->TNewBtnClick();
+        w->Edit1->setText("2002");
+        w->Edit2->setText("Second");
+        w->PSaveBtnClick();
+        QStringList entries;
+        for (int i = 0; i < w->CMBSTRTACCNT->count(); ++i)
+            entries << w->CMBSTRTACCNT->itemText(i);
+        QCOMPARE(entries, QStringList({"Main", "Second"}));
+        QCOMPARE(w->CMBSTRTACCNT->currentText(), QString("Main")); // the choice stays
+    }
+
+    // A new number typed for an account opened with "Edit Account
+    // Information" renumbers it in every table; a number another account has
+    // is refused and nothing changes.
+    void renumberAccount_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("free number") << "9009" << "";
+        QTest::newRow("number in use") << "2002"
+                                       << "The Account Number \"2002\" is already used by another "
+                                          "Account: the Account keeps its number \"1001\".";
+        QTest::newRow("no number") << " "
+                                   << "An Account Number cannot be empty: the Account keeps its "
+                                      "number \"1001\".";
+    }
+    void renumberAccount()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, notice);
+        TestSupport::ScopedWorkDir dir;
+        writeTable("Accounts.cds", Tables::accountFields(),
+                   {account("1001", "Main", "B"), account("2002", "Other", "C")});
+        writeTable("Summary.cds", Tables::summaryFields(),
+                   {holding("1001", "IBM", "Intl", 1.0, 1.0, 1.0, 0.0),
+                    holding("2002", "KO", "Coke", 1.0, 1.0, 1.0, 0.0)});
+        writeTable("Purchases.cds", Tables::purchaseFields(),
+                   {{QVariant(), "1001", "1001", "IBM", "Intl", 1.0, 1.0, 1.0}});
+        writeTable("History.cds", Tables::historyFields(),
+                   {{QVariant(), "1001", "1001", "IBM", "Intl", 1.0, 1.0, 1.0}});
+        const QStringList files{"Summary.cds", "Purchases.cds", "History.cds"};
+        QList<QByteArray> before;
+        for (const QString &file : files)
+            before << fileBytes(file);
+        Session session(true);
+        session.start();
+        TLedgerwind1 *w = Ledgerwind1;
+        w->show();
+        select(accountNode(0));
+        w->TreeView1Click();
+        w->pmnuEditClick();
+        w->Edit1->setText(number);
+        w->PSaveBtnClick();
+
+        QCOMPARE(session.asked, notice.isEmpty() ? QStringList() : QStringList{notice});
+        if (!notice.isEmpty()) {
+            for (int i = 0; i < files.size(); ++i)
+                QCOMPARE(fileBytes(files[i]), before[i]);
+            QCOMPARE(accountNumbersOnFile(), QStringList({"1001", "2002"}));
+            QCOMPARE(accountNode(0)->text(0), QString("1001 - Main - B"));
+            return;
+        }
+        QStringList numbers = accountNumbersOnFile();
+        numbers.sort();
+        QCOMPARE(numbers, QStringList({"2002", "9009"}));
+        for (const QString &file : files) {
+            QStringList owners;
+            for (const QVariantList &row : readTable(file))
+                owners << row[1].toString() + "/" + row[2].toString() + "/" + row[3].toString();
+            owners.sort();
+            QVERIFY2(!owners.join(',').contains("1001"), qPrintable(file + ": " + owners.join(',')));
+            QVERIFY2(owners.contains("9009/9009/IBM"), qPrintable(file + ": " + owners.join(',')));
+        }
+        QCOMPARE(w->TreeView1->topLevelItemCount(), 2);
+        const int node = w->FindAccountinTree("9009");
+        QVERIFY(node >= 0);
+        QCOMPARE(accountNode(node)->text(0), QString("9009 - Main - B"));
+        QCOMPARE(accountNode(node)->childCount(), 1);
+        QCOMPARE(w->CURRENT_ACCOUNT, QString("9009"));
+        QCOMPARE(w->ClientDataSet1->recordCount(), 1);
+    }
+
+    // With no holdings anywhere, the start account chosen and saved is the
+    // current account after a restart.
+    void startAccountWithoutHoldings()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeTable("Accounts.cds", Tables::accountFields(),
+                   {account("1001", "First", "A"), account("2002", "Second", "B")});
+        Session session;
+        session.start();
+        TLedgerwind1 *w = Ledgerwind1;
+        w->TabControl1->setCurrentWidget(w->TabItem5);
+        w->CMBSTRTACCNT->setCurrentIndex(w->CMBSTRTACCNT->findText("Second"));
+        w->TSaveBtnClick();
+        session.stop();
+        session.start();
+        w = Ledgerwind1;
+        w->show();
+        QCOMPARE(w->CURRENT_ACCOUNT, QString("2002"));
+        QCOMPARE(w->ClientDataSet1->filter(), QString("[AccountNo] = '2002'"));
+    }
+
+    // An account number stored with blanks at either end is the account its
+    // node shows: selected and deleted like any other.
+    void accountNumberWithBlanksFound()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeTable("Accounts.cds", Tables::accountFields(),
+                   {account("1001", "Main", "B"), account(" 2002 ", "Other", "C")});
+        writeTable("Summary.cds", Tables::summaryFields(),
+                   {holding("1001", "IBM", "Intl", 1.0, 1.0, 1.0, 0.0)});
+        Session session(true);
+        session.start();
+        TLedgerwind1 *w = Ledgerwind1;
+        w->show();
+        const int node = w->FindAccountinTree(" 2002 ");
+        QVERIFY(node >= 0);
+        select(accountNode(node));
+        w->TreeView1Click();
+        QCOMPARE(w->CURRENT_ACCOUNT, QString(" 2002 "));
+        w->pmnuDeleteClick();
+        QCOMPARE(accountNumbersOnFile(), QStringList({"1001"}));
+        QCOMPARE(w->TreeView1->topLevelItemCount(), 1);
     }
 
     void savingExistingAccountResetsTotals()

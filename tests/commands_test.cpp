@@ -260,18 +260,21 @@ private slots:
     void saleChecks_data()
     {
         QTest::addColumn<double>("quantity");
-        QTest::addColumn<QDate>("picked"); // invalid: the date was typed, not picked
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<bool>("picked"); // else entered into the row, as typing does
         QTest::addColumn<QString>("notice");
-        QTest::newRow("more than held") << 50.0 << QDate(2016, 4, 1) << kMsgSellQty;
-        QTest::newRow("all that is held") << 40.0 << QDate(2016, 4, 1) << QString();
-        QTest::newRow("same day as the purchase") << 10.0 << QDate(2016, 3, 5) << QString();
-        QTest::newRow("before the purchase") << 10.0 << QDate(2016, 3, 4) << kMsgSellDate;
-        QTest::newRow("date typed, not picked") << 10.0 << QDate() << kMsgSellDate;
+        QTest::newRow("more than held") << 50.0 << QDate(2016, 4, 1) << true << kMsgSellQty;
+        QTest::newRow("all that is held") << 40.0 << QDate(2016, 4, 1) << true << QString();
+        QTest::newRow("same day as the purchase") << 10.0 << QDate(2016, 3, 5) << true << QString();
+        QTest::newRow("before the purchase") << 10.0 << QDate(2016, 3, 4) << true << kMsgSellDate;
+        QTest::newRow("date typed, not picked") << 10.0 << QDate(2016, 4, 1) << false << QString();
+        QTest::newRow("typed before the purchase") << 10.0 << QDate(2016, 3, 4) << false << kMsgSellDate;
     }
     void saleChecks()
     {
         QFETCH(double, quantity);
-        QFETCH(QDate, picked);
+        QFETCH(QDate, date);
+        QFETCH(bool, picked);
         QFETCH(QString, notice);
         TestSupport::ScopedWorkDir dir;
         writeFixture();
@@ -286,11 +289,11 @@ private slots:
         QCOMPARE(w->ClientDataSet2->text(PurTransaction), QString("Sell"));
         w->ClientDataSet2->setValue(PurQuantity, quantity);
         w->ClientDataSet2->setValue(PurPrice, 12.0);
-        if (picked.isValid()) {
-            w->Calendar1->setSelectedDate(picked);
+        if (picked) {
+            w->Calendar1->setSelectedDate(date);
             w->CalOKBtnClick();
         } else {
-            w->ClientDataSet2->setValue(PurTransDateDsp, QDateTime(QDate(2016, 4, 1), QTime(0, 0)));
+            w->ClientDataSet2->setValue(PurTransDateDsp, QDateTime(date, QTime(0, 0)));
         }
         w->TSaveBtnClick();
 
@@ -310,25 +313,88 @@ private slots:
         }
     }
 
-    void transactionPanelStopPostsWithoutChecks()
+    // The panels' stop buttons make Save's checks: a refused row stays
+    // pending with its panel open and nothing of it reaches the files; a new
+    // row nothing was typed into is dropped without a word.
+    void panelStopButtonsMakeSavesChecks_data()
     {
+        QTest::addColumn<bool>("holding");  // the holding panel, else the transaction panel
+        QTest::addColumn<QVariant>("quantity"); // typed, or none
+        QTest::addColumn<QDate>("date");        // of a sale
+        QTest::addColumn<QString>("notice");    // "" when the row is stored or dropped
+        QTest::addColumn<int>("rowsAfter");     // AAA transactions, or holdings of 1001
+        QTest::newRow("sale above the holding") << false << QVariant(50.0) << QDate(2017, 1, 10)
+                                                << kMsgSellQty << 1;
+        QTest::newRow("sale before the first purchase") << false << QVariant(10.0) << QDate(2016, 1, 1)
+                                                        << kMsgSellDate << 1;
+        QTest::newRow("sale within the holding") << false << QVariant(30.0) << QDate(2017, 1, 10)
+                                                 << "" << 2;
+        QTest::newRow("holding without a symbol") << true << QVariant(5.0) << QDate() << kMsgNoSymbol << 2;
+        QTest::newRow("new holding, nothing typed") << true << QVariant() << QDate() << "" << 2;
+    }
+    void panelStopButtonsMakeSavesChecks()
+    {
+        QFETCH(bool, holding);
+        QFETCH(QVariant, quantity);
+        QFETCH(QDate, date);
+        QFETCH(QString, notice);
+        QFETCH(int, rowsAfter);
         TestSupport::ScopedWorkDir dir;
         writeFixture();
         WindowSession w;
         Answers answers;
-        showTab(w, w->TabItem2);
+        showTab(w, holding ? w->TabItem1 : w->TabItem2);
         selectHolding(w, "1001", "AAA");
         w->TAddRowBtnClick();
+        DataSet *table = holding ? w->ClientDataSet1 : w->ClientDataSet2;
+        Panel *panel = holding ? w->Panel6 : w->Panel5;
+        if (!holding) {
+            w->pmnuSellClick();
+            w->ClientDataSet2->setValue(PurTransDateDsp, QDateTime(date, QTime(0, 0)));
+        }
+        if (quantity.isValid())
+            table->setValue(holding ? int(SumQuantity) : int(PurQuantity), quantity);
+        holding ? w->QuoteInputExitBtnClick() : w->CanPurBtnClick();
+
+        QCOMPARE(answers.texts(), notice.isEmpty() ? QStringList() : QStringList{notice});
+        QCOMPARE(editing(table), !notice.isEmpty());
+        QCOMPARE(panel->isHidden(), notice.isEmpty());
+        QCOMPARE(panel->Tag, notice.isEmpty() ? 0 : 1);
+        if (holding) {
+            QCOMPARE(StoreFixture::readRows(Tables::SummaryFile).size(), rowsAfter);
+            return;
+        }
+        QCOMPARE(rowsOf(Tables::PurchasesFile, "AAA").size(), rowsAfter);
+        QCOMPARE(StoreFixture::summaryRow("1001", "AAA").value(SumQuantity).toDouble(),
+                 notice.isEmpty() ? 10.0 : 40.0);
+        QVERIFY(rowsOf(Tables::HistoryFile, "AAA").isEmpty()); // no snapshot either way
+    }
+
+    // A sale whose date was typed is checked against the first purchase by
+    // that date, as one picked in the calendar.
+    void saleWithTypedDateIsTakenBySave()
+    {
+        TestSupport::ScopedWorkDir dir;
+        StoreFixture::writeAccounts({"1001"});
+        StoreFixture::writeSummary({{"1001", "IBM", "IBM", 33.3333, 20, 10}});
+        StoreFixture::writePurchases({{"1001", "IBM", "Purchase", 20, 10, QDate(2016, 3, 5)},
+                                      {"1001", "IBM", "Purchase", 13.3333, 10, QDate(2016, 6, 15)}});
+        WindowSession w;
+        Answers answers;
+        showTab(w, w->TabItem2);
+        selectHolding(w, "1001", "IBM");
+        w->TAddRowBtnClick();
         w->pmnuSellClick();
-        w->ClientDataSet2->setValue(PurQuantity, 50.0); // more than held, no date
-        w->CanPurBtnClick();
-        QVERIFY(answers.asked.isEmpty());
-        QVERIFY(w->Panel5->isHidden());
-        QCOMPARE(w->Panel5->Tag, 0);
-        const QList<QVariantList> trades = rowsOf(Tables::PurchasesFile, "AAA");
-        QCOMPARE(trades.size(), 2);
-        QCOMPARE(StoreFixture::summaryRow("1001", "AAA").value(SumQuantity).toDouble(), -10.0);
-        QVERIFY(rowsOf(Tables::HistoryFile, "AAA").isEmpty());
+        for (auto [edit, text] : {std::pair<QLineEdit *, QString>{w->Edit5, "30"}, {w->Edit7, "2017-01-10"}}) {
+            edit->setText(text);
+            emit edit->editingFinished();
+        }
+        w->TSaveBtnClick();
+        QCOMPARE(answers.texts(), QStringList());
+        const QList<QVariantList> trades = rowsOf(Tables::PurchasesFile, "IBM");
+        QCOMPARE(trades.size(), 3);
+        QCOMPARE(trades.last().value(PurTransactionDate).toString(), QString("20170110000"));
+        QCOMPARE(trades.last().value(PurQuantity).toDouble(), -30.0);
     }
 
     void calendarWritesDateWithoutPosting()

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <memory>
 
@@ -86,38 +87,66 @@ private slots:
         QCOMPARE(parsed, ok);
     }
 
-    // Dates show a four-digit year; a two-digit year typed in lands within 50
-    // years of today, not in the 1900s.
+    // Typed dates in the forms of the locale the test runs under (the same
+    // table runs under en_US, de_DE and C): short and long forms, with or
+    // without leading zeros, ISO; a two-digit year lands within 50 years of
+    // today, not in the 1900s. Anything else is refused with a message that
+    // shows the form to type.
     void typedDates_data()
     {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("en_US");
+        QTest::addColumn<QString>("de_DE");
+        QTest::addColumn<QString>("C");
+        QTest::addColumn<QDate>("date"); // invalid: refused
         const int year = QDate::currentDate().year();
-        const auto twoDigits = [](int y) { return QString::number(y % 100).rightJustified(2, '0'); };
-        QTest::newRow("two-digit year") << "en_US" << "3/5/16" << QDate(2016, 3, 5);
-        QTest::newRow("four-digit year") << "en_US" << "3/5/2016" << QDate(2016, 3, 5);
-        QTest::newRow("four digits keep an old year") << "en_US" << "3/5/1916" << QDate(1916, 3, 5);
-        QTest::newRow("49 years ahead") << "en_US" << "1/2/" + twoDigits(year + 49)
-                                        << QDate(year + 49, 1, 2);
-        QTest::newRow("50 years back") << "en_US" << "1/2/" + twoDigits(year + 50)
-                                       << QDate(year - 50, 1, 2);
-        QTest::newRow("with a time") << "en_US" << "3/5/16 9:30 AM" << QDate(2016, 3, 5);
-        QTest::newRow("ISO") << "en_US" << "2016-03-05" << QDate(2016, 3, 5);
-        QTest::newRow("comma-decimal locale") << "de_DE" << "05.03.16" << QDate(2016, 3, 5);
-        QTest::newRow("not a date") << "en_US" << "soon" << QDate();
-        QTest::newRow("no such day") << "en_US" << "2/30/16" << QDate();
+        const auto yy = [](int y) { return QString::number(y % 100).rightJustified(2, '0'); };
+        const QDate march5(2016, 3, 5);
+        QTest::newRow("short, no leading zeros") << "3/5/16" << "5.3.16" << "3/5/16" << march5;
+        QTest::newRow("short, leading zeros") << "03/05/16" << "05.03.16" << "03/05/16" << march5;
+        QTest::newRow("four-digit year") << "3/5/2016" << "5.3.2016" << "3/5/2016" << march5;
+        QTest::newRow("four-digit year, leading zeros")
+            << "03/05/2016" << "05.03.2016" << "03/05/2016" << march5;
+        QTest::newRow("as shown") << "3/5/2016" << "05.03.2016" << "5 Mar 2016" << march5;
+        QTest::newRow("long form") << "Saturday, March 5, 2016" << "Samstag, 5. März 2016"
+                                   << "Saturday, 5 March 2016" << march5;
+        QTest::newRow("long form without the weekday")
+            << "March 5, 2016" << "5. März 2016" << "5 March 2016" << march5;
+        QTest::newRow("ISO") << "2016-03-05" << "2016-03-05" << "2016-03-05" << march5;
+        QTest::newRow("with a time") << "3/5/16 9:30 AM" << "05.03.16 09:30"
+                                     << "5 Mar 2016 09:30:00" << march5;
+        QTest::newRow("four digits keep an old year")
+            << "3/5/1916" << "5.3.1916" << "3/5/1916" << QDate(1916, 3, 5);
+        QTest::newRow("49 years ahead") << "1/2/" + yy(year + 49) << "2.1." + yy(year + 49)
+                                        << "1/2/" + yy(year + 49) << QDate(year + 49, 1, 2);
+        QTest::newRow("50 years back") << "1/2/" + yy(year + 50) << "2.1." + yy(year + 50)
+                                       << "1/2/" + yy(year + 50) << QDate(year - 50, 1, 2);
+        QTest::newRow("no such month") << "13/32/16" << "32.13.16" << "13/32/16" << QDate();
+        QTest::newRow("no such day") << "2/30/16" << "30.2.16" << "2/30/16" << QDate();
+        QTest::newRow("another locale's form") << "31.12.2016" << "12/31/2016" << "31.12.2016"
+                                               << QDate();
+        QTest::newRow("not a date") << "soon" << "bald" << "soon" << QDate();
     }
     void typedDates()
     {
-        QFETCH(QString, locale);
-        QFETCH(QString, text);
-        QFETCH(QDate, date);
+        // The locale the test runs under (LC_ALL), not the tests' usual en_US.
         const QLocale previous;
-        QLocale::setDefault(QLocale(locale));
+        QLocale::setDefault(QLocale::system());
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(previous); });
+        const QString locale = QLocale().name();
+        const QHash<QString, QString> example{
+            {"en_US", "12/31/2016"}, {"de_DE", "31.12.2016"}, {"C", "31 Dec 2016"}};
+        if (!example.contains(locale))
+            QSKIP(qPrintable("no column for the locale " + locale));
+        QFETCH(QString, en_US);
+        QFETCH(QString, de_DE);
+        QFETCH(QString, C);
+        const QString text = QHash<QString, QString>{{"en_US", en_US}, {"de_DE", de_DE}, {"C", C}}[locale];
+        QFETCH(QDate, date);
         const QDateTime moment = parseDisplayDateTime(text);
-        QLocale::setDefault(previous);
         QCOMPARE(moment.date(), date);
+        if (!date.isValid())
+            QCOMPARE(dateEntryRefusal(text),
+                     "The date \"" + text + "\" was not taken: type it as " + example[locale] + ".");
     }
 
     void datesShowFourDigitYears_data()

@@ -186,6 +186,16 @@ private slots:
             << "StringGrid2:5"
             << ""
             << "-inf" << notFinite.arg("Quantity", "-inf");
+        QTest::newRow("transaction quantity with a letter")
+            << "Edit5" << "" << "12x" << notFinite.arg("Quantity", "12x");
+        QTest::newRow("transaction price in letters")
+            << "Edit6" << "" << "abc" << notFinite.arg("Price", "abc");
+        QTest::newRow("holding quantity in letters")
+            << "Edit10" << "" << "abc" << notFinite.arg("Quantity", "abc");
+        QTest::newRow("quotes grid price with a letter")
+            << "StringGrid1:6" << "" << "12x" << notFinite.arg("Price", "12x");
+        QTest::newRow("transactions grid price in letters")
+            << "StringGrid2:6" << "" << "abc" << notFinite.arg("Price", "abc");
     }
     void typedNumbersRefused()
     {
@@ -225,6 +235,38 @@ private slots:
         QVERIFY(allNumbersFinite(Tables::PurchasesFile));
         for (int field : { int(SumQuantity), int(SumPrice), int(SumExtension) })
             QVERIFY(std::isfinite(table->value(field).toDouble()));
+    }
+
+    // A typed text that is no date is refused with the form to type, and the
+    // field shows the transaction's date again.
+    void typedDateRefused_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("transaction panel") << "Edit7";
+        QTest::newRow("transactions grid") << "StringGrid2:8";
+    }
+    void typedDateRefused()
+    {
+        QFETCH(QString, where);
+        TestSupport::ScopedWorkDir dir;
+        writeFixture();
+        WindowSession w;
+        Answers answers;
+        selectHolding(w, "1001", "AAA");
+        showTab(w, w->TabItem2);
+        if (where.contains(':')) {
+            auto *grid = w->findChild<QTableView *>(where.section(':', 0, 0));
+            const QModelIndex cell = grid->model()->index(0, where.section(':', 1).toInt());
+            QVERIFY(!grid->model()->setData(cell, "32.13.16"));
+            QCOMPARE(cell.data().toString(), QString("3/5/2016"));
+        } else {
+            type(w->Edit7, "32.13.16");
+            QCOMPARE(w->Edit7->text(), QString("3/5/2016"));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(answers.texts(),
+                 QStringList{"The date \"32.13.16\" was not taken: type it as 12/31/2016."});
+        QCOMPARE(w->ClientDataSet2->value(PurTransDateDsp).toDateTime().date(), QDate(2016, 3, 5));
     }
 
     // The toolbar's buttons and the panels' stop buttons take no focus: what

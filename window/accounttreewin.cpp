@@ -22,6 +22,7 @@ constexpr int kExtension = 7;
 constexpr int kDifference = 9;
 // Accounts.cds positions
 constexpr int kAcctFrstAccountNo = 1;
+constexpr int kAcctAccountNo = 2;
 
 // A holding node that makes its text when the text is first read. The tree
 // gets a node for every holding at start-up and after each quote run, mostly
@@ -133,6 +134,13 @@ void TLedgerwind1::TreeView1Click()
 {
     if (TreeView1->topLevelItemCount() == 0 || !TQuoteBtn->isEnabled())
         return;
+    SelectTreeAccount();
+}
+
+void TLedgerwind1::SelectTreeAccount()
+{
+    if (TreeView1->topLevelItemCount() == 0)
+        return;
     FOCUSEDCONTROL = QStringLiteral("TreeView1");
     const int index = FindIndexinTreeView();
     if (index < 0)
@@ -140,14 +148,27 @@ void TLedgerwind1::TreeView1Click()
     const QString text = TreeView1->topLevelItem(index)->text(0);
     if (text.contains(QLatin1Char('=')))
         return;
+    if (!StorePendingEntries()) {
+        // The account stays current: its node is shown selected again.
+        const int current = FindAccountinTree(CURRENT_ACCOUNT);
+        if (current >= 0) {
+            TreeView1->clearSelection();
+            TreeView1->setCurrentItem(TreeView1->topLevelItem(current));
+        }
+        return;
+    }
 
     try {
+        // The node shows the number without the blanks a stored one may
+        // have at either end; the account is the stored one.
         CURRENT_ACCOUNT = AccountTree::accountNumberOf(text);
-        GRPHACCNT = CURRENT_ACCOUNT;
         OpenDataFile4();
-        if (ClientDataSet4->locate(QStringLiteral("AccountNo"), {CURRENT_ACCOUNT}))
+        if (LocateAccount(CURRENT_ACCOUNT)) {
+            CURRENT_ACCOUNT = ClientDataSet4->text(kAcctAccountNo);
             FIRST_ACCOUNT = ClientDataSet4->text(kAcctFrstAccountNo);
+        }
         ClientDataSet4->close();
+        GRPHACCNT = CURRENT_ACCOUNT;
 
         const int at = int(text.indexOf(QStringLiteral(" - ")));
         if (at >= 0)
@@ -184,8 +205,15 @@ void TLedgerwind1::pmnuEditClick()
         return;
     const AccountTree::PanelFields fields =
         AccountTree::panelFieldsOf(TreeView1->topLevelItem(index)->text(0));
-    if (fields.hasNumber)
+    // The panel edits this account: a Save with another number renumbers it.
+    m_panelAccount.clear();
+    if (fields.hasNumber) {
         Edit1->setText(fields.number);
+        OpenDataFile4();
+        if (LocateAccount(fields.number))
+            m_panelAccount = ClientDataSet4->text(kAcctAccountNo);
+        ClientDataSet4->close();
+    }
     if (fields.hasNameAndDesc) {
         Edit2->setText(fields.name);
         Edit3->setText(fields.desc);

@@ -210,20 +210,25 @@ void TLedgerwind1::CreateDataLinks()
                                       new DataControlLink(BindSourceDB1, Edit10, "Quantity", BindingsList1));
     LinkControlToField6->setDisplayFormat(Tables::QuantityFormat);
 
-    // Typed numbers that the rules could not turn into finite amounts are
-    // refused with a message, shown once the edit or grid cell is left.
-    auto checkNumbers = [this](auto *link, const NumberEntryCheck &check) {
+    // Typed numbers that the rules could not turn into finite amounts, texts
+    // that are no number and texts that are no date are refused with a
+    // message, shown once the edit or grid cell is left.
+    auto tellRefusals = [this](auto *link) {
         using Link = std::remove_pointer_t<decltype(link)>;
-        link->setNumberEntryCheck(check);
         connect(link, &Link::entryRefused, this, [this](const QString &message) {
             askUser({ DialogRequest::Message, QStringLiteral("Windledger"), message });
         }, Qt::QueuedConnection);
+    };
+    auto checkNumbers = [&](auto *link, const NumberEntryCheck &check) {
+        link->setNumberEntryCheck(check);
+        tellRefusals(link);
     };
     checkNumbers(LinkGridToDataSource1, SummaryNumberEntryCheck);
     checkNumbers(LinkControlToField6, SummaryNumberEntryCheck);
     checkNumbers(LinkGridToDataSource2, PurchaseNumberEntryCheck);
     checkNumbers(LinkControlToField1, PurchaseNumberEntryCheck);
     checkNumbers(LinkControlToField2, PurchaseNumberEntryCheck);
+    tellRefusals(LinkControlToField3);
 
     // The account panel and the audio file take no more than their fields keep.
     const QList<FieldDef> accounts = Tables::accountFields();
@@ -357,6 +362,8 @@ void TLedgerwind1::BindEvents()
     connect(ClientDataSet2, &DataSet::beforePost, this, [this] { runHandler(this, &W::ClientDataSet2BeforePost); });
     connect(ClientDataSet2, &DataSet::afterPost, this, [this] { runHandler(this, &W::ClientDataSet2AfterPost); });
     connect(ClientDataSet2, &DataSet::newRecord, this, [this] { runHandler(this, &W::ClientDataSet2NewRecord); });
+    connect(ClientDataSet2, &DataSet::currentValuesChanged, this,
+            [this] { PurchaseDateEnteredRule(*ClientDataSet2); });
     connect(ClientDataSet3, &DataSet::beforePost, this, [this] { runHandler(this, &W::ClientDataSet3BeforePost); });
     // The tethering components' events are bound where they are created
     // (CreateTetheringComponents).

@@ -277,6 +277,8 @@ void TLedgerwind1::StringGrid5Click()
 // read Summary.cds again is told to the user and leaves the view closed.
 static void sortSummary(TLedgerwind1 *w, const QString &index)
 {
+    if (!w->StorePendingEntries())
+        return;
     try {
         w->ClientDataSet1->close();
         w->ClientDataSet1->setIndexFieldNames(index);
@@ -319,6 +321,8 @@ void TLedgerwind1::pmnuprchDateClick()
 
 void TLedgerwind1::TSortBtnClick()
 {
+    if (!StorePendingEntries())
+        return;
     try {
         ClientDataSet1->close();
         ClientDataSet6->close();
@@ -335,12 +339,16 @@ void TLedgerwind1::TSortBtnClick()
 
 void TLedgerwind1::TUpBtnClick()
 {
+    if (!StorePendingEntries())
+        return;
     if (ClientDataSet1->isActive() && ClientDataSet1->recNo() > 0)
         ClientDataSet1->prior();
 }
 
 void TLedgerwind1::TDwnBtnClick()
 {
+    if (!StorePendingEntries())
+        return;
     if (ClientDataSet1->isActive() && ClientDataSet1->recNo() < ClientDataSet1->recordCount() - 1)
         ClientDataSet1->next();
 }

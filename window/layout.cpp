@@ -4,6 +4,7 @@
 #include "platform/dataset/dataset.h"
 #include "store/folderlock.h"
 #include "window/colorpicker.h"
+#include "window/dialoghook.h"
 #include "window/ledgerwind.h"
 #include "window/valuechart.h"
 #include "window/widgets.h"
@@ -710,6 +711,17 @@ void TLedgerwind1::resizeEvent(QResizeEvent *event)
 
 void TLedgerwind1::closeEvent(QCloseEvent *event)
 {
+    // What is typed and still pending is stored as the panels' stop buttons
+    // store it; a row that Save's checks refuse keeps the window open, so the
+    // user can mend it.
+    try {
+        if (!StorePendingEntries()) {
+            event->ignore();
+            return;
+        }
+    } catch (const DataSetError &error) {
+        askUser({DialogRequest::Message, QStringLiteral("Windledger"), error.message()});
+    }
     try {
         FormClose();
     } catch (const std::exception &) {

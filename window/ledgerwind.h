@@ -397,6 +397,21 @@ public:
     void PSaveBtnClick();
     void pmnuDeleteClick();
     void pmnuDeleteAll1Click();
+    // Moves the open Accounts table to the account a number stands for: the
+    // row with exactly that number, else the one whose number with the blanks
+    // at either end taken off is that number (as the tree shows it).
+    bool LocateAccount(const QString &number);
+    // Gives account `from` the number `to` in every table that holds its rows
+    // (accounts, holdings, transactions, history) and shows the tree again;
+    // false after a message when `to` is taken or empty, or a pending entry
+    // cannot be stored first.
+    bool RenumberAccount(const QString &from, const QString &to);
+    // Refills the start-account list from the open Accounts table, keeping
+    // the chosen entry.
+    void FillStartAccountList();
+    // The stored number of the account the account panel was opened to edit;
+    // empty for a new account.
+    QString m_panelAccount;
 
     // --- store: holding, transaction and history commands
     void TSaveBtnClick();
@@ -421,6 +436,20 @@ public:
     // nowhere and waits in the entry panel again; a changed one is saved and
     // the message says that Summary.cds is behind.
     bool SaveTransaction();
+    // Save's checks of the pending holding, and of the current transaction;
+    // false after the notice when one fails.
+    bool HoldingEntryPasses();
+    bool TransactionEntryPasses();
+    // Stores a pending holding or transaction as its panel's stop button
+    // does, after Save's checks, and closes the panel; a row nothing was
+    // typed into is dropped. False when a check refused it: the row stays
+    // pending and its panel open. Commands that reload or reorder the views
+    // call StorePendingEntries first and do not run when it refuses.
+    bool StorePendingHolding();
+    bool StorePendingTransaction();
+    bool StorePendingEntries();
+    // A holding or transaction row is being edited or added.
+    bool EntryPending() const;
 
     // --- store: average cost and totals
     void CalcAveCost();
@@ -520,6 +549,9 @@ public:
     int FindAccountinTree(const QString &accountNo);
     int FindIndexinTreeView();
     void TreeView1Click();
+    // The account of the selected node made current: TreeView1Click past its
+    // guard.
+    void SelectTreeAccount();
     void pmnuEditClick();
     void pmnuExpandClick();
     void pmnuCollapseClick();

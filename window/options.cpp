@@ -235,7 +235,10 @@ void TLedgerwind1::SetOptions()
     if (match >= 0) {
         QTreeWidgetItem *node = TreeView1->topLevelItem(match);
         TreeView1->setCurrentItem(node);
-        TreeView1Click();
+        // Made current as a click would, also while the row buttons are off
+        // (no account has holdings yet), which makes a click do nothing.
+        if (!QuoteWorkBusy())
+            SelectTreeAccount();
         TreeView1->setFocus();
     }
 

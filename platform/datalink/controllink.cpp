@@ -140,12 +140,8 @@ void DataControlLink::writeBack()
     } else if (type == FieldType::Float || type == FieldType::Integer) {
         bool ok = false;
         const double number = parseDisplayFloat(text, &ok);
-        if (!ok) {
-            refresh(); // not a number: show the field again
-            return;
-        }
-        const QString refusal
-            = numberEntryRefusal(*table, table->recNo(), field, text, number, m_numberCheck);
+        const QString refusal = numberEntryRefusal(*table, table->recNo(), field, text,
+                                                   ok ? number : qQNaN(), m_numberCheck);
         if (!refusal.isEmpty()) {
             refresh();
             emit entryRefused(refusal);
@@ -156,6 +152,7 @@ void DataControlLink::writeBack()
         const QDateTime moment = parseDisplayDateTime(text);
         if (!moment.isValid()) {
             refresh();
+            emit entryRefused(dateEntryRefusal(text));
             return;
         }
         stored = moment;

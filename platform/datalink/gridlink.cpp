@@ -24,6 +24,23 @@ QString withTwoDigitYear(QString format)
     return withFourDigitYear(format).replace(QStringLiteral("yyyy"), QStringLiteral("yy"));
 }
 
+// Day and month in one or two digits: Qt reads "5" and "05" for "d" and
+// "M", but only "05" for "dd" and "MM" (the names "ddd", "MMM" stay).
+QString withoutLeadingZeros(QString format)
+{
+    static const QRegularExpression day(QStringLiteral("(?<!d)dd(?!d)"));
+    static const QRegularExpression month(QStringLiteral("(?<!M)MM(?!M)"));
+    return format.replace(day, QStringLiteral("d")).replace(month, QStringLiteral("M"));
+}
+
+// The long form without its leading weekday ("dddd, MMMM d, yyyy" gives
+// "MMMM d, yyyy"), so a date need not be typed with its day's name.
+QString withoutWeekday(QString format)
+{
+    static const QRegularExpression weekday(QStringLiteral("^dddd,?\\s*"));
+    return format.remove(weekday);
+}
+
 // A year typed in two digits goes to the century that puts it within 50
 // years of today (Qt reads it in the 1900s).
 QDateTime nearToday(QDateTime moment)
@@ -45,20 +62,34 @@ QDateTime parseDisplayDateTime(const QString &text)
 {
     const QLocale locale;
     const QString typed = text.trimmed();
-    const QString dateTimeForm = locale.dateTimeFormat(QLocale::ShortFormat);
-    const QString dateForm = locale.dateFormat(QLocale::ShortFormat);
+    if (typed.isEmpty())
+        return {};
+    QStringList forms{locale.dateTimeFormat(QLocale::ShortFormat), locale.dateFormat(QLocale::ShortFormat)};
+    // The C locale's own short form is month/day/year (POSIX "%m/%d/%y"),
+    // whatever Qt shows for it.
+    if (locale.language() == QLocale::C)
+        forms << QStringLiteral("M/d/yy");
     // Two-digit years first: the four-digit forms would read "16" as year 16.
-    for (const QString &form : {withTwoDigitYear(dateTimeForm), withTwoDigitYear(dateForm)}) {
-        QDateTime moment = locale.toDateTime(typed, form);
+    for (const QString &form : forms) {
+        const QDateTime moment = locale.toDateTime(typed, withoutLeadingZeros(withTwoDigitYear(form)));
         if (moment.isValid())
             return nearToday(moment);
     }
-    for (const QString &form : {withFourDigitYear(dateTimeForm), withFourDigitYear(dateForm)}) {
-        const QDateTime moment = locale.toDateTime(typed, form);
+    const QString longForm = locale.dateFormat(QLocale::LongFormat);
+    forms << longForm << withoutWeekday(longForm);
+    for (const QString &form : forms) {
+        const QDateTime moment = locale.toDateTime(typed, withoutLeadingZeros(withFourDigitYear(form)));
         if (moment.isValid())
             return moment;
     }
     return QDateTime::fromString(typed, Qt::ISODate);
+}
+
+QString dateEntryRefusal(const QString &typed)
+{
+    const QString example
+        = formatDisplayValue(FieldType::DateTime, QDateTime(QDate(2016, 12, 31), QTime(0, 0)), {});
+    return QStringLiteral("The date \"%1\" was not taken: type it as %2.").arg(typed.trimmed(), example);
 }
 
 QString formatDisplayValue(FieldType type, const QVariant &value, const QString &floatFormat)
@@ -338,10 +369,8 @@ bool DataGridLink::setData(const QModelIndex &index, const QVariant &value, int 
     } else if (def.type == FieldType::Float || def.type == FieldType::Integer) {
         bool ok = false;
         const double number = parseDisplayFloat(text, &ok);
-        if (!ok)
-            return false;
         const QString refusal
-            = numberEntryRefusal(*m_dataSet, index.row(), field, text, number, m_numberCheck);
+            = numberEntryRefusal(*m_dataSet, index.row(), field, text, ok ? number : qQNaN(), m_numberCheck);
         if (!refusal.isEmpty()) {
             emit entryRefused(refusal);
             return false;
@@ -349,8 +378,10 @@ bool DataGridLink::setData(const QModelIndex &index, const QVariant &value, int 
         stored = number; // an integer field rounds it, and refuses one out of its range
     } else if (def.type == FieldType::DateTime) {
         const QDateTime moment = parseDisplayDateTime(text);
-        if (!moment.isValid())
+        if (!moment.isValid()) {
+            emit entryRefused(dateEntryRefusal(text));
             return false;
+        }
         stored = moment;
     } else if (def.type == FieldType::Boolean) {
         stored = text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == "1";

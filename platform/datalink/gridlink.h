@@ -33,14 +33,20 @@ using NumberEntryCheck
     = std::function<QString(const DataSet &table, int row, int field, double value)>;
 
 // The message that refuses a typed number for a field of a view row: one that
-// is not finite, or one the check refuses. "" when the number can be written.
+// is not finite (a text that is no number counts as such), or one the check
+// refuses. "" when the number can be written.
 QString numberEntryRefusal(const DataSet &table, int row, int field, const QString &typed,
     double value, const NumberEntryCheck &check);
 
 // A typed date, or date and time, in the locale's short form with a two- or
-// four-digit year, or ISO 8601; invalid when it is none of these. A two-digit
-// year is read in the century that keeps it within 50 years of today.
+// four-digit year, its long form (with or without the weekday), or ISO 8601;
+// day and month with or without a leading zero. Invalid when it is none of
+// these. A two-digit year is read in the century that keeps it within 50
+// years of today.
 QDateTime parseDisplayDateTime(const QString &text);
+// The message that refuses a typed text that is no date: it shows the form
+// to type, as a date is shown.
+QString dateEntryRefusal(const QString &typed);
 
 // A grid's view of a table: one column per field, in field order, each float
 // field shown with its display format. The link follows the table's current

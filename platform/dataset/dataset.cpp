@@ -1440,6 +1440,11 @@ DataSet::State DataSet::state() const
     return d->state;
 }
 
+bool DataSet::isRowModified() const
+{
+    return (d->state == State::Edit || d->state == State::Insert) && d->rowModified;
+}
+
 // Leaves edit or insert mode the way moving off a row does: a changed row is
 // posted, an untouched one is dropped.
 static void checkBrowseMode(DataSet *ds, bool rowModified)

@@ -110,6 +110,9 @@ public:
 
     // --- Editing ------------------------------------------------------------
     State state() const;
+    // While editing or inserting: a value was set since edit()/append() (what
+    // the newRecord handlers fill in does not count).
+    bool isRowModified() const;
     void append(); // new pending row at the end of the view, current; emits newRecord
     void edit();
     void post();   // emits beforePost, stores the row, emits afterPost
