@@ -192,7 +192,8 @@ void TLedgerwind1::DrawHoldingCharts()
             fillPie(Series2, m_paintedPie, slices);
         if (!barsShow(Series3, m_paintedBars, slices))
             fillBars(Series3, m_paintedBars, m_barAxis, slices);
-        if (ClientDataSet1->recordCount() > 0)
+        // A holding being typed keeps its row: moving would post or drop it.
+        if (ClientDataSet1->recordCount() > 0 && ClientDataSet1->state() == DataSet::State::Browse)
             ClientDataSet1->last();
     } catch (const DataSetError &) {
         // A view that cannot be read draws nothing; there is no message.
