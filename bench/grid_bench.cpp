@@ -37,16 +37,16 @@ void writeData()
         for (int t = 0; t < PerHolding; ++t) {
             const QDate date = QDate(2000, 1, 1).addDays(t * 30 + h % 30);
             purchases->append();
-            purchases->setValue(1, QStringLiteral("1001"));
-            purchases->setValue(2, QStringLiteral("1001"));
-            purchases->setValue(3, symbol);
-            purchases->setValue(4, symbol + " Corp");
-            purchases->setValue(5, 2.0);
-            purchases->setValue(6, 10.0);
-            purchases->setValue(7, 20.0);
-            purchases->setValue(8, QDateTime(date, QTime(0, 0)));
-            purchases->setValue(9, QStringLiteral("Purchase"));
-            purchases->setValue(10, StoreFixture::dateKey(date));
+            purchases->setValue(FieldPos::PurFrstAccountNo, QStringLiteral("1001"));
+            purchases->setValue(FieldPos::PurAccountNo, QStringLiteral("1001"));
+            purchases->setValue(FieldPos::PurSymbol, symbol);
+            purchases->setValue(FieldPos::PurName, symbol + " Corp");
+            purchases->setValue(FieldPos::PurQuantity, 2.0);
+            purchases->setValue(FieldPos::PurPrice, 10.0);
+            purchases->setValue(FieldPos::PurExtension, 20.0);
+            purchases->setValue(FieldPos::PurTransDateDsp, QDateTime(date, QTime(0, 0)));
+            purchases->setValue(FieldPos::PurTransaction, QStringLiteral("Purchase"));
+            purchases->setValue(FieldPos::PurTransactionDate, StoreFixture::dateKey(date));
             purchases->post();
         }
     }
@@ -68,7 +68,7 @@ Figures measure(QTableView *grid, QApplication &app)
         QElapsedTimer timer;
         timer.start();
         grid->selectionModel()->setCurrentIndex(
-            grid->model()->index(row, 3), QItemSelectionModel::ClearAndSelect);
+            grid->model()->index(row, FieldPos::SumSymbol), QItemSelectionModel::ClearAndSelect);
         app.processEvents(); // the repaint the user waits for
         ms << timer.nsecsElapsed() / 1e6;
     }

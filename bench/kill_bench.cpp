@@ -31,6 +31,8 @@
 #include <map>
 #include <sys/stat.h>
 
+using namespace FieldPos;
+
 namespace {
 
 enum Kind { Summary, History, Options, KindCount };
@@ -55,9 +57,6 @@ QList<FieldDef> fieldsOf(Kind kind)
 
 // Summary and History keep their generation in the Quantity of their first
 // row (symbol "GEN"), Options in QoteDelay of its one row.
-constexpr int QuantityPos = 5, PricePos = 6, NamePos = 4, SymbolPos = 3, AccountPos = 2;
-constexpr int OptQoteDelay = 9, OptStyle = 10, OptLeft = 13;
-
 int generationOf(DataSet &table, Kind kind)
 {
     table.setIndexFieldNames(QStringLiteral("ID"));
@@ -65,7 +64,7 @@ int generationOf(DataSet &table, Kind kind)
     if (table.eof())
         return -1;
     return kind == Options ? table.value(OptQoteDelay).toInt()
-                           : int(table.value(QuantityPos).toDouble());
+                           : int(table.value(SumQuantity).toDouble());
 }
 
 void setGeneration(DataSet &table, Kind kind, int generation)
@@ -76,19 +75,19 @@ void setGeneration(DataSet &table, Kind kind, int generation)
     if (kind == Options)
         table.setValue(OptQoteDelay, generation);
     else
-        table.setValue(QuantityPos, double(generation));
+        table.setValue(SumQuantity, double(generation));
     table.post();
 }
 
 void appendRow(DataSet &table, QRandomGenerator &rng, int generation)
 {
     table.append();
-    table.setValue(1, QStringLiteral("100"));
-    table.setValue(AccountPos, QString::number(100 + rng.bounded(5)));
-    table.setValue(SymbolPos, QStringLiteral("S%1").arg(rng.bounded(1000)));
-    table.setValue(NamePos, QStringLiteral("Holding added in generation %1").arg(generation));
-    table.setValue(QuantityPos, double(rng.bounded(10000)) / 4);
-    table.setValue(PricePos, double(rng.bounded(100000)) / 8);
+    table.setValue(SumFrstAccountNo, QStringLiteral("100"));
+    table.setValue(SumAccountNo, QString::number(100 + rng.bounded(5)));
+    table.setValue(SumSymbol, QStringLiteral("S%1").arg(rng.bounded(1000)));
+    table.setValue(SumName, QStringLiteral("Holding added in generation %1").arg(generation));
+    table.setValue(SumQuantity, double(rng.bounded(10000)) / 4);
+    table.setValue(SumPrice, double(rng.bounded(100000)) / 8);
     table.post();
 }
 
@@ -103,8 +102,8 @@ void makeFirstState(DataSet &table, Kind kind)
         table.post();
         return;
     }
-    table.setValue(SymbolPos, QStringLiteral("GEN"));
-    table.setValue(QuantityPos, 0.0);
+    table.setValue(SumSymbol, QStringLiteral("GEN"));
+    table.setValue(SumQuantity, 0.0);
     table.post();
     QRandomGenerator rng(kind);
     for (int i = 0, rows = kind == Summary ? 3000 : 500; i < rows; ++i)
@@ -132,8 +131,8 @@ void applyGeneration(DataSet &table, Kind kind, int generation)
         for (int i = 0; i < edits; ++i) {
             table.setRecNo(1 + int(rng.bounded(table.recordCount() - 1)));
             table.edit();
-            table.setValue(PricePos, double(generation) + double(rng.bounded(1000)) / 16);
-            table.setValue(NamePos, QStringLiteral("Edited in generation %1").arg(generation));
+            table.setValue(SumPrice, double(generation) + double(rng.bounded(1000)) / 16);
+            table.setValue(SumName, QStringLiteral("Edited in generation %1").arg(generation));
             table.post();
         }
         for (int i = 0; i < appends; ++i)

@@ -51,45 +51,45 @@ void writeBenchFolder(const QString &dataDir, const QList<BenchAccount> &account
 
     for (const BenchAccount &a : accounts) {
         accountTable.append();
-        accountTable.setValue(1, a.number);
-        accountTable.setValue(2, a.number);
-        accountTable.setValue(3, QStringLiteral("Account ") + a.number);
-        accountTable.setValue(4, QStringLiteral("Benchmark account"));
-        accountTable.setValue(5, 0.0);
-        accountTable.setValue(6, 0.0);
-        accountTable.setValue(7, stamp.toString(Qt::ISODate));
+        accountTable.setValue(FieldPos::AccFrstAccountNo, a.number);
+        accountTable.setValue(FieldPos::AccAccountNo, a.number);
+        accountTable.setValue(FieldPos::AccAccountName, QStringLiteral("Account ") + a.number);
+        accountTable.setValue(FieldPos::AccAccountDesc, QStringLiteral("Benchmark account"));
+        accountTable.setValue(FieldPos::AccTotal, 0.0);
+        accountTable.setValue(FieldPos::AccNetAmt, 0.0);
+        accountTable.setValue(FieldPos::AccDateCreated, stamp.toString(Qt::ISODate));
         accountTable.post();
         for (int h = 0; h < a.holdings; ++h) {
             const QString symbol = benchSymbol(h);
             const double quantity = 10.0 * a.purchasesPerHolding;
             const double price = priceOf(h, 0);
             summary.append();
-            summary.setValue(1, a.number);
-            summary.setValue(2, a.number);
-            summary.setValue(3, symbol);
-            summary.setValue(4, symbol + QStringLiteral(" Corp"));
-            summary.setValue(5, quantity);
-            summary.setValue(6, price);
-            summary.setValue(7, quantity * price);
-            summary.setValue(8, price);
-            summary.setValue(9, 0.0);
-            summary.setValue(10, 0.0);
-            summary.setValue(11, stamp);
+            summary.setValue(FieldPos::SumFrstAccountNo, a.number);
+            summary.setValue(FieldPos::SumAccountNo, a.number);
+            summary.setValue(FieldPos::SumSymbol, symbol);
+            summary.setValue(FieldPos::SumName, symbol + QStringLiteral(" Corp"));
+            summary.setValue(FieldPos::SumQuantity, quantity);
+            summary.setValue(FieldPos::SumPrice, price);
+            summary.setValue(FieldPos::SumExtension, quantity * price);
+            summary.setValue(FieldPos::SumAveCost, price);
+            summary.setValue(FieldPos::SumDifference, 0.0);
+            summary.setValue(FieldPos::SumPercentDiff, 0.0);
+            summary.setValue(FieldPos::SumLastUpdated, stamp);
             summary.post();
             for (int p = 0; p < a.purchasesPerHolding; ++p) {
                 const QDate day = firstDay.addDays(p * 7);
                 purchases.append();
-                purchases.setValue(1, a.number);
-                purchases.setValue(2, a.number);
-                purchases.setValue(3, symbol);
-                purchases.setValue(4, symbol + QStringLiteral(" Corp"));
-                purchases.setValue(5, 10.0);
-                purchases.setValue(6, priceOf(h, p));
-                purchases.setValue(7, 10.0 * priceOf(h, p));
-                purchases.setValue(8, QDateTime(day, QTime(0, 0)));
-                purchases.setValue(9, QStringLiteral("Purchase"));
-                purchases.setValue(10, day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("000"));
-                purchases.setValue(11, stamp);
+                purchases.setValue(FieldPos::PurFrstAccountNo, a.number);
+                purchases.setValue(FieldPos::PurAccountNo, a.number);
+                purchases.setValue(FieldPos::PurSymbol, symbol);
+                purchases.setValue(FieldPos::PurName, symbol + QStringLiteral(" Corp"));
+                purchases.setValue(FieldPos::PurQuantity, 10.0);
+                purchases.setValue(FieldPos::PurPrice, priceOf(h, p));
+                purchases.setValue(FieldPos::PurExtension, 10.0 * priceOf(h, p));
+                purchases.setValue(FieldPos::PurTransDateDsp, QDateTime(day, QTime(0, 0)));
+                purchases.setValue(FieldPos::PurTransaction, QStringLiteral("Purchase"));
+                purchases.setValue(FieldPos::PurTransactionDate, day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("000"));
+                purchases.setValue(FieldPos::PurLastUpdated, stamp);
                 purchases.post();
             }
         }
@@ -107,17 +107,17 @@ void writeBenchFolder(const QString &dataDir, const QList<BenchAccount> &account
             for (int h = 0; h < a.holdings; ++h) {
                 const double quantity = 10.0 * a.purchasesPerHolding;
                 history.append();
-                history.setValue(1, a.number);
-                history.setValue(2, a.number);
-                history.setValue(3, benchSymbol(h));
-                history.setValue(4, benchSymbol(h) + QStringLiteral(" Corp"));
-                history.setValue(5, quantity);
-                history.setValue(6, priceOf(h, s));
-                history.setValue(7, quantity * priceOf(h, s));
-                history.setValue(8, priceOf(h, 0));
-                history.setValue(11, stamp);
-                history.setValue(12, QStringLiteral("Chart"));
-                history.setValue(13, key);
+                history.setValue(FieldPos::HisFrstAccountNo, a.number);
+                history.setValue(FieldPos::HisAccountNo, a.number);
+                history.setValue(FieldPos::HisSymbol, benchSymbol(h));
+                history.setValue(FieldPos::HisName, benchSymbol(h) + QStringLiteral(" Corp"));
+                history.setValue(FieldPos::HisQuantity, quantity);
+                history.setValue(FieldPos::HisPrice, priceOf(h, s));
+                history.setValue(FieldPos::HisExtension, quantity * priceOf(h, s));
+                history.setValue(FieldPos::HisAveCost, priceOf(h, 0));
+                history.setValue(FieldPos::HisLastUpdated, stamp);
+                history.setValue(FieldPos::HisTranType, QStringLiteral("Chart"));
+                history.setValue(FieldPos::HisDateCreated, key);
                 history.post();
             }
         }

@@ -174,7 +174,7 @@ void standardFolder(const QString &root)
     w->StringGrid1->setFocus();
     const double saveQuotes = timeMs([w] {
         w->ClientDataSet1->edit();
-        w->ClientDataSet1->setValue(6, 42.5);
+        w->ClientDataSet1->setValue(FieldPos::SumPrice, 42.5);
         w->TSaveBtnClick();
         settle();
     });
@@ -184,7 +184,7 @@ void standardFolder(const QString &root)
     showTab(1);
     const double savePurchases = timeMs([w] {
         w->ClientDataSet2->edit();
-        w->ClientDataSet2->setValue(6, 12.5);
+        w->ClientDataSet2->setValue(FieldPos::PurPrice, 12.5);
         w->TSaveBtnClick();
         settle();
     });
@@ -457,7 +457,7 @@ void tenTimesClicks(const QString &work, const QString &cache)
     w->StringGrid1->setFocus();
     row(QStringLiteral("Save on Quotes, snapshots on"), timeMs([w] {
             w->ClientDataSet1->edit();
-            w->ClientDataSet1->setValue(6, 42.5);
+            w->ClientDataSet1->setValue(FieldPos::SumPrice, 42.5);
             w->TSaveBtnClick();
             settle();
         }));

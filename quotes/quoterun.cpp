@@ -24,11 +24,9 @@
 
 #include <exception>
 
-namespace {
+using namespace FieldPos;
 
-// Summary columns the run reads (field positions).
-enum SummaryColumn { Id = 0, AccountNo = 2, Symbol = 3, Name = 4, Quantity = 5, Price = 6, Extension = 7,
-                     AveCost = 8, Difference = 9 };
+namespace {
 
 // Decimals of the Quantity field's display format "#,###,###,###.####".
 constexpr int kQuantityDecimals = 4;
@@ -81,8 +79,8 @@ bool TLedgerwind1::FetchQuotePage(const QString &symbol)
 
 TLedgerwind1::HoldingKey TLedgerwind1::HoldingAt(int viewRow) const
 {
-    return {ClientDataSet1->valueAt(viewRow, Id), ClientDataSet1->valueAt(viewRow, AccountNo).toString(),
-            ClientDataSet1->valueAt(viewRow, Symbol).toString(), viewRow};
+    return {ClientDataSet1->valueAt(viewRow, SumID), ClientDataSet1->valueAt(viewRow, SumAccountNo).toString(),
+            ClientDataSet1->valueAt(viewRow, SumSymbol).toString(), viewRow};
 }
 
 QList<TLedgerwind1::HoldingKey> TLedgerwind1::HoldingsInView() const
@@ -100,11 +98,11 @@ bool TLedgerwind1::LocateHolding(const HoldingKey &holding)
     // usually where it was taken: a run does not search the view for it.
     const DataSet &view = *ClientDataSet1;
     const int row = holding.viewRow;
-    if (row >= 0 && row < view.recordCount() && view.valueAt(row, Id) == holding.id)
+    if (row >= 0 && row < view.recordCount() && view.valueAt(row, SumID) == holding.id)
         ClientDataSet1->setRecNo(row);
     else if (!ClientDataSet1->locate(QStringLiteral("ID"), {holding.id}))
         return false;
-    return ClientDataSet1->text(AccountNo) == holding.account && ClientDataSet1->text(Symbol) == holding.symbol;
+    return ClientDataSet1->text(SumAccountNo) == holding.account && ClientDataSet1->text(SumSymbol) == holding.symbol;
 }
 
 bool TLedgerwind1::QuoteHolding(const HoldingKey &holding)
@@ -132,13 +130,13 @@ bool TLedgerwind1::PostQuote(const HoldingKey &holding)
         return false;
     // The quantity as the grid shows it, from the field: the cell's text is
     // in the user's locale.
-    const double quantity = Quotes::valueAsShown(ClientDataSet1->value(Quantity).toDouble(),
+    const double quantity = Quotes::valueAsShown(ClientDataSet1->value(SumQuantity).toDouble(),
                                                  kQuantityDecimals);
 
     ClientDataSet1->edit();
     try {
-        ClientDataSet1->setValue(Quantity, quantity);
-        ClientDataSet1->setValue(Price, *price);
+        ClientDataSet1->setValue(SumQuantity, quantity);
+        ClientDataSet1->setValue(SumPrice, *price);
         // The record rule works out Extension, Difference, PercentDiff and
         // LastUpdated when the row is posted.
         ClientDataSet1->post();
@@ -154,11 +152,11 @@ void TLedgerwind1::ShowQuotedHolding(int viewRow)
 {
     DataGridLink *grid = LinkGridToDataSource1;
     auto text = [grid, viewRow](int column) { return grid->cellText(viewRow, column); };
-    const QString aveCost = Quotes::cutCell(text(AveCost));
-    const QString difference = Quotes::cutCell(text(Difference));
-    Label5->setText(text(Symbol) + " - " + text(Name));
-    Label10->setText(text(Quantity) + " x " + text(Price) + " = " + text(Extension));
-    Label11->setText(text(Extension) + " - " + text(Quantity) + " x " + aveCost + " = "
+    const QString aveCost = Quotes::cutCell(text(SumAveCost));
+    const QString difference = Quotes::cutCell(text(SumDifference));
+    Label5->setText(text(SumSymbol) + " - " + text(SumName));
+    Label10->setText(text(SumQuantity) + " x " + text(SumPrice) + " = " + text(SumExtension));
+    Label11->setText(text(SumExtension) + " - " + text(SumQuantity) + " x " + aveCost + " = "
                      + difference);
 }
 
@@ -230,8 +228,8 @@ void TLedgerwind1::TQuoteBtnClick()
         if (CHKAVCST->isChecked()) {
             try {
                 while (!ClientDataSet1->eof()) {
-                    const QString accountNo = ClientDataSet1->text(AccountNo);
-                    const QString symbol = ClientDataSet1->text(Symbol);
+                    const QString accountNo = ClientDataSet1->text(SumAccountNo);
+                    const QString symbol = ClientDataSet1->text(SumSymbol);
                     ClientDataSet2->setFilter(Tables::holdingFilter(accountNo, symbol));
                     ClientDataSet2->first();
                     SKIP_FLG = true;

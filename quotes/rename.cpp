@@ -4,6 +4,7 @@
 #include "platform/dataset/dataset.h"
 #include "quotes/extract.h"
 #include "quotes/quotelock.h"
+#include "store/tables.h"
 #include "window/dialogkeys.h"
 #include "window/helpwin.h"
 #include "window/ledgerwind.h"
@@ -18,10 +19,6 @@
 #include <exception>
 
 TReName1 *ReName1 = nullptr;
-
-namespace {
-constexpr int kNameColumn = 4;
-} // namespace
 
 TReName1::TReName1(QWidget *parent)
     : QDialog(parent)
@@ -132,7 +129,7 @@ void TReName1::GetStockNames()
             for (const TLedgerwind1::HoldingKey &holding : w->HoldingsInView()) {
                 try {
                     if (w->LocateHolding(holding)
-                        && !(RDName1->isChecked() && !summary->text(kNameColumn).trimmed().isEmpty()))
+                        && !(RDName1->isChecked() && !summary->text(FieldPos::SumName).trimmed().isEmpty()))
                         fetchName(holding);
                 } catch (const std::exception &) {
                     if (summary->state() != DataSet::State::Browse)
@@ -167,7 +164,7 @@ void TReName1::fetchName(const TLedgerwind1::HoldingKey &holding)
         return;
     DataSet *summary = w->ClientDataSet1;
     summary->edit();
-    summary->setValue(kNameColumn, name);
+    summary->setValue(FieldPos::SumName, name);
     summary->post();
 }
 

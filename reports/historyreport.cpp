@@ -7,11 +7,9 @@
 #include "store/tables.h"
 #include "window/ledgerwind.h"
 
-namespace {
-// Summary and history fields by position.
-enum { FrstAccountNo = 1, AccountNo = 2, Symbol = 3, Name = 4, Quantity = 5, Price = 6,
-       Extension = 7, AveCost = 8, Difference = 9, PercentDiff = 10, LastUpdated = 11 };
+using namespace FieldPos;
 
+namespace {
 constexpr ReportColumn Columns[] = {
     {"Symbol", 0.2_in, 0.2_in},        {"Investment Name", 0.95_in, 0.95_in},
     {"Quantity", 2.4_in, 2.4_in},      {"Price", 3.2_in, 3.2_in},
@@ -26,8 +24,9 @@ void TPrntPrmt1::PrintHistoryHeader()
     const DataSet &view = *Ledgerwind1->ClientDataSet3;
     // A page that begins with a holding without history has no current
     // history row: the holding's own summary row gives the account.
-    const DataSet &accountRow = view.recordCount() > 0 ? view : *Ledgerwind1->ClientDataSet6;
-    printHeader(accountRow.text(FrstAccountNo), Columns, 79);
+    const QString account = view.recordCount() > 0 ? view.text(HisFrstAccountNo)
+                                                   : Ledgerwind1->ClientDataSet6->text(SumFrstAccountNo);
+    printHeader(account, Columns, 79);
 }
 
 void TPrntPrmt1::PrintHistoryReport()
@@ -42,7 +41,7 @@ void TPrntPrmt1::PrintHistoryReport()
     summary.first();
     while (!summary.eof()) {
         try {
-            history.setFilter(Tables::holdingFilter(summary.text(AccountNo), summary.text(Symbol)));
+            history.setFilter(Tables::holdingFilter(summary.text(SumAccountNo), summary.text(SumSymbol)));
         } catch (const std::exception &) {
             // The report goes on with the view as it stands.
         }
@@ -50,21 +49,21 @@ void TPrntPrmt1::PrintHistoryReport()
         if (history.recordCount() == 0) {
             const Fixed4 y = detailLine(header);
             // The whole name: nothing else shares its line.
-            printAt(0.2_in, y, summary.text(Symbol), 0.95_in);
-            printAt(0.95_in, y, summary.text(Name));
+            printAt(0.2_in, y, summary.text(SumSymbol), 0.95_in);
+            printAt(0.95_in, y, summary.text(SumName));
         } else {
             history.first();
             while (!history.eof()) {
                 const Fixed4 y = detailLine(header);
                 printColumns(Columns, y,
-                             {history.text(Symbol), ReportText::cut(history.text(Name), 27),
-                              ReportText::number(history, Quantity),
-                              ReportText::number(history, Price),
-                              ReportText::number(history, Extension),
-                              ReportText::number(history, AveCost),
-                              ReportText::number(history, Difference),
-                              ReportText::number(history, PercentDiff),
-                              ReportText::dateTime(history.value(LastUpdated))});
+                             {history.text(HisSymbol), ReportText::cut(history.text(HisName), 27),
+                              ReportText::number(history, HisQuantity),
+                              ReportText::number(history, HisPrice),
+                              ReportText::number(history, HisExtension),
+                              ReportText::number(history, HisAveCost),
+                              ReportText::number(history, HisDifference),
+                              ReportText::number(history, HisPercentDiff),
+                              ReportText::dateTime(history.value(HisLastUpdated))});
                 history.next();
             }
         }

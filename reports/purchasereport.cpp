@@ -8,11 +8,9 @@
 #include "store/tables.h"
 #include "window/ledgerwind.h"
 
-namespace {
-// Summary and purchase fields by position.
-enum { FrstAccountNo = 1, AccountNo = 2, Symbol = 3, Name = 4, Quantity = 5, Price = 6,
-       Extension = 7, AveCost = 8, TransDateDsp = 8, Transaction = 9 };
+using namespace FieldPos;
 
+namespace {
 constexpr ReportColumn Columns[] = {
     {"Symbol", 0.2_in, 0.2_in},          {"Investment Name", 0.95_in, 0.95_in},
     {"Quantity", 2.4_in, 2.4_in},        {"Price", 3.4_in, 3.4_in},
@@ -26,8 +24,9 @@ void TPrntPrmt1::PrintPurchaseHeader()
     const DataSet &view = *Ledgerwind1->ClientDataSet2;
     // A page that begins with a holding without transactions has no current
     // transaction: the holding's own summary row gives the account.
-    const DataSet &accountRow = view.recordCount() > 0 ? view : *Ledgerwind1->ClientDataSet6;
-    printHeader(accountRow.text(FrstAccountNo), Columns, 74);
+    const QString account = view.recordCount() > 0 ? view.text(PurFrstAccountNo)
+                                                   : Ledgerwind1->ClientDataSet6->text(SumFrstAccountNo);
+    printHeader(account, Columns, 74);
 }
 
 void TPrntPrmt1::PrintPurchaseReport()
@@ -42,7 +41,7 @@ void TPrntPrmt1::PrintPurchaseReport()
     summary.first();
     while (!summary.eof()) {
         try {
-            purchases.setFilter(Tables::holdingFilter(summary.text(AccountNo), summary.text(Symbol)));
+            purchases.setFilter(Tables::holdingFilter(summary.text(SumAccountNo), summary.text(SumSymbol)));
         } catch (const std::exception &) {
             // The report goes on with the view as it stands.
         }
@@ -51,20 +50,20 @@ void TPrntPrmt1::PrintPurchaseReport()
         if (purchases.recordCount() == 0) {
             const Fixed4 y = detailLine(header);
             // The whole name: nothing else shares its line.
-            printAt(0.2_in, y, summary.text(Symbol), 0.95_in);
-            printAt(0.95_in, y, summary.text(Name));
-            subtotal = ReportText::amount(summary, Extension);
+            printAt(0.2_in, y, summary.text(SumSymbol), 0.95_in);
+            printAt(0.95_in, y, summary.text(SumName));
+            subtotal = ReportText::amount(summary, SumExtension);
         } else {
             purchases.first();
             while (!purchases.eof()) {
                 const Fixed4 y = detailLine(header);
                 printColumns(Columns, y,
-                             {purchases.text(Symbol), ReportText::cut(purchases.text(Name), 24),
-                              ReportText::number(purchases, Quantity),
-                              ReportText::number(purchases, Price),
-                              ReportText::number(purchases, Extension), purchases.text(Transaction),
-                              ReportText::dateTime(purchases.value(TransDateDsp))});
-                subtotal += ReportText::amount(purchases, Extension);
+                             {purchases.text(PurSymbol), ReportText::cut(purchases.text(PurName), 24),
+                              ReportText::number(purchases, PurQuantity),
+                              ReportText::number(purchases, PurPrice),
+                              ReportText::number(purchases, PurExtension), purchases.text(PurTransaction),
+                              ReportText::dateTime(purchases.value(PurTransDateDsp))});
+                subtotal += ReportText::amount(purchases, PurExtension);
                 purchases.next();
             }
         }
@@ -72,7 +71,7 @@ void TPrntPrmt1::PrintPurchaseReport()
         printAt(4.2_in, Frame.advance(), ReportText::dashes(78));
         const Fixed4 y = Frame.advance();
         printAt(4.3_in, y, FormatNumber(subtotal), 6.0_in);
-        printAt(6.0_in, y, QStringLiteral("Ave. Cost: ") + ReportText::number(summary, AveCost));
+        printAt(6.0_in, y, QStringLiteral("Ave. Cost: ") + ReportText::number(summary, SumAveCost));
         summary.next();
     }
 }

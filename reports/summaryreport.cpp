@@ -5,13 +5,12 @@
 #include "reports/reporttext.h"
 
 #include "platform/dataset/dataset.h"
+#include "store/tables.h"
 #include "window/ledgerwind.h"
 
-namespace {
-// Summary fields by position.
-enum { FrstAccountNo = 1, Symbol = 3, Name = 4, Quantity = 5, Price = 6, Extension = 7,
-       AveCost = 8, Difference = 9, PercentDiff = 10 };
+using namespace FieldPos;
 
+namespace {
 constexpr ReportColumn Columns[] = {
     {"Symbol", 0.2_in, 0.25_in},      {"Investment Name", 0.95_in, 0.95_in},
     {"Quantity", 2.4_in, 2.45_in},    {"Price", 3.4_in, 3.44_in},
@@ -23,7 +22,7 @@ constexpr ReportColumn Columns[] = {
 void TPrntPrmt1::PrintSummaryHeader()
 {
     const DataSet &view = *Ledgerwind1->ClientDataSet6;
-    printHeader(view.text(FrstAccountNo), Columns, 76);
+    printHeader(view.text(SumFrstAccountNo), Columns, 76);
 }
 
 void TPrntPrmt1::PrintSummaryReport()
@@ -39,12 +38,12 @@ void TPrntPrmt1::PrintSummaryReport()
     while (!view.eof()) {
         const Fixed4 y = detailLine([this] { PrintSummaryHeader(); });
         printColumns(Columns, y,
-                     {view.text(Symbol), ReportText::cut(view.text(Name), 26),
-                      ReportText::number(view, Quantity), ReportText::number(view, Price),
-                      ReportText::number(view, Extension), ReportText::number(view, AveCost),
-                      ReportText::number(view, Difference), ReportText::number(view, PercentDiff)});
-        totalAmount += ReportText::amount(view, Extension);
-        totalDifference += ReportText::amount(view, Difference);
+                     {view.text(SumSymbol), ReportText::cut(view.text(SumName), 26),
+                      ReportText::number(view, SumQuantity), ReportText::number(view, SumPrice),
+                      ReportText::number(view, SumExtension), ReportText::number(view, SumAveCost),
+                      ReportText::number(view, SumDifference), ReportText::number(view, SumPercentDiff)});
+        totalAmount += ReportText::amount(view, SumExtension);
+        totalDifference += ReportText::amount(view, SumDifference);
         view.next();
     }
 

@@ -7,23 +7,30 @@
 
 #include <QDateTime>
 
+using namespace FieldPos;
+
 // The copy of one account's rows into another account (the "Merge Accounts"
 // dialog's OK). Rows are appended under the target's numbers; nothing of the
 // source or of the target's existing rows changes.
 
 namespace {
 
+// Summary, purchase and history rows alike: the positions used below are the
+// same in all three tables.
+static_assert(int(PurSymbol) == int(SumSymbol) && int(HisSymbol) == int(SumSymbol));
+static_assert(int(PurLastUpdated) == int(SumLastUpdated) && int(HisLastUpdated) == int(SumLastUpdated));
+
 // Appends to `to` a copy of the current row of `from`: the target's account
-// numbers, every field from Symbol (position 3) to the last by position, and
-// LastUpdated (position 11) set to now.
+// numbers, every field from Symbol to the last by position, and LastUpdated
+// set to now.
 void appendCopy(DataSet *from, DataSet *to, const QString &frstAccount, const QString &account)
 {
     to->append();
-    to->setValue(1, frstAccount);
-    to->setValue(2, account);
-    for (int f = 3; f < from->fieldCount() && f < to->fieldCount(); ++f)
+    to->setValue(SumFrstAccountNo, frstAccount);
+    to->setValue(SumAccountNo, account);
+    for (int f = SumSymbol; f < from->fieldCount() && f < to->fieldCount(); ++f)
         to->setValue(f, from->value(f));
-    to->setValue(11, QDateTime::currentDateTime());
+    to->setValue(SumLastUpdated, QDateTime::currentDateTime());
     to->post();
 }
 
@@ -49,8 +56,8 @@ bool TMergeAcc1::CopyAccounts(const QString &source, const QString &target)
     accounts->open();
     const bool found = accounts->locate(QStringLiteral("AccountNo"), {target});
     if (found) {
-        WKFRST_ACCOUNT = accounts->text(1);
-        WKACCOUNTNO = accounts->text(2);
+        WKFRST_ACCOUNT = accounts->text(AccFrstAccountNo);
+        WKACCOUNTNO = accounts->text(AccAccountNo);
     }
     accounts->close();
     if (!found)

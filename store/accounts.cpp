@@ -19,26 +19,15 @@
 #include <QLocale>
 #include <QTreeWidget>
 
-namespace {
+using namespace FieldPos;
 
-// Accounts.cds positions
-constexpr int kAcctFrstAccountNo = 1;
-constexpr int kAcctAccountNo = 2;
-constexpr int kAcctAccountName = 3;
-constexpr int kAcctAccountDesc = 4;
-constexpr int kAcctTotal = 5;
-constexpr int kAcctNetAmt = 6;
-constexpr int kAcctDateCreated = 7;
-constexpr int kAcctLastUpdated = 8;
-// Summary.cds positions
-constexpr int kSumFrstAccountNo = 1;
-constexpr int kSumAccountNo = 2;
+namespace {
 
 QString accountNodeText(const DataSet *accounts)
 {
-    return AccountTree::accountNodeText(accounts->text(kAcctAccountNo),
-                                        accounts->text(kAcctAccountName),
-                                        accounts->text(kAcctAccountDesc));
+    return AccountTree::accountNodeText(accounts->text(AccAccountNo),
+                                        accounts->text(AccAccountName),
+                                        accounts->text(AccAccountDesc));
 }
 
 // Date and time of a save as the account row keeps it: short date, a blank,
@@ -60,8 +49,8 @@ void TLedgerwind1::GetAccounts()
     OpenDataFile4();
     ClientDataSet4->first();
     if (ClientDataSet4->recordCount() > 0) {
-        CURRENT_ACCOUNT = ClientDataSet4->text(kAcctAccountNo);
-        FIRST_ACCOUNT = ClientDataSet4->text(kAcctFrstAccountNo);
+        CURRENT_ACCOUNT = ClientDataSet4->text(AccAccountNo);
+        FIRST_ACCOUNT = ClientDataSet4->text(AccFrstAccountNo);
     } else {
         CreateNewAccount();
     }
@@ -70,7 +59,7 @@ void TLedgerwind1::GetAccounts()
         try {
             auto *node = new QTreeWidgetItem(TreeView1);
             node->setText(0, accountNodeText(ClientDataSet4));
-            CMBSTRTACCNT->addItem(ClientDataSet4->text(kAcctAccountName));
+            CMBSTRTACCNT->addItem(ClientDataSet4->text(AccAccountName));
         } catch (...) {
             // A row that cannot be shown is left out; the others still are.
         }
@@ -86,7 +75,7 @@ void TLedgerwind1::FillStartAccountList()
     const QString chosen = CMBSTRTACCNT->currentIndex() >= 0 ? CMBSTRTACCNT->currentText() : QString();
     CMBSTRTACCNT->clear();
     for (int row = 0; row < ClientDataSet4->recordCount(); ++row)
-        CMBSTRTACCNT->addItem(ClientDataSet4->valueAt(row, kAcctAccountName).toString());
+        CMBSTRTACCNT->addItem(ClientDataSet4->valueAt(row, AccAccountName).toString());
     const int entry = chosen.isEmpty() ? -1 : CMBSTRTACCNT->findText(chosen);
     if (entry >= 0)
         CMBSTRTACCNT->setCurrentIndex(entry);
@@ -101,7 +90,7 @@ bool TLedgerwind1::LocateAccount(const QString &number)
         return true;
     const QString shown = number.trimmed();
     for (int row = 0; row < accounts.recordCount(); ++row) {
-        if (accounts.valueAt(row, kAcctAccountNo).toString().trimmed() == shown) {
+        if (accounts.valueAt(row, AccAccountNo).toString().trimmed() == shown) {
             accounts.setRecNo(row);
             return true;
         }
@@ -150,8 +139,8 @@ bool TLedgerwind1::RenumberAccount(const QString &from, const QString &to)
     LoadSummary();
     OpenDataFile4();
     if (LocateAccount(failure.isEmpty() ? to : from)) {
-        CURRENT_ACCOUNT = ClientDataSet4->text(kAcctAccountNo);
-        FIRST_ACCOUNT = ClientDataSet4->text(kAcctFrstAccountNo);
+        CURRENT_ACCOUNT = ClientDataSet4->text(AccAccountNo);
+        FIRST_ACCOUNT = ClientDataSet4->text(AccFrstAccountNo);
     }
     ClientDataSet4->close();
     ClientDataSet1->setFilter(Tables::accountFilter(CURRENT_ACCOUNT));
@@ -184,8 +173,8 @@ void TLedgerwind1::LoadSummary()
             QString nodeAccount;
             ClientDataSet1->first();
             while (!ClientDataSet1->eof()) {
-                FIRST_ACCOUNT = ClientDataSet1->text(kSumFrstAccountNo);
-                CURRENT_ACCOUNT = ClientDataSet1->text(kSumAccountNo);
+                FIRST_ACCOUNT = ClientDataSet1->text(SumFrstAccountNo);
+                CURRENT_ACCOUNT = ClientDataSet1->text(SumAccountNo);
                 if (node < 0 || CURRENT_ACCOUNT != nodeAccount) {
                     addHoldings();
                     node = FindAccountinTree(CURRENT_ACCOUNT);
@@ -200,8 +189,8 @@ void TLedgerwind1::LoadSummary()
         ClientDataSet1->first();
         if (ClientDataSet1->recordCount() == 0)
             return; // no first row to take the account from
-        FIRST_ACCOUNT = ClientDataSet1->text(kSumFrstAccountNo);
-        CURRENT_ACCOUNT = ClientDataSet1->text(kSumAccountNo);
+        FIRST_ACCOUNT = ClientDataSet1->text(SumFrstAccountNo);
+        CURRENT_ACCOUNT = ClientDataSet1->text(SumAccountNo);
         SetGrid1();
     } catch (...) {
         // Holding nodes are a convenience: a failure keeps the nodes made
@@ -247,14 +236,14 @@ void TLedgerwind1::PSaveBtnClick()
     else
         ClientDataSet4->append();
     const QDateTime now = QDateTime::currentDateTime();
-    ClientDataSet4->setValue(kAcctFrstAccountNo, number);
-    ClientDataSet4->setValue(kAcctAccountNo, number);
-    ClientDataSet4->setValue(kAcctAccountName, Edit2->text());
-    ClientDataSet4->setValue(kAcctAccountDesc, Edit3->text());
-    ClientDataSet4->setValue(kAcctTotal, 0.0);
-    ClientDataSet4->setValue(kAcctNetAmt, 0.0);
-    ClientDataSet4->setValue(kAcctDateCreated, savedAtText(now));
-    ClientDataSet4->setValue(kAcctLastUpdated, now);
+    ClientDataSet4->setValue(AccFrstAccountNo, number);
+    ClientDataSet4->setValue(AccAccountNo, number);
+    ClientDataSet4->setValue(AccAccountName, Edit2->text());
+    ClientDataSet4->setValue(AccAccountDesc, Edit3->text());
+    ClientDataSet4->setValue(AccTotal, 0.0);
+    ClientDataSet4->setValue(AccNetAmt, 0.0);
+    ClientDataSet4->setValue(AccDateCreated, savedAtText(now));
+    ClientDataSet4->setValue(AccLastUpdated, now);
     ClientDataSet4->post();
 
     const QString nodeText = accountNodeText(ClientDataSet4);
@@ -304,15 +293,15 @@ void TLedgerwind1::pmnuDeleteClick()
     ClientDataSet1->setFilter(QString());
     ClientDataSet1->first();
     while (!ClientDataSet1->eof()) {
-        FIRST_ACCOUNT = ClientDataSet1->text(kSumFrstAccountNo);
-        CURRENT_ACCOUNT = ClientDataSet1->text(kSumAccountNo);
+        FIRST_ACCOUNT = ClientDataSet1->text(SumFrstAccountNo);
+        CURRENT_ACCOUNT = ClientDataSet1->text(SumAccountNo);
         AddToTreeView();
         ClientDataSet1->next();
     }
     if (ClientDataSet1->recordCount() > 0) {
         ClientDataSet1->first();
-        FIRST_ACCOUNT = ClientDataSet1->text(kSumFrstAccountNo);
-        CURRENT_ACCOUNT = ClientDataSet1->text(kSumAccountNo);
+        FIRST_ACCOUNT = ClientDataSet1->text(SumFrstAccountNo);
+        CURRENT_ACCOUNT = ClientDataSet1->text(SumAccountNo);
     }
     if (CURRENT_ACCOUNT == deleted) { // no account took its place
         CURRENT_ACCOUNT.clear();
@@ -334,7 +323,7 @@ void TLedgerwind1::pmnuDeleteClick()
 void TLedgerwind1::pmnuDeleteAll1Click()
 {
     const QString first =
-        ClientDataSet1->recordCount() > 0 ? ClientDataSet1->text(kSumFrstAccountNo) : QString();
+        ClientDataSet1->recordCount() > 0 ? ClientDataSet1->text(SumFrstAccountNo) : QString();
     MESSAGEWIN_MSG = QStringLiteral("Do You want to Delete All Stocks from: ") + first
         + QStringLiteral(" in the Account ?");
     MessageWin1->ShowModal();

@@ -12,12 +12,9 @@
 #include <QPushButton>
 #include <QTableView>
 
-using namespace RulePos;
+using namespace FieldPos;
 
 namespace {
-
-// Accounts.cds positions.
-enum AccountPos { AccAccountNo = 2, AccTotal = 5, AccNetAmt = 6 };
 
 // Closes a table on every way out of a scope.
 struct CloseOnExit

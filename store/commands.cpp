@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <utility>
 
-using namespace RulePos;
+using namespace FieldPos;
 
 namespace {
 
@@ -185,7 +185,7 @@ void TLedgerwind1::TDelBtnClick()
         }
     } else if (tab == TabItem4) {
         DataSet &history = *ClientDataSet3;
-        const QString title = history.isActive() ? rowTitle(history, SumSymbol, SumName) : QString();
+        const QString title = history.isActive() ? rowTitle(history, HisSymbol, HisName) : QString();
         const bool all = askUser({DialogRequest::WarningYesNo, QStringLiteral("Windledger"),
                                   QStringLiteral("Do You want to Delete All History from the Stock History List ?")})
                              .accepted;
@@ -248,6 +248,7 @@ void TLedgerwind1::PostHistorySnapshot()
 {
     DataSet &history = *ClientDataSet3;
     history.append();
+    static_assert(int(HisFrstAccountNo) == int(SumFrstAccountNo) && int(HisPercentDiff) == int(SumPercentDiff));
     for (int field = SumFrstAccountNo; field <= SumPercentDiff; ++field)
         history.setValue(field, ClientDataSet1->value(field));
     history.setValue(HisLastUpdated, StoreNow());
@@ -329,7 +330,7 @@ bool TLedgerwind1::SaveTransaction()
     // moved the view to its first row).
     int newest = 0;
     for (int row = 0; row < purchases.recordCount(); ++row)
-        newest = std::max(newest, purchases.valueAt(row, 0).toInt());
+        newest = std::max(newest, purchases.valueAt(row, PurID).toInt());
     if (purchases.locate(QStringLiteral("ID"), {newest}))
         purchases.deleteRecord();
     purchases.append();

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 
+using namespace FieldPos;
+
 TMergeAcc1 *MergeAcc1 = nullptr;
 
 namespace {
@@ -148,7 +150,7 @@ void TMergeAcc1::LoadComboBoxes()
     DataSet *accounts = Ledgerwind1->ClientDataSet4;
     Ledgerwind1->OpenDataFile4();
     for (accounts->first(); !accounts->eof(); accounts->next()) {
-        const QString item = accounts->text(2) + QStringLiteral(" - ") + accounts->text(3);
+        const QString item = accounts->text(AccAccountNo) + QStringLiteral(" - ") + accounts->text(AccAccountName);
         CMBFRACC->addItem(item);
         CMBTOACC->addItem(item);
     }

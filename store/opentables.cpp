@@ -18,6 +18,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
+using namespace FieldPos;
+
 namespace {
 
 // Sets the file name; a table that is not open is loaded from its file, or
@@ -178,11 +180,11 @@ void TLedgerwind1::OpenDataFile7()
                  Tables::srchCodesFields());
     if (ClientDataSet7->recordCount() == 0) {
         ClientDataSet7->append();
-        ClientDataSet7->setValue(1, SRCHSTCK1);
-        ClientDataSet7->setValue(2, SRCHSTCK2);
-        ClientDataSet7->setValue(3, SRCHMUTFD1);
-        ClientDataSet7->setValue(4, SRCHMUTFD2);
-        ClientDataSet7->setValue(5, QDateTime::currentDateTime());
+        ClientDataSet7->setValue(SrcSrchStckFr, SRCHSTCK1);
+        ClientDataSet7->setValue(SrcSrchStckTo, SRCHSTCK2);
+        ClientDataSet7->setValue(SrcSrchMutFdFr, SRCHMUTFD1);
+        ClientDataSet7->setValue(SrcSrchMutFdTo, SRCHMUTFD2);
+        ClientDataSet7->setValue(SrcLastUpdated, QDateTime::currentDateTime());
         ClientDataSet7->post();
         ClientDataSet7->saveToFile();
     } else {
@@ -193,10 +195,10 @@ void TLedgerwind1::OpenDataFile7()
             if (!stored.isEmpty())
                 marker = stored;
         };
-        load(1, SRCHSTCK1);
-        load(2, SRCHSTCK2);
-        load(3, SRCHMUTFD1);
-        load(4, SRCHMUTFD2);
+        load(SrcSrchStckFr, SRCHSTCK1);
+        load(SrcSrchStckTo, SRCHSTCK2);
+        load(SrcSrchMutFdFr, SRCHMUTFD1);
+        load(SrcSrchMutFdTo, SRCHMUTFD2);
     }
     ChkNewCodes();
     ClientDataSet7->close();

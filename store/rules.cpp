@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-using namespace RulePos;
+using namespace FieldPos;
 
 namespace {
 
@@ -152,10 +152,10 @@ void PurchaseDateEnteredRule(DataSet &purchases)
 void HistoryBeforePostRule(DataSet &history)
 {
     guarded([&] {
-        zeroWhenEmpty(history, SumQuantity);
-        zeroWhenEmpty(history, SumPrice);
-        zeroWhenEmpty(history, SumExtension);
-        history.setValue(SumExtension, number(history, SumQuantity) * number(history, SumPrice));
+        zeroWhenEmpty(history, HisQuantity);
+        zeroWhenEmpty(history, HisPrice);
+        zeroWhenEmpty(history, HisExtension);
+        history.setValue(HisExtension, number(history, HisQuantity) * number(history, HisPrice));
         history.setValue(HisLastUpdated, StoreNow());
         history.setValue(HisDateCreated, FlopDate(StoreNow()));
     });

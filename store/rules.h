@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/tables.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -11,15 +13,6 @@ class DataSet;
 // themselves, so they run without a window. Fields are addressed by position.
 // Each rule is guarded: the first failing step ends it quietly, what it
 // already wrote stays, and the post goes ahead.
-
-namespace RulePos {
-// Summary and the first eleven fields of History.
-enum Summary { SumFrstAccountNo = 1, SumAccountNo, SumSymbol, SumName, SumQuantity, SumPrice,
-               SumExtension, SumAveCost, SumDifference, SumPercentDiff, SumLastUpdated };
-enum Purchase { PurFrstAccountNo = 1, PurAccountNo, PurSymbol, PurName, PurQuantity, PurPrice,
-                PurExtension, PurTransDateDsp, PurTransaction, PurTransactionDate, PurLastUpdated };
-enum History { HisLastUpdated = 11, HisTranType, HisDateCreated };
-} // namespace RulePos
 
 // The clock the rules read; tests replace it. An empty function restores the
 // system clock.

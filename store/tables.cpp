@@ -93,7 +93,7 @@ QList<FieldDef> accountFields()
 
 QString accountNumberToStore(const QString &typed)
 {
-    static const int size = accountFields().at(2).size;
+    static const int size = accountFields().at(FieldPos::AccAccountNo).size;
     return typed.trimmed().left(size);
 }
 

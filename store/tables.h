@@ -25,6 +25,42 @@ QList<FieldDef> accountFields();
 QList<FieldDef> optionsFields();
 QList<FieldDef> srchCodesFields();
 
+} // namespace Tables
+
+// The position of every field in the field lists above. These are the only
+// names for field positions: the file format is positional, so a position
+// typed anywhere else would drift from its field unnoticed.
+namespace FieldPos {
+
+enum SummaryField {
+    SumID, SumFrstAccountNo, SumAccountNo, SumSymbol, SumName, SumQuantity, SumPrice, SumExtension,
+    SumAveCost, SumDifference, SumPercentDiff, SumLastUpdated
+};
+enum PurchaseField {
+    PurID, PurFrstAccountNo, PurAccountNo, PurSymbol, PurName, PurQuantity, PurPrice, PurExtension,
+    PurTransDateDsp, PurTransaction, PurTransactionDate, PurLastUpdated
+};
+// History starts with the summary's fields in the summary's order: a history
+// row is written as a copy of a summary row.
+enum HistoryField {
+    HisID, HisFrstAccountNo, HisAccountNo, HisSymbol, HisName, HisQuantity, HisPrice, HisExtension,
+    HisAveCost, HisDifference, HisPercentDiff, HisLastUpdated, HisTranType, HisDateCreated
+};
+enum AccountField {
+    AccID, AccFrstAccountNo, AccAccountNo, AccAccountName, AccAccountDesc, AccTotal, AccNetAmt,
+    AccDateCreated, AccLastUpdated
+};
+enum OptionsField {
+    OptID, OptStartAccount, OptAudioPath, OptHistSaveBtn, OptHistQoteBtn, OptVertGrid, OptHorzGrid,
+    OptPlayAudio, OptAutoQuote, OptQoteDelay, OptStyle, OptDisplayAll, OptLastUpdated, OptLeft, OptTop,
+    OptHeight, OptWidth, OptCalcCstAveQte
+};
+enum SrchCodesField { SrcID, SrcSrchStckFr, SrcSrchStckTo, SrcSrchMutFdFr, SrcSrchMutFdTo, SrcLastUpdated };
+
+} // namespace FieldPos
+
+namespace Tables {
+
 // Display format of Quantity, Extension and Difference in the summary views.
 inline const QString QuantityFormat = QStringLiteral("#,###,###,###.####");
 

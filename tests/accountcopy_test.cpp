@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 
 using namespace Startup;
+using namespace FieldPos;
 
 namespace {
 
@@ -47,7 +48,7 @@ QList<QVariantList> rowsOf(const QList<QVariantList> &rows, const QString &accou
 {
     QList<QVariantList> out;
     for (const QVariantList &row : rows)
-        if (row.value(2).toString() == account)
+        if (row.value(SumAccountNo).toString() == account)
             out << row;
     return out;
 }
@@ -67,7 +68,7 @@ QStringList holdingKeys(const QString &file)
 {
     QStringList keys;
     for (const QVariantList &row : readTable(file))
-        keys << row.value(2).toString() + ":" + row.value(3).toString();
+        keys << row.value(SumAccountNo).toString() + ":" + row.value(SumSymbol).toString();
     keys.sort();
     return keys;
 }
@@ -245,9 +246,9 @@ private slots:
             if (change == "save" || change == "input") {
                 w->TabControl1->setCurrentWidget(w->TabItem1);
                 summary->append();
-                summary->setValue(RulePos::SumFrstAccountNo, "100");
-                summary->setValue(RulePos::SumAccountNo, "100");
-                summary->setValue(RulePos::SumSymbol, "NEW");
+                summary->setValue(SumFrstAccountNo, "100");
+                summary->setValue(SumAccountNo, "100");
+                summary->setValue(SumSymbol, "NEW");
                 change == "save" ? w->TSaveBtnClick() : w->QuoteInputExitBtnClick();
             } else if (change == "delete") {
                 QVERIFY(summary->locate("AccountNo;Symbol", {"100", "MSFT"}));
@@ -297,28 +298,31 @@ private slots:
 
         // New rows: the target's numbers, the source's fields, a fresh time stamp.
         const QList<QVariantList> newSummary = rowsOf(summary, "200").mid(1);
+        const QList<QVariantList> sourceSummary = rowsOf(summaryBefore, "100");
         QCOMPARE(newSummary.size(), 2);
         for (int i = 0; i < 2; ++i) {
-            const QVariantList &row = newSummary[i], &src = rowsOf(summaryBefore, "100")[i];
-            QCOMPARE(row[1].toString(), QStringLiteral("199"));
-            QCOMPARE(row.mid(3, 8), src.mid(3, 8)); // Symbol .. PercentDiff
-            QVERIFY(row[11].toDateTime() >= start);
-            QVERIFY(row[0].toInt() > 3); // a new ID
+            const QVariantList &row = newSummary[i], &src = sourceSummary[i];
+            QCOMPARE(row[SumFrstAccountNo].toString(), QStringLiteral("199"));
+            QCOMPARE(row.mid(SumSymbol, 8), src.mid(SumSymbol, 8)); // Symbol .. PercentDiff
+            QVERIFY(row[SumLastUpdated].toDateTime() >= start);
+            QVERIFY(row[SumID].toInt() > 3); // a new ID
         }
         const QList<QVariantList> newPurchases = rowsOf(purchases, "200").mid(1);
+        const QList<QVariantList> sourcePurchases = rowsOf(purchasesBefore, "100");
         QCOMPARE(newPurchases.size(), 3);
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(newPurchases[i][1].toString(), QStringLiteral("199"));
-            QCOMPARE(newPurchases[i].mid(3, 8), rowsOf(purchasesBefore, "100")[i].mid(3, 8)); // .. TransactionDate
-            QVERIFY(newPurchases[i][11].toDateTime() >= start);
+            QCOMPARE(newPurchases[i][PurFrstAccountNo].toString(), QStringLiteral("199"));
+            QCOMPARE(newPurchases[i].mid(PurSymbol, 8), sourcePurchases[i].mid(PurSymbol, 8)); // .. TransactionDate
+            QVERIFY(newPurchases[i][PurLastUpdated].toDateTime() >= start);
         }
         const QList<QVariantList> newHistory = rowsOf(history, "200");
+        const QList<QVariantList> sourceHistory = rowsOf(historyBefore, "100");
         QCOMPARE(newHistory.size(), 4);
         for (int i = 0; i < 4; ++i) {
-            const QVariantList &src = rowsOf(historyBefore, "100")[i];
-            QCOMPARE(newHistory[i][10].toDouble(), src[10].toDouble()); // PercentDiff kept
-            QCOMPARE(newHistory[i].mid(12), src.mid(12));                // TranType, DateCreated kept
-            QVERIFY(newHistory[i][11].toDateTime() >= start);
+            const QVariantList &src = sourceHistory[i];
+            QCOMPARE(newHistory[i][HisPercentDiff].toDouble(), src[HisPercentDiff].toDouble()); // PercentDiff kept
+            QCOMPARE(newHistory[i].mid(HisTranType), src.mid(HisTranType)); // TranType, DateCreated kept
+            QVERIFY(newHistory[i][HisLastUpdated].toDateTime() >= start);
         }
         // The main window's views were reloaded with the copied rows.
         Ledgerwind1->ClientDataSet6->setFilter(Tables::accountFilter("200"));

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 using namespace Startup;
+using namespace FieldPos;
 
 namespace {
 
@@ -29,7 +30,7 @@ QStringList accountNumbersOnFile()
 {
     QStringList numbers;
     for (const QVariantList &row : readTable("Accounts.cds"))
-        numbers << row[2].toString();
+        numbers << row[AccAccountNo].toString();
     return numbers;
 }
 
@@ -369,7 +370,7 @@ private slots:
         for (const QString &file : files) {
             QStringList owners;
             for (const QVariantList &row : readTable(file))
-                owners << row[1].toString() + "/" + row[2].toString() + "/" + row[3].toString();
+                owners << row[SumFrstAccountNo].toString() + "/" + row[SumAccountNo].toString() + "/" + row[SumSymbol].toString();
             owners.sort();
             QVERIFY2(!owners.join(',').contains("1001"), qPrintable(file + ": " + owners.join(',')));
             QVERIFY2(owners.contains("9009/9009/IBM"), qPrintable(file + ": " + owners.join(',')));
@@ -441,11 +442,11 @@ private slots:
         w->PSaveBtnClick();
         const QList<QVariantList> rows = readTable("Accounts.cds");
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0][3].toString(), QString("Renamed"));
-        QCOMPARE(rows[0][5].toDouble(), 0.0);
-        QCOMPARE(rows[0][6].toDouble(), 0.0);
-        QVERIFY(rows[0][7].toString() != "old text");
-        QVERIFY(!rows[0][7].toString().isEmpty());
+        QCOMPARE(rows[0][AccAccountName].toString(), QString("Renamed"));
+        QCOMPARE(rows[0][AccTotal].toDouble(), 0.0);
+        QCOMPARE(rows[0][AccNetAmt].toDouble(), 0.0);
+        QVERIFY(rows[0][AccDateCreated].toString() != "old text");
+        QVERIFY(!rows[0][AccDateCreated].toString().isEmpty());
         QCOMPARE(accountNode(0)->text(0), QString("1001 - Renamed - B"));
     }
 
@@ -527,7 +528,7 @@ private slots:
         session.stop();
         const QList<QVariantList> rows = readTable("Summary.cds");
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0][3].toString(), QString("T"));
+        QCOMPARE(rows[0][SumSymbol].toString(), QString("T"));
     }
 
     // --- the confirmation window itself (shown without a modal loop)

@@ -5,7 +5,7 @@
 
 #include <QLabel>
 
-using namespace RulePos;
+using namespace FieldPos;
 using StoreFixture::Trade;
 using Trades = QList<Trade>;
 Q_DECLARE_METATYPE(Trades)
@@ -210,13 +210,13 @@ private slots:
         QVERIFY(!w->Label5->isHidden() && !w->Label10->isHidden() && !w->Label11->isHidden());
         bool found = false;
         for (const QVariantList &row : StoreFixture::readRows(Tables::AccountsFile)) {
-            if (row.value(2).toString() != "1001") {
-                QCOMPARE(row.value(5).toDouble(), 0.0);
+            if (row.value(AccAccountNo).toString() != "1001") {
+                QCOMPARE(row.value(AccTotal).toDouble(), 0.0);
                 continue;
             }
             found = true;
-            QCOMPARE(row.value(5).toDouble(), total);
-            QCOMPARE(row.value(6).toDouble(), net);
+            QCOMPARE(row.value(AccTotal).toDouble(), total);
+            QCOMPARE(row.value(AccNetAmt).toDouble(), net);
         }
         QVERIFY(found);
     }

@@ -37,7 +37,7 @@ QStringList holdingsIn(const QString &name)
 {
     QStringList symbols;
     for (const QVariantList &row : readTable(name))
-        symbols << row.value(3).toString();
+        symbols << row.value(FieldPos::SumSymbol).toString();
     symbols.sort();
     return symbols;
 }
@@ -181,10 +181,10 @@ private slots:
         // New rows in memory, then the second backup.
         w->SKIP_FLG = true; // no average-cost run after the purchase post
         w->ClientDataSet2->append();
-        w->ClientDataSet2->setValue(2, "200");
+        w->ClientDataSet2->setValue(FieldPos::PurAccountNo, "200");
         w->ClientDataSet2->post();
         w->ClientDataSet6->append();
-        w->ClientDataSet6->setValue(2, "200");
+        w->ClientDataSet6->setValue(FieldPos::SumAccountNo, "200");
         w->ClientDataSet6->post();
         w->ClientDataSet1->close();
         w->ClientDataSet6->close();

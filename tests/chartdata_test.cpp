@@ -30,11 +30,11 @@ void fill(DataSet &table, const QList<Snapshot> &rows)
     table.createDataSet();
     for (const Snapshot &s : rows) {
         table.append();
-        table.setValue(2, s.account);
-        table.setValue(3, s.symbol);
+        table.setValue(FieldPos::HisAccountNo, s.account);
+        table.setValue(FieldPos::HisSymbol, s.symbol);
         if (s.extension.isValid())
-            table.setValue(7, s.extension);
-        table.setValue(13, s.dateCreated);
+            table.setValue(FieldPos::HisExtension, s.extension);
+        table.setValue(FieldPos::HisDateCreated, s.dateCreated);
         table.post();
     }
     table.setIndexFieldNames("AccountNo;Symbol");

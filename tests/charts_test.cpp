@@ -40,12 +40,12 @@ void writeHistory(const QList<Snapshot> &rows)
     auto table = StoreFixture::emptyTable(Tables::historyFields());
     for (const Snapshot &s : rows) {
         table->append();
-        table->setValue(1, s.account);
-        table->setValue(2, s.account);
-        table->setValue(3, s.symbol);
-        table->setValue(7, s.extension);
-        table->setValue(12, QStringLiteral("Chart"));
-        table->setValue(13, s.dateCreated);
+        table->setValue(FieldPos::HisFrstAccountNo, s.account);
+        table->setValue(FieldPos::HisAccountNo, s.account);
+        table->setValue(FieldPos::HisSymbol, s.symbol);
+        table->setValue(FieldPos::HisExtension, s.extension);
+        table->setValue(FieldPos::HisTranType, QStringLiteral("Chart"));
+        table->setValue(FieldPos::HisDateCreated, s.dateCreated);
         table->post();
     }
     StoreFixture::save(*table, Tables::HistoryFile);
@@ -553,8 +553,8 @@ private slots:
         auto setFirstValueOfS00 = [history](double value) {
             QVERIFY(history->locate("AccountNo;Symbol", {"A1", "S00"}));
             history->edit();
-            history->setValue(5, 1.0); // a post makes Extension quantity x price
-            history->setValue(6, value);
+            history->setValue(FieldPos::HisQuantity, 1.0); // a post makes Extension quantity x price
+            history->setValue(FieldPos::HisPrice, value);
             history->post();
         };
         setFirstValueOfS00(15);

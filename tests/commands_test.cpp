@@ -12,7 +12,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
-using namespace RulePos;
+using namespace FieldPos;
 
 namespace {
 
@@ -34,7 +34,7 @@ QList<QVariantList> rowsOf(const QString &file, const QString &symbol)
 {
     QList<QVariantList> out;
     for (const QVariantList &row : StoreFixture::readRows(file))
-        if (row.value(3).toString() == symbol)
+        if (row.value(SumSymbol).toString() == symbol)
             out << row;
     return out;
 }
@@ -253,8 +253,8 @@ private slots:
         const QList<QVariantList> snapshots = rowsOf(Tables::HistoryFile, "AAA");
         QCOMPARE(snapshots.size(), 1);
         QCOMPARE(snapshots[0].value(HisTranType).toString(), QString("Split"));
-        QCOMPARE(w->ClientDataSet5->value(3).toBool(), true); // HistSaveBtn stored in the options row
-        QVERIFY(w->ClientDataSet5->value(12).toDateTime().isValid());  // LastUpdated of the save
+        QCOMPARE(w->ClientDataSet5->value(OptHistSaveBtn).toBool(), true); // HistSaveBtn stored in the options row
+        QVERIFY(w->ClientDataSet5->value(OptLastUpdated).toDateTime().isValid());  // LastUpdated of the save
     }
 
     void saleChecks_data()
@@ -484,7 +484,7 @@ private slots:
         w->TDelBtnClick();
         QCOMPARE(answers.texts(), QStringList{"Do You want to Delete: 1002 ? "});
         for (const QVariantList &row : StoreFixture::readRows(Tables::AccountsFile))
-            QVERIFY(row.value(2).toString() != "1002");
+            QVERIFY(row.value(AccAccountNo).toString() != "1002");
     }
 
     void deleteTransactionRecomputes()

@@ -36,7 +36,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace O = OptionRules;
 using StoredOptions = QHash<int, QVariant>;
 
 namespace {
@@ -263,9 +262,9 @@ private slots:
         const int height = desktop().screen.height();
         QTest::newRow("first start") << StoredOptions{};
         QTest::newRow("title bar stored above the screen")
-            << StoredOptions{{O::Left, -1}, {O::Top, -20}, {O::Width, 1161}, {O::Height, 649}};
+            << StoredOptions{{FieldPos::OptLeft, -1}, {FieldPos::OptTop, -20}, {FieldPos::OptWidth, 1161}, {FieldPos::OptHeight, 649}};
         QTest::newRow("as tall as the screen")
-            << StoredOptions{{O::Left, 0}, {O::Top, 0}, {O::Width, 1000}, {O::Height, height}};
+            << StoredOptions{{FieldPos::OptLeft, 0}, {FieldPos::OptTop, 0}, {FieldPos::OptWidth, 1000}, {FieldPos::OptHeight, height}};
     }
     void windowFrameOnScreen()
     {

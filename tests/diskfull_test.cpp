@@ -419,13 +419,13 @@ private slots:
         session.asked.clear();
         w->TabControl1->setCurrentWidget(w->TabItem1);
         w->TAddRowBtnClick();
-        w->ClientDataSet1->setValue(3, QStringLiteral("NEW"));
+        w->ClientDataSet1->setValue(FieldPos::SumSymbol, QStringLiteral("NEW"));
         w->TSaveBtnClick();
         session.stop();
         QVERIFY2(session.asked.isEmpty(), qPrintable(session.asked.join('\n')));
         QStringList symbols;
         for (const QVariantList &row : readTable(Tables::SummaryFile))
-            symbols << row.value(2).toString() + ":" + row.value(3).toString();
+            symbols << row.value(FieldPos::SumAccountNo).toString() + ":" + row.value(FieldPos::SumSymbol).toString();
         QVERIFY2(symbols.contains("100:NEW"), qPrintable(symbols.join(' ')));
         QVERIFY(!symbols.contains("200:S0")); // the copy that failed is not there either
     }
@@ -462,7 +462,7 @@ private slots:
 
         QVERIFY(w->ClientDataSet1->locate(QStringLiteral("Symbol"), { "S2" }));
         w->ClientDataSet1->edit();
-        w->ClientDataSet1->setValue(6, 77.0);
+        w->ClientDataSet1->setValue(FieldPos::SumPrice, 77.0);
         w->ClientDataSet1->post();
         w->pmnuSortNameClick();
         QVERIFY(w->ClientDataSet1->locate(QStringLiteral("Symbol"), { "S1" }));
@@ -473,10 +473,10 @@ private slots:
 
         double price = 0, aveCost = 0;
         for (const QVariantList &row : readTable(Tables::SummaryFile)) {
-            if (row.value(3).toString() == "S2")
-                price = row.value(6).toDouble();
-            if (row.value(3).toString() == "S1")
-                aveCost = row.value(8).toDouble();
+            if (row.value(FieldPos::SumSymbol).toString() == "S2")
+                price = row.value(FieldPos::SumPrice).toDouble();
+            if (row.value(FieldPos::SumSymbol).toString() == "S1")
+                aveCost = row.value(FieldPos::SumAveCost).toDouble();
         }
         QCOMPARE(price, 77.0);
         if (purchaseLeft)

@@ -15,7 +15,7 @@
 #include <cmath>
 #include <memory>
 
-using namespace RulePos;
+using namespace FieldPos;
 
 namespace {
 
@@ -55,7 +55,7 @@ QStringList accountNumbersOnFile()
 {
     QStringList numbers;
     for (const QVariantList &row : StoreFixture::readRows(Tables::AccountsFile))
-        numbers << row.value(2).toString();
+        numbers << row.value(AccAccountNo).toString();
     return numbers;
 }
 

@@ -31,17 +31,17 @@ struct Row
 inline void fillSummaryRow(DataSet &table, const Row &r)
 {
     table.append();
-    table.setValue(1, r.account);
-    table.setValue(2, r.account);
-    table.setValue(3, r.symbol);
-    table.setValue(4, r.name);
-    table.setValue(5, r.quantity);
-    table.setValue(6, r.price);
-    table.setValue(7, r.extension);
-    table.setValue(8, r.aveCost);
-    table.setValue(9, r.difference);
-    table.setValue(10, 1.0);
-    table.setValue(11, r.updated.isValid() ? r.updated : QDateTime(QDate(2020, 1, 1), QTime(9, 0)));
+    table.setValue(FieldPos::SumFrstAccountNo, r.account);
+    table.setValue(FieldPos::SumAccountNo, r.account);
+    table.setValue(FieldPos::SumSymbol, r.symbol);
+    table.setValue(FieldPos::SumName, r.name);
+    table.setValue(FieldPos::SumQuantity, r.quantity);
+    table.setValue(FieldPos::SumPrice, r.price);
+    table.setValue(FieldPos::SumExtension, r.extension);
+    table.setValue(FieldPos::SumAveCost, r.aveCost);
+    table.setValue(FieldPos::SumDifference, r.difference);
+    table.setValue(FieldPos::SumPercentDiff, 1.0);
+    table.setValue(FieldPos::SumLastUpdated, r.updated.isValid() ? r.updated : QDateTime(QDate(2020, 1, 1), QTime(9, 0)));
     table.post();
 }
 
@@ -60,15 +60,15 @@ inline void writeHistory(const QList<Row> &rows)
     int day = 1;
     for (const Row &r : rows) {
         table->append();
-        table->setValue(1, r.account);
-        table->setValue(2, r.account);
-        table->setValue(3, r.symbol);
-        table->setValue(4, r.name);
-        table->setValue(5, r.quantity);
-        table->setValue(6, r.price);
-        table->setValue(7, r.extension);
-        table->setValue(12, QStringLiteral("Chart"));
-        table->setValue(13, QStringLiteral("202001%1900").arg(day++, 2, 10, QLatin1Char('0')));
+        table->setValue(FieldPos::HisFrstAccountNo, r.account);
+        table->setValue(FieldPos::HisAccountNo, r.account);
+        table->setValue(FieldPos::HisSymbol, r.symbol);
+        table->setValue(FieldPos::HisName, r.name);
+        table->setValue(FieldPos::HisQuantity, r.quantity);
+        table->setValue(FieldPos::HisPrice, r.price);
+        table->setValue(FieldPos::HisExtension, r.extension);
+        table->setValue(FieldPos::HisTranType, QStringLiteral("Chart"));
+        table->setValue(FieldPos::HisDateCreated, QStringLiteral("202001%1900").arg(day++, 2, 10, QLatin1Char('0')));
         table->post();
     }
     StoreFixture::save(*table, Tables::HistoryFile);

@@ -308,11 +308,11 @@ private slots:
         w.showAccount("1001");
         w->ClientDataSet1->locate("Symbol", { "CCC" });
         w->ClientDataSet1->edit();
-        w->ClientDataSet1->setValue(4, "Aardvark");
+        w->ClientDataSet1->setValue(FieldPos::SumName, "Aardvark");
         w->ClientDataSet1->post();
         w->pmnuSortName->trigger();
         QCOMPARE(symbols(w->ClientDataSet1), QStringList({ "CCC", "AAA", "BBB" }));
-        QCOMPARE(StoreFixture::summaryRow("1001", "CCC").value(4).toString(), QString("Aardvark"));
+        QCOMPARE(StoreFixture::summaryRow("1001", "CCC").value(FieldPos::SumName).toString(), QString("Aardvark"));
     }
 
     void sortButtonCycles()

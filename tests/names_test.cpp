@@ -21,7 +21,7 @@ QByteArray namePage(const QByteArray &name)
 
 QString storedName(const QString &symbol)
 {
-    return StoreFixture::summaryRow("1001", symbol).value(4).toString();
+    return StoreFixture::summaryRow("1001", symbol).value(FieldPos::SumName).toString();
 }
 
 } // namespace
@@ -105,7 +105,7 @@ void NamesTest::blankOnly()
                                        "/quote/stock/bl"}));
     // Written to the file, and the all-accounts view shows them too.
     QCOMPARE(Ledgerwind1->ClientDataSet6->locate("AccountNo;Symbol", {"1001", "bl"}), true);
-    QCOMPARE(Ledgerwind1->ClientDataSet6->value(4).toString(), QString("Acme Corp"));
+    QCOMPARE(Ledgerwind1->ClientDataSet6->value(FieldPos::SumName).toString(), QString("Acme Corp"));
     QCOMPARE(storedName("Mx"), QString("Kept Name"));
     QCOMPARE(storedName("bl"), QString("Acme Corp"));
     QCOMPARE(storedName("AMP"), QString("Smith  Sons"));
@@ -126,7 +126,7 @@ void NamesTest::allNames()
              QStringList({"Mx", "bl", "AMP", "NoNews", "Retry", "Gone"}));
     QStringList names;
     for (int r = 0; r < w->ClientDataSet1->recordCount(); ++r)
-        names << w->ClientDataSet1->valueAt(r, 4).toString();
+        names << w->ClientDataSet1->valueAt(r, FieldPos::SumName).toString();
     QCOMPARE(names, QStringList({"Mx Holdings", "Acme Corp", "Smith  Sons", "", "Second Try Inc",
                                  ""}));
     QVERIFY(w->TQuoteBtn->isEnabled());

@@ -1,6 +1,7 @@
 #include "gridfixture.h"
 #include "startupfixture.h"
 #include "testsupport.h"
+#include "store/tables.h"
 #include "window/gridsetup.h"
 #include "window/gridview.h"
 #include "window/widgets.h"
@@ -14,6 +15,7 @@
 #include <QTabWidget>
 
 namespace O = OptionRules;
+using namespace FieldPos;
 using OptionFields = QHash<int, QVariant>;
 
 namespace {
@@ -111,7 +113,7 @@ private slots:
         QVERIFY(w->USE_TIMER_FLG);
         QCOMPARE(w->TIMER_INTERVAL, 180);
         w.restart();
-        QCOMPARE(storedOption(O::QoteDelay).toInt(), 180);
+        QCOMPARE(storedOption(OptQoteDelay).toInt(), 180);
         QCOMPARE(w->CMBTIME->currentText(), QString("3 Minutes"));
         QCOMPARE(w->TIMER_INTERVAL, 180);
     }
@@ -123,20 +125,20 @@ private slots:
         QTest::addColumn<int>("interval");
         QTest::addColumn<QString>("style");
         QTest::addColumn<int>("timer");
-        QTest::newRow("display all, no auto quotes") << OptionFields { { O::DisplayAll, true },
-            { O::AutoQuote, false }, { O::QoteDelay, 300 } }
+        QTest::newRow("display all, no auto quotes") << OptionFields { { OptDisplayAll, true },
+            { OptAutoQuote, false }, { OptQoteDelay, 300 } }
                                                      << true << 5 << "Air" << 0;
         QTest::newRow("interval matching no entry")
-            << OptionFields { { O::AutoQuote, true }, { O::QoteDelay, 45 } } << false << -1 << "Air"
+            << OptionFields { { OptAutoQuote, true }, { OptQoteDelay, 45 } } << false << -1 << "Air"
             << 45;
         QTest::newRow("auto quotes without interval")
-            << OptionFields { { O::AutoQuote, true } } << false << -1 << "Air" << 0;
+            << OptionFields { { OptAutoQuote, true } } << false << -1 << "Air" << 0;
         QTest::newRow("unknown theme falls back to Air")
-            << OptionFields { { O::Style, "Plaid" } } << false << -1 << "Air" << 0;
+            << OptionFields { { OptStyle, "Plaid" } } << false << -1 << "Air" << 0;
         QTest::newRow("unavailable theme never selected")
-            << OptionFields { { O::Style, "Purple" } } << false << -1 << "Air" << 0;
+            << OptionFields { { OptStyle, "Purple" } } << false << -1 << "Air" << 0;
         QTest::newRow("known theme")
-            << OptionFields { { O::Style, "Jet" } } << false << -1 << "Jet" << 0;
+            << OptionFields { { OptStyle, "Jet" } } << false << -1 << "Jet" << 0;
     }
     void storedRows()
     {
@@ -163,7 +165,7 @@ private slots:
     {
         TestSupport::ScopedWorkDir dir;
         writeFixture();
-        GridFixture::writeOptions({ { O::Left, 70 }, { O::Width, 900 } });
+        GridFixture::writeOptions({ { OptLeft, 70 }, { OptWidth, 900 } });
         WindowSession w;
         QCOMPARE(w->x(), 70);
         QCOMPARE(w->y(), 0);
@@ -175,7 +177,7 @@ private slots:
     {
         TestSupport::ScopedWorkDir dir;
         writeFixture();
-        GridFixture::writeOptions({ { O::StartAccount, " Name 1003 " } });
+        GridFixture::writeOptions({ { OptStartAccount, " Name 1003 " } });
         WindowSession w;
         QCOMPARE(w->CURRENT_ACCOUNT, QString("1003"));
         QCOMPARE(w->ClientDataSet1->filter(), QString("[AccountNo] = '1003'"));
@@ -185,7 +187,7 @@ private slots:
         w->CURRENT_ACCOUNT = "1001";
         w->SaveOptions();
         QCOMPARE(w->CURRENT_ACCOUNT, QString("1003"));
-        QCOMPARE(w->ClientDataSet5->text(O::StartAccount), QString(" Name 1003 "));
+        QCOMPARE(w->ClientDataSet5->text(OptStartAccount), QString(" Name 1003 "));
     }
 
     // The list offers no account until the user picks one, also after it is
@@ -199,7 +201,7 @@ private slots:
             QCOMPARE(w->CMBSTRTACCNT->count(), 3);
             QCOMPARE(w->CMBSTRTACCNT->currentIndex(), -1);
             w->SaveOptions();
-            QVERIFY(w->ClientDataSet5->isNull(O::StartAccount));
+            QVERIFY(w->ClientDataSet5->isNull(OptStartAccount));
             w->CMBSTRTACCNT->setCurrentIndex(w->CMBSTRTACCNT->findText("Name 1003"));
             w->SaveOptions();
         }
@@ -211,7 +213,7 @@ private slots:
         w->GetAccounts();
         QCOMPARE(w->CMBSTRTACCNT->currentText(), QString("Name 1003"));
         w->SaveOptions();
-        QCOMPARE(w->ClientDataSet5->text(O::StartAccount), QString("Name 1003"));
+        QCOMPARE(w->ClientDataSet5->text(OptStartAccount), QString("Name 1003"));
     }
 
     // Account names hold 50 characters, the stored start account 20.
@@ -245,9 +247,9 @@ private slots:
         }
         const QList<QVariantList> rows = StoreFixture::readRows(Tables::OptionsFile);
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows.first().value(O::AudioPath).toString(), QString("chime.wav"));
-        QCOMPARE(rows.first().value(O::Style).toString(), QString("Air"));
-        QVERIFY(rows.first().value(O::LastUpdated).toDateTime().isValid());
+        QCOMPARE(rows.first().value(OptAudioPath).toString(), QString("chime.wav"));
+        QCOMPARE(rows.first().value(OptStyle).toString(), QString("Air"));
+        QVERIFY(rows.first().value(OptLastUpdated).toDateTime().isValid());
     }
 
     void gridLineOptions()

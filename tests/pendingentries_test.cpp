@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-using namespace RulePos;
+using namespace FieldPos;
 
 namespace {
 

@@ -21,6 +21,7 @@
 
 using QuoteFixture::paths;
 using StoreFixture::summaryRow;
+using namespace FieldPos;
 
 namespace {
 
@@ -46,8 +47,6 @@ QByteArray toneWav()
     return out;
 }
 
-enum { Quantity = 5, Price = 6, Extension = 7, AveCost = 8, LastUpdated = 11 };
-
 // Summary fields of the all-accounts file for one holding.
 double stored(const QString &account, const QString &symbol, int field)
 {
@@ -57,8 +56,8 @@ double stored(const QString &account, const QString &symbol, int field)
 double accountTotal(const QString &account)
 {
     for (const QVariantList &row : StoreFixture::readRows(Tables::AccountsFile))
-        if (row.value(1).toString() == account)
-            return row.value(5).toDouble();
+        if (row.value(AccFrstAccountNo).toString() == account)
+            return row.value(AccTotal).toDouble();
     return -1;
 }
 
@@ -66,8 +65,8 @@ QStringList historyTypes(const QString &symbol)
 {
     QStringList out;
     for (const QVariantList &row : StoreFixture::readRows(Tables::HistoryFile))
-        if (row.value(3).toString() == symbol)
-            out << row.value(12).toString();
+        if (row.value(HisSymbol).toString() == symbol)
+            out << row.value(HisTranType).toString();
     return out;
 }
 
@@ -202,17 +201,17 @@ void QuoteRunTest::runOverAccount()
 
     // No markers: price 0, amount 0, posted. Failed request: untouched.
     // Normal page: the price, and the quantity as the grid showed it.
-    QCOMPARE(stored("1001", "AAA", Price), 0.0);
-    QCOMPARE(stored("1001", "AAA", Extension), 0.0);
-    QCOMPARE(stored("1001", "BBB", Price), 7.0);
-    QCOMPARE(stored("1001", "BBB", Quantity), 20.0);
-    QCOMPARE(summaryRow("1001", "BBB").value(LastUpdated).toDateTime(),
+    QCOMPARE(stored("1001", "AAA", SumPrice), 0.0);
+    QCOMPARE(stored("1001", "AAA", SumExtension), 0.0);
+    QCOMPARE(stored("1001", "BBB", SumPrice), 7.0);
+    QCOMPARE(stored("1001", "BBB", SumQuantity), 20.0);
+    QCOMPARE(summaryRow("1001", "BBB").value(SumLastUpdated).toDateTime(),
              QDateTime(QDate(2015, 1, 1), QTime(0, 0)));
-    QCOMPARE(stored("1001", "CCC", Price), 123.45);
-    QCOMPARE(stored("1001", "CCC", Quantity), 1234.5679);
-    QVERIFY(qAbs(stored("1001", "CCC", Extension) - 1234.5679 * 123.45) < 1e-6);
-    QCOMPARE(summaryRow("1001", "CCC").value(3).toString(), QString("CCC")); // stored as typed
-    QCOMPARE(stored("1002", "ZZZ", Price), 1.0);
+    QCOMPARE(stored("1001", "CCC", SumPrice), 123.45);
+    QCOMPARE(stored("1001", "CCC", SumQuantity), 1234.5679);
+    QVERIFY(qAbs(stored("1001", "CCC", SumExtension) - 1234.5679 * 123.45) < 1e-6);
+    QCOMPARE(summaryRow("1001", "CCC").value(SumSymbol).toString(), QString("CCC")); // stored as typed
+    QCOMPARE(stored("1002", "ZZZ", SumPrice), 1.0);
 
     // One "Chart" snapshot per quoted holding, none for the failed one.
     QCOMPARE(historyTypes("AAA"), QStringList({"Chart"}));
@@ -233,7 +232,7 @@ void QuoteRunTest::runOverAccount()
     QVERIFY(w->TRenameBtn->isEnabled());
     QCOMPARE(w->TSortBtn->isEnabled(), sortEnabled);
     QVERIFY(!w->AniIndicator1->isAnimating());
-    QVERIFY(w->LinkGridToDataSource1->flags(w->LinkGridToDataSource1->index(0, 4))
+    QVERIFY(w->LinkGridToDataSource1->flags(w->LinkGridToDataSource1->index(0, SumName))
             & Qt::ItemIsEditable);
     QVERIFY(!w->QuoteWorkBusy());
     QVERIFY(m_w->asked.isEmpty()); // no message anywhere in the run
@@ -247,13 +246,13 @@ void QuoteRunTest::runStartsFromTheSummaryFile()
     DataSet &all = *w->ClientDataSet6;
     QVERIFY(all.locate("AccountNo;Symbol", {"1001", "CCC"}));
     all.edit();
-    all.setValue(4, "Renamed");
+    all.setValue(SumName, "Renamed");
     all.post();
     all.saveToFile();
     w->TQuoteBtnClick();
 
-    QCOMPARE(summaryRow("1001", "CCC").value(4).toString(), QString("Renamed"));
-    QCOMPARE(stored("1001", "CCC", Price), 123.45);
+    QCOMPARE(summaryRow("1001", "CCC").value(SumName).toString(), QString("Renamed"));
+    QCOMPARE(stored("1001", "CCC", SumPrice), 123.45);
 }
 
 void QuoteRunTest::averageCostsBeforeFirstRequest()
@@ -264,13 +263,13 @@ void QuoteRunTest::averageCostsBeforeFirstRequest()
     HttpsTestServer::Route aaa;
     aaa.body = "<html></html>";
     aaa.onRequest = [&] {
-        aveCostAtFirstRequest = StoreFixture::summaryRow("1001", "AAA").value(AveCost).toDouble();
+        aveCostAtFirstRequest = StoreFixture::summaryRow("1001", "AAA").value(SumAveCost).toDouble();
     };
     m_server.setRoute("/quote/stock/aaa", aaa);
     w->TQuoteBtnClick();
     QCOMPARE(aveCostAtFirstRequest, 3.0);
-    QCOMPARE(stored("1001", "AAA", AveCost), 3.0);
-    QCOMPARE(stored("1001", "CCC", Price), 123.45);
+    QCOMPARE(stored("1001", "AAA", SumAveCost), 3.0);
+    QCOMPARE(stored("1001", "CCC", SumPrice), 123.45);
     QVERIFY(!w->SKIP_FLG);
 }
 
@@ -282,8 +281,8 @@ void QuoteRunTest::untrustedCertificateFailsEveryRequest()
     Ledgerwind1->HTTP1->setHost(untrusted.hostSetting());
     Ledgerwind1->TQuoteBtnClick();
     QCOMPARE(untrusted.requests().size(), 0);
-    QCOMPARE(stored("1001", "AAA", Price), 5.0);
-    QCOMPARE(stored("1001", "CCC", Price), 100.0);
+    QCOMPARE(stored("1001", "AAA", SumPrice), 5.0);
+    QCOMPARE(stored("1001", "CCC", SumPrice), 100.0);
     QCOMPARE(historyTypes("CCC"), QStringList());
     QVERIFY(Ledgerwind1->TQuoteBtn->isEnabled());
     QVERIFY(m_w->asked.isEmpty());
@@ -298,8 +297,8 @@ void QuoteRunTest::quitEndsAfterHoldingInHand()
     Ledgerwind1->TQuoteBtnClick();
 
     QCOMPARE(paths(m_server), QList<QByteArray>({"/quote/stock/aaa"}));
-    QCOMPARE(stored("1001", "AAA", Price), 6.5); // the holding in hand is finished
-    QCOMPARE(stored("1001", "CCC", Price), 100.0);
+    QCOMPARE(stored("1001", "AAA", SumPrice), 6.5); // the holding in hand is finished
+    QCOMPARE(stored("1001", "CCC", SumPrice), 100.0);
     // End steps: totals stored, window unlocked.
     QVERIFY(qAbs(accountTotal("1001") - (10 * 6.5 + 20 * 7 + 1234.56789 * 100)) < 1e-3);
     QVERIFY(Ledgerwind1->TQuoteBtn->isEnabled());
@@ -339,7 +338,7 @@ void QuoteRunTest::runIgnoresReentryWhileWalking()
     QVERIFY(menuOff);
     QCOMPARE(paths(m_server), QList<QByteArray>({"/quote/stock/aaa", "/quote/stock/bbb",
                                                  "/quote/stock/ccc"}));
-    QCOMPARE(stored("1001", "CCC", Price), 123.45);
+    QCOMPARE(stored("1001", "CCC", SumPrice), 123.45);
     QCOMPARE(historyTypes("CCC"), QStringList({"Chart"}));
     QVERIFY(w->TSinglQtBtn->isEnabled());
     QVERIFY(w->pmnuSymbol->isEnabled());
@@ -368,8 +367,8 @@ void QuoteRunTest::singleQuote()
     const QString label5 = w->Label5->text();
     w->TSinglQtBtnClick();
     QCOMPARE(paths(m_server), QList<QByteArray>({"/quote/stock/bbb"}));
-    QCOMPARE(w->ClientDataSet1->valueAt(bbb, Price).toDouble(), 7.0);
-    QCOMPARE(w->ClientDataSet1->valueAt(bbb, LastUpdated).toDateTime(),
+    QCOMPARE(w->ClientDataSet1->valueAt(bbb, SumPrice).toDouble(), 7.0);
+    QCOMPARE(w->ClientDataSet1->valueAt(bbb, SumLastUpdated).toDateTime(),
              QDateTime(QDate(2015, 1, 1), QTime(0, 0)));
     QCOMPARE(w->ClientDataSet1->state(), DataSet::State::Browse);
     QVERIFY(w->Label5->text().startsWith("Total: "));
@@ -442,7 +441,7 @@ void QuoteRunTest::audioFailuresAreSaidWithoutInterrupting()
     w->TQuoteBtnClick();
     // The status bar says it; nothing modal stops the run.
     QTRY_VERIFY_WITH_TIMEOUT(w->StatusBar1->currentMessage().startsWith(QString(said).replace("%1", path)), 10000);
-    QCOMPARE(stored("1001", "CCC", Price), 123.45);
+    QCOMPARE(stored("1001", "CCC", SumPrice), 123.45);
     QVERIFY(w->TQuoteBtn->isEnabled());
     QCOMPARE(w->Edit4->text(), path);
     QVERIFY(m_w->asked.isEmpty());
@@ -523,9 +522,9 @@ void QuoteRunTest::stalledServerIsSkipped()
     w->TQuoteBtnClick();
     QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
 
-    QCOMPARE(stored("1001", "AAA", Price), 5.0);
+    QCOMPARE(stored("1001", "AAA", SumPrice), 5.0);
     QCOMPARE(historyTypes("AAA"), QStringList());
-    QCOMPARE(stored("1001", "CCC", Price), neverTls ? 100.0 : 123.45);
+    QCOMPARE(stored("1001", "CCC", SumPrice), neverTls ? 100.0 : 123.45);
     QVERIFY(!w->QuoteWorkBusy());
     QVERIFY(w->TQuoteBtn->isEnabled());
     QVERIFY(w->TabControl1->isEnabled());
@@ -557,9 +556,9 @@ void QuoteRunTest::singleQuoteKeepsToItsRow()
                           && !w->TabControl1->isEnabled() && !w->TreeView1->isEnabled()
                           && !w->TSinglQtBtn->isEnabled() && w->AniIndicator1->isAnimating();
         const int bbb = gridRowOf(w->StringGrid1, "BBB");
-        selectCell(w->StringGrid1, bbb, Quantity);
+        selectCell(w->StringGrid1, bbb, SumQuantity);
         QAbstractItemModel *model = w->StringGrid1->model();
-        typedIn = model->setData(model->index(bbb, Quantity), "999");
+        typedIn = model->setData(model->index(bbb, SumQuantity), "999");
         w->TAddRowBtn->click();
         clock += 31;
         w->Timer1Timer(); // due, and skipped: the single quote is under way
@@ -571,10 +570,10 @@ void QuoteRunTest::singleQuoteKeepsToItsRow()
     QVERIFY(lockedMeanwhile);
     QVERIFY(!typedIn);
     QCOMPARE(paths(m_server), QList<QByteArray>({"/quote/stock/ccc"}));
-    QCOMPARE(stored("1001", "CCC", Price), 123.45);
-    QCOMPARE(stored("1001", "CCC", Quantity), 1234.5679);
-    QCOMPARE(stored("1001", "BBB", Price), 7.0);
-    QCOMPARE(stored("1001", "BBB", Quantity), 20.0);
+    QCOMPARE(stored("1001", "CCC", SumPrice), 123.45);
+    QCOMPARE(stored("1001", "CCC", SumQuantity), 1234.5679);
+    QCOMPARE(stored("1001", "BBB", SumPrice), 7.0);
+    QCOMPARE(stored("1001", "BBB", SumQuantity), 20.0);
     QCOMPARE(w->ClientDataSet1->recordCount(), 3);
     QCOMPARE(StoreFixture::readRows(Tables::SummaryFile).size(), 4);
     QCOMPARE(w->TIME_ACCUM, 0);
@@ -592,11 +591,11 @@ void QuoteRunTest::priceThatIsNoNumberKeepsLastPrice()
 {
     m_server.setPage("/quote/stock/ccc", QuoteFixture::pricePage("N/A"));
     Ledgerwind1->TQuoteBtnClick();
-    QCOMPARE(stored("1001", "CCC", Price), 100.0);
-    QCOMPARE(summaryRow("1001", "CCC").value(LastUpdated).toDateTime(),
+    QCOMPARE(stored("1001", "CCC", SumPrice), 100.0);
+    QCOMPARE(summaryRow("1001", "CCC").value(SumLastUpdated).toDateTime(),
              QDateTime(QDate(2015, 1, 1), QTime(0, 0)));
     QCOMPARE(historyTypes("CCC"), QStringList());
-    QCOMPARE(stored("1001", "AAA", Price), 0.0);
+    QCOMPARE(stored("1001", "AAA", SumPrice), 0.0);
 }
 
 void QuoteRunTest::quantityReadInEveryLocale_data()
@@ -624,16 +623,16 @@ void QuoteRunTest::quantityReadInEveryLocale()
     QLocale::setDefault(QLocale(locale));
     startSession();
     // The grid writes in the user's locale.
-    QCOMPARE(Ledgerwind1->LinkGridToDataSource1->cellText(0, Quantity),
+    QCOMPARE(Ledgerwind1->LinkGridToDataSource1->cellText(0, SumQuantity),
              QLocale(locale).toString(1234.5, 'f', 1));
 
     Ledgerwind1->TQuoteBtnClick();
     const QList<QPair<QString, double>> expected{
         {"Q1", 1234.5}, {"Q2", 10.5}, {"Q3", 250000}, {"Q4", 1234.5679}, {"Q5", 1234567.25}};
     for (const auto &[symbol, quantity] : expected) {
-        QCOMPARE(stored("1001", symbol, Quantity), quantity);
-        QCOMPARE(stored("1001", symbol, Price), 2.0);
-        QVERIFY(qAbs(stored("1001", symbol, Extension) - 2 * quantity) < 1e-6);
+        QCOMPARE(stored("1001", symbol, SumQuantity), quantity);
+        QCOMPARE(stored("1001", symbol, SumPrice), 2.0);
+        QVERIFY(qAbs(stored("1001", symbol, SumExtension) - 2 * quantity) < 1e-6);
     }
 }
 
@@ -685,7 +684,7 @@ void QuoteRunTest::windowPaintsAtABoundedRate()
     const int paces = int(timer.elapsed() / PacedRepaint::kIntervalMs);
 
     QCOMPARE(m_server.requests().size(), qsizetype(Holdings));
-    QCOMPARE(stored("1003", "H39", Price), 2.5);
+    QCOMPARE(stored("1003", "H39", SumPrice), 2.5);
     // Two paints per pace at most (the pace, and what it set off), and the
     // ones after the run.
     QVERIFY2(grid.paints <= 2 * paces + 3, qPrintable(QString::number(grid.paints)));
@@ -717,13 +716,13 @@ void QuoteRunTest::slowPageShowsProgress()
     QStringList shownWhileWaiting;
     PaintProbe grid(w->StringGrid1->viewport(), [&] {
         if (waiting)
-            shownWhileWaiting << w->Label5->text() + " | " + model->index(aaa, Price).data().toString();
+            shownWhileWaiting << w->Label5->text() + " | " + model->index(aaa, SumPrice).data().toString();
     });
     w->TQuoteBtnClick();
 
     QVERIFY2(!shownWhileWaiting.isEmpty(), "no paint while the page was awaited");
     QCOMPARE(shownWhileWaiting.constFirst(), QStringLiteral("AAA - Alpha | 0"));
-    QCOMPARE(stored("1001", "CCC", Price), 123.45);
+    QCOMPARE(stored("1001", "CCC", SumPrice), 123.45);
 }
 
 // A run writes its snapshots to History.cds together, not one synced write
@@ -757,7 +756,7 @@ void QuoteRunTest::longRunWritesAsItGoes()
     HttpsTestServer::Route ccc;
     ccc.body = QuoteFixture::pricePage("123.45");
     ccc.onRequest = [&] {
-        aaaPrice = stored("1001", "AAA", Price);
+        aaaPrice = stored("1001", "AAA", SumPrice);
         aaaSnapshots = historyTypes("AAA");
     };
     m_server.setRoute("/quote/stock/ccc", ccc);

@@ -5,7 +5,7 @@
 
 #include <QTreeWidget>
 
-using namespace RulePos;
+using namespace FieldPos;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "store/rules.h"
 #include "testsupport.h"
 
-using namespace RulePos;
+using namespace FieldPos;
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
-using namespace RulePos;
+using namespace FieldPos;
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 
 using namespace Startup;
+using namespace FieldPos;
 
 class StartupTest : public QObject
 {
@@ -40,10 +41,10 @@ private slots:
 
         const QList<QVariantList> codes = readTable("SrchCodes.cds");
         QCOMPARE(codes.size(), 1);
-        QCOMPARE(codes[0][1].toString(), QString("range-current"));
-        QCOMPARE(codes[0][2].toString(), QString("\""));
-        QCOMPARE(codes[0][3].toString(), QString("range-current"));
-        QCOMPARE(codes[0][4].toString(), QString("\""));
+        QCOMPARE(codes[0][SrcSrchStckFr].toString(), QString("range-current"));
+        QCOMPARE(codes[0][SrcSrchStckTo].toString(), QString("\""));
+        QCOMPARE(codes[0][SrcSrchMutFdFr].toString(), QString("range-current"));
+        QCOMPARE(codes[0][SrcSrchMutFdTo].toString(), QString("\""));
 
         // No account: the "New Account" node and the open account panel.
         QCOMPARE(Ledgerwind1->TreeView1->topLevelItemCount(), 1);
@@ -379,9 +380,9 @@ private slots:
         session.stop();
         const QList<QVariantList> rows = readTable("Options.cds");
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0][16].toInt(), 1100); // Width
-        QCOMPARE(rows[0][15].toInt(), 600);  // Height
-        QVERIFY(rows[0][1].isNull());        // nothing else of the row was set
+        QCOMPARE(rows[0][OptWidth].toInt(), 1100);
+        QCOMPARE(rows[0][OptHeight].toInt(), 600);
+        QVERIFY(rows[0][OptStartAccount].isNull()); // nothing else of the row was set
     }
 
     void quitPaths()

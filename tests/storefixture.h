@@ -63,12 +63,12 @@ inline void writeAccounts(const QStringList &accounts)
     auto table = emptyTable(Tables::accountFields());
     for (const QString &account : accounts) {
         table->append();
-        table->setValue(1, account);
-        table->setValue(2, account);
-        table->setValue(3, QStringLiteral("Name ") + account);
-        table->setValue(4, QStringLiteral("Desc ") + account);
-        table->setValue(5, 0.0);
-        table->setValue(6, 0.0);
+        table->setValue(FieldPos::AccFrstAccountNo, account);
+        table->setValue(FieldPos::AccAccountNo, account);
+        table->setValue(FieldPos::AccAccountName, QStringLiteral("Name ") + account);
+        table->setValue(FieldPos::AccAccountDesc, QStringLiteral("Desc ") + account);
+        table->setValue(FieldPos::AccTotal, 0.0);
+        table->setValue(FieldPos::AccNetAmt, 0.0);
         table->post();
     }
     save(*table, Tables::AccountsFile);
@@ -81,17 +81,17 @@ inline void writeSummary(const QList<Holding> &holdings)
     auto table = emptyTable(Tables::summaryFields());
     for (const Holding &h : holdings) {
         table->append();
-        table->setValue(1, h.account);
-        table->setValue(2, h.account);
-        table->setValue(3, h.symbol);
-        table->setValue(4, h.name);
-        table->setValue(5, h.quantity);
-        table->setValue(6, h.price);
-        table->setValue(7, h.quantity * h.price);
-        table->setValue(8, h.aveCost);
-        table->setValue(9, h.quantity * h.price - h.quantity * h.aveCost);
-        table->setValue(10, -1.0);
-        table->setValue(11, QDateTime(QDate(2015, 1, 1), QTime(0, 0)));
+        table->setValue(FieldPos::SumFrstAccountNo, h.account);
+        table->setValue(FieldPos::SumAccountNo, h.account);
+        table->setValue(FieldPos::SumSymbol, h.symbol);
+        table->setValue(FieldPos::SumName, h.name);
+        table->setValue(FieldPos::SumQuantity, h.quantity);
+        table->setValue(FieldPos::SumPrice, h.price);
+        table->setValue(FieldPos::SumExtension, h.quantity * h.price);
+        table->setValue(FieldPos::SumAveCost, h.aveCost);
+        table->setValue(FieldPos::SumDifference, h.quantity * h.price - h.quantity * h.aveCost);
+        table->setValue(FieldPos::SumPercentDiff, -1.0);
+        table->setValue(FieldPos::SumLastUpdated, QDateTime(QDate(2015, 1, 1), QTime(0, 0)));
         table->post();
     }
     save(*table, Tables::SummaryFile);
@@ -107,17 +107,17 @@ inline void writePurchases(const QList<Trade> &trades)
     auto table = emptyTable(Tables::purchaseFields());
     for (const Trade &t : trades) {
         table->append();
-        table->setValue(1, t.account);
-        table->setValue(2, t.account);
-        table->setValue(3, t.symbol);
-        table->setValue(4, t.symbol + QStringLiteral(" Inc"));
-        table->setValue(5, t.quantity);
-        table->setValue(6, t.price);
-        table->setValue(7, t.quantity * t.price);
+        table->setValue(FieldPos::PurFrstAccountNo, t.account);
+        table->setValue(FieldPos::PurAccountNo, t.account);
+        table->setValue(FieldPos::PurSymbol, t.symbol);
+        table->setValue(FieldPos::PurName, t.symbol + QStringLiteral(" Inc"));
+        table->setValue(FieldPos::PurQuantity, t.quantity);
+        table->setValue(FieldPos::PurPrice, t.price);
+        table->setValue(FieldPos::PurExtension, t.quantity * t.price);
         if (t.date.isValid())
-            table->setValue(8, QDateTime(t.date, QTime(0, 0)));
-        table->setValue(9, t.type);
-        table->setValue(10, dateKey(t.date));
+            table->setValue(FieldPos::PurTransDateDsp, QDateTime(t.date, QTime(0, 0)));
+        table->setValue(FieldPos::PurTransaction, t.type);
+        table->setValue(FieldPos::PurTransactionDate, dateKey(t.date));
         table->post();
     }
     save(*table, Tables::PurchasesFile);
@@ -148,7 +148,7 @@ inline QList<QVariantList> readRows(const QString &file, const QString &index = 
 inline QVariantList summaryRow(const QString &account, const QString &symbol)
 {
     for (const QVariantList &row : readRows(Tables::SummaryFile))
-        if (row.value(2).toString() == account && row.value(3).toString() == symbol)
+        if (row.value(FieldPos::SumAccountNo).toString() == account && row.value(FieldPos::SumSymbol).toString() == symbol)
             return row;
     return {};
 }

@@ -44,7 +44,7 @@ inline void selectHolding(WindowSession &w, const QString &account, const QStrin
     QVERIFY(w->ClientDataSet1->locate(QStringLiteral("AccountNo;Symbol"), {account, symbol}));
     w->ClientDataSet2->setFilter(Tables::holdingFilter(account, symbol));
     w->ClientDataSet2->first();
-    w->WKFRSTTRANDATE = w->ClientDataSet2->eof() ? QString() : w->ClientDataSet2->text(10);
+    w->WKFRSTTRANDATE = w->ClientDataSet2->eof() ? QString() : w->ClientDataSet2->text(FieldPos::PurTransactionDate);
 }
 
 inline void showTab(WindowSession &w, QWidget *page)

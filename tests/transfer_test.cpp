@@ -352,7 +352,7 @@ void TransferTest::sendSendsTheFourDataFiles()
     w->ClientDataSet4->open();
     w->ClientDataSet4->first();
     w->ClientDataSet4->edit();
-    w->ClientDataSet4->setValue(3, QStringLiteral("Renamed"));
+    w->ClientDataSet4->setValue(FieldPos::AccAccountName, QStringLiteral("Renamed"));
     w->ClientDataSet4->post();
 
     w->SendFileBtnClick();

@@ -24,7 +24,7 @@
 #include <map>
 
 using namespace Startup;
-using namespace RulePos;
+using namespace FieldPos;
 
 namespace {
 
@@ -63,7 +63,7 @@ QList<QVariantList> rowsOf(const QString &file, const QString &accountNo, const 
 {
     QList<QVariantList> out;
     for (const QVariantList &row : readTable(file))
-        if (row.value(2).toString() == accountNo && row.value(3).toString() == symbol)
+        if (row.value(SumAccountNo).toString() == accountNo && row.value(SumSymbol).toString() == symbol)
             out << row;
     return out;
 }

@@ -24,8 +24,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-namespace O = OptionRules;
-
 namespace {
 
 // Lets every pending layout pass and resize run, as an idle window would.
@@ -153,7 +151,7 @@ private slots:
     {
         TestSupport::ScopedWorkDir dir;
         QuoteFixture::writeAccountFiles();
-        GridFixture::writeOptions({{O::StartAccount, "Name 1001"}});
+        GridFixture::writeOptions({{FieldPos::OptStartAccount, "Name 1001"}});
         WindowSession w;
         w->show();
         settle();
@@ -181,7 +179,7 @@ private slots:
         TestSupport::ScopedWorkDir dir;
         QuoteFixture::writeAccountFiles();
         GridFixture::writeOptions(
-            {{O::Left, left}, {O::Top, top}, {O::Width, width}, {O::Height, height}});
+            {{FieldPos::OptLeft, left}, {FieldPos::OptTop, top}, {FieldPos::OptWidth, width}, {FieldPos::OptHeight, height}});
         WindowSession w;
         w->show();
         settle();
@@ -192,7 +190,7 @@ private slots:
     {
         TestSupport::ScopedWorkDir dir;
         QuoteFixture::writeAccountFiles();
-        GridFixture::writeOptions({{O::Left, 40}, {O::Top, 30}, {O::Width, 900}, {O::Height, 600}});
+        GridFixture::writeOptions({{FieldPos::OptLeft, 40}, {FieldPos::OptTop, 30}, {FieldPos::OptWidth, 900}, {FieldPos::OptHeight, 600}});
         WindowSession w;
         QCOMPARE(w->geometry(), QRect(40, 30, 900, 600));
     }

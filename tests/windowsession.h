@@ -64,7 +64,7 @@ inline int gridRowOf(QTableView *grid, const QString &symbol)
 {
     QAbstractItemModel *m = grid->model();
     for (int r = 0; r < m->rowCount(); ++r)
-        if (m->index(r, 3).data().toString() == symbol)
+        if (m->index(r, FieldPos::SumSymbol).data().toString() == symbol)
             return r;
     return -1;
 }
@@ -86,6 +86,6 @@ inline QStringList symbols(DataSet *view)
 {
     QStringList out;
     for (int r = 0; r < view->recordCount(); ++r)
-        out << view->valueAt(r, 3).toString();
+        out << view->valueAt(r, FieldPos::SumSymbol).toString();
     return out;
 }

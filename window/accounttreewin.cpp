@@ -12,18 +12,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-namespace {
-// Summary.cds positions
-constexpr int kSymbol = 3;
-constexpr int kName = 4;
-constexpr int kQuantity = 5;
-constexpr int kPrice = 6;
-constexpr int kExtension = 7;
-constexpr int kDifference = 9;
-// Accounts.cds positions
-constexpr int kAcctFrstAccountNo = 1;
-constexpr int kAcctAccountNo = 2;
+using namespace FieldPos;
 
+namespace {
 // A holding node that makes its text when the text is first read. The tree
 // gets a node for every holding at start-up and after each quote run, mostly
 // under collapsed accounts whose holding texts nobody reads meanwhile. The
@@ -32,11 +23,11 @@ class HoldingNode : public QTreeWidgetItem
 {
 public:
     HoldingNode(const DataSet &summary, int viewRow)
-        : m_symbol(summary.valueAt(viewRow, kSymbol).toString())
-        , m_name(summary.valueAt(viewRow, kName).toString())
-        , m_quantity(summary.valueAt(viewRow, kQuantity))
-        , m_price(summary.valueAt(viewRow, kPrice))
-        , m_amount(summary.valueAt(viewRow, kExtension))
+        : m_symbol(summary.valueAt(viewRow, SumSymbol).toString())
+        , m_name(summary.valueAt(viewRow, SumName).toString())
+        , m_quantity(summary.valueAt(viewRow, SumQuantity))
+        , m_price(summary.valueAt(viewRow, SumPrice))
+        , m_amount(summary.valueAt(viewRow, SumExtension))
     {
     }
 
@@ -101,7 +92,7 @@ QTreeWidgetItem *TLedgerwind1::MakeHoldingNode(const QIcon &upArrow, const QIcon
                                                int viewRow) const
 {
     const DataSet &summary = *ClientDataSet1;
-    const AccountTree::Arrow arrow = AccountTree::arrowFor(summary.valueAt(viewRow, kDifference));
+    const AccountTree::Arrow arrow = AccountTree::arrowFor(summary.valueAt(viewRow, SumDifference));
 
     auto *node = new HoldingNode(summary, viewRow);
     if (arrow == AccountTree::Arrow::Up)
@@ -164,8 +155,8 @@ void TLedgerwind1::SelectTreeAccount()
         CURRENT_ACCOUNT = AccountTree::accountNumberOf(text);
         OpenDataFile4();
         if (LocateAccount(CURRENT_ACCOUNT)) {
-            CURRENT_ACCOUNT = ClientDataSet4->text(kAcctAccountNo);
-            FIRST_ACCOUNT = ClientDataSet4->text(kAcctFrstAccountNo);
+            CURRENT_ACCOUNT = ClientDataSet4->text(AccAccountNo);
+            FIRST_ACCOUNT = ClientDataSet4->text(AccFrstAccountNo);
         }
         ClientDataSet4->close();
         GRPHACCNT = CURRENT_ACCOUNT;
@@ -211,7 +202,7 @@ void TLedgerwind1::pmnuEditClick()
         Edit1->setText(fields.number);
         OpenDataFile4();
         if (LocateAccount(fields.number))
-            m_panelAccount = ClientDataSet4->text(kAcctAccountNo);
+            m_panelAccount = ClientDataSet4->text(AccAccountNo);
         ClientDataSet4->close();
     }
     if (fields.hasNameAndDesc) {

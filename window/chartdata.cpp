@@ -67,10 +67,10 @@ bool holdingsTogether(const DataSet &view)
 // Reading every row's texts instead would cost more than the values do.
 int holdingEnd(const DataSet &view, int row, int rows, int guess)
 {
-    const QString account = textAt(view, row, FieldAccountNo);
-    const QString symbol = textAt(view, row, FieldSymbol);
+    const QString account = textAt(view, row, FieldPos::HisAccountNo);
+    const QString symbol = textAt(view, row, FieldPos::HisSymbol);
     auto same = [&](int r) {
-        return textAt(view, r, FieldSymbol) == symbol && textAt(view, r, FieldAccountNo) == account;
+        return textAt(view, r, FieldPos::HisSymbol) == symbol && textAt(view, r, FieldPos::HisAccountNo) == account;
     };
     int lo = row;   // the holding's
     int hi = rows;  // not the holding's, or the end
@@ -121,13 +121,13 @@ QList<Line> valueLines(const DataSet &historyView, QList<double> spare)
     const bool together = holdingsTogether(historyView);
     for (int row = 0, end = 0; row < rows; row = end) {
         end = together ? holdingEnd(historyView, row, rows, end - row) : row + 1;
-        const QString symbol = textAt(historyView, row, FieldSymbol);
+        const QString symbol = textAt(historyView, row, FieldPos::HisSymbol);
         if (lines.isEmpty() || lines.constLast().title != symbol) {
             lines.append(Line { symbol, {} });
             starts.append(all.size());
         }
         for (int r = row; r < end; ++r) {
-            const double value = numberAt(historyView, r, FieldExtension);
+            const double value = numberAt(historyView, r, FieldPos::HisExtension);
             if (std::isfinite(value))
                 all.append(value);
         }
@@ -147,10 +147,10 @@ QList<Slice> holdingSlices(const DataSet &summaryView)
     const int rows = summaryView.recordCount();
     slices.reserve(rows);
     for (int row = 0; row < rows; ++row) {
-        const double value = numberAt(summaryView, row, FieldExtension);
+        const double value = numberAt(summaryView, row, FieldPos::SumExtension);
         if (std::isfinite(value))
             slices.append(
-                Slice { double(slices.size() + 1), value, textAt(summaryView, row, FieldSymbol) });
+                Slice { double(slices.size() + 1), value, textAt(summaryView, row, FieldPos::SumSymbol) });
     }
     return slices;
 }

@@ -12,11 +12,6 @@ class DataSet;
 // views without any widget, and the History filters that go with them.
 namespace ChartData {
 
-// Field positions shared by the Summary and History tables.
-constexpr int FieldAccountNo = 2;
-constexpr int FieldSymbol = 3;
-constexpr int FieldExtension = 7;
-
 // Legends and pie labels beyond this many entries would overlap into noise.
 constexpr int ReadableEntries = 30;
 

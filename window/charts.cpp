@@ -1,5 +1,6 @@
 // The three charts of the Graphs tab and the value chart's menu.
 #include "platform/dataset/dataset.h"
+#include "store/tables.h"
 #include "window/axisticks.h"
 #include "window/chartdata.h"
 #include "window/dialogkeys.h"
@@ -150,11 +151,11 @@ void TLedgerwind1::ChartSetup()
             if (ClientDataSet3->recordCount() == 0)
                 return;
             valueChart->setTitle(
-                ChartData::valueChartTitle(ClientDataSet3->valueAt(0, ChartData::FieldSymbol).toString()));
+                ChartData::valueChartTitle(ClientDataSet3->valueAt(0, FieldPos::HisSymbol).toString()));
         } else {
             const int current = std::max(ClientDataSet3->recNo(), 0);
             valueChart->setTitle(ChartData::valueChartTitle(
-                ClientDataSet3->valueAt(current, ChartData::FieldAccountNo).toString()));
+                ClientDataSet3->valueAt(current, FieldPos::HisAccountNo).toString()));
         }
 
         // 4.-6. One line per run of equal symbols, x counting from 1, in the

@@ -15,18 +15,9 @@
 #include <QPushButton>
 #include <QTableView>
 
-namespace {
+using namespace FieldPos;
 
-// Field positions shared by the summary and purchases tables.
-constexpr int fAccountNo = 2;
-constexpr int fSymbol = 3;
-constexpr int fName = 4;
-constexpr int fQuantity = 5;
-constexpr int fPrice = 6;
-constexpr int fExtension = 7;
-constexpr int fAveCost = 8;
-constexpr int fDifference = 9;
-constexpr int fTransactionDate = 10; // purchases
+namespace {
 
 // Opens the Quotes grid's menu over the transactions grid's type column
 // instead of the grid's own menu.
@@ -183,27 +174,27 @@ void TLedgerwind1::StringGrid1Click()
     // filter left the transactions view empty).
     try {
         ClientDataSet2->setFilter(
-            Tables::holdingFilter(ClientDataSet1->text(fAccountNo), ClientDataSet1->text(fSymbol)));
+            Tables::holdingFilter(ClientDataSet1->text(SumAccountNo), ClientDataSet1->text(SumSymbol)));
         ClientDataSet2->first();
         if (ClientDataSet2->recordCount() > 0)
-            WKFRSTTRANDATE = ClientDataSet2->text(fTransactionDate);
+            WKFRSTTRANDATE = ClientDataSet2->text(PurTransactionDate);
     } catch (const DataSetError &) {
         // The transactions filter is best effort; the labels still follow.
     }
     try {
-        GRPHSYMBL = ClientDataSet1->text(fSymbol);
+        GRPHSYMBL = ClientDataSet1->text(SumSymbol);
     } catch (const DataSetError &) {
         return; // the view is closed in the middle of a reload
     }
 
     const int row = current.row();
     DataGridLink *link = LinkGridToDataSource1;
-    const QString quantity = cell(link, row, fQuantity);
-    const QString extension = cell(link, row, fExtension);
-    Label5->setText(cell(link, row, fSymbol) + " - " + cell(link, row, fName));
-    Label10->setText(quantity + " x " + cell(link, row, fPrice) + " = " + extension);
-    Label11->setText(extension + " - " + quantity + " x " + cell(link, row, fAveCost) + " = "
-        + cell(link, row, fDifference));
+    const QString quantity = cell(link, row, SumQuantity);
+    const QString extension = cell(link, row, SumExtension);
+    Label5->setText(cell(link, row, SumSymbol) + " - " + cell(link, row, SumName));
+    Label10->setText(quantity + " x " + cell(link, row, SumPrice) + " = " + extension);
+    Label11->setText(extension + " - " + quantity + " x " + cell(link, row, SumAveCost) + " = "
+        + cell(link, row, SumDifference));
     for (QLabel *label : { Label5, Label10, Label11 }) {
         label->setVisible(true);
         label->repaint();
@@ -222,11 +213,11 @@ void TLedgerwind1::StringGrid2Click()
 static bool filterTransactionsToHolding(TLedgerwind1 *w)
 {
     w->ClientDataSet2->setFilter(Tables::holdingFilter(
-        w->ClientDataSet1->text(fAccountNo), w->ClientDataSet1->text(fSymbol)));
+        w->ClientDataSet1->text(SumAccountNo), w->ClientDataSet1->text(SumSymbol)));
     w->ClientDataSet2->first();
     if (w->ClientDataSet2->recordCount() == 0)
         return false;
-    w->WKFRSTTRANDATE = w->ClientDataSet2->text(fTransactionDate);
+    w->WKFRSTTRANDATE = w->ClientDataSet2->text(PurTransactionDate);
     return true;
 }
 
@@ -261,8 +252,8 @@ void TLedgerwind1::StringGrid5Click()
     if (followsTable(sender(), StringGrid5, LinkGridToDataSource5) || FIRSTTIME_FLG)
         return;
     try {
-        const QString account = ClientDataSet6->text(fAccountNo);
-        const QString symbol = ClientDataSet6->text(fSymbol);
+        const QString account = ClientDataSet6->text(SumAccountNo);
+        const QString symbol = ClientDataSet6->text(SumSymbol);
         ClientDataSet3->setFilter(Tables::holdingFilter(account, symbol));
         ClientDataSet3->first();
         GRPHACCNT = account;

@@ -1,6 +1,10 @@
 #include "window/gridsetup.h"
 
+#include "store/tables.h"
+
 #include <array>
+
+using namespace FieldPos;
 
 namespace GridSetup {
 
@@ -14,23 +18,25 @@ namespace {
         return s;
     }
 
+    // ID, FrstAccountNo and AccountNo lead every table shown in a grid and
+    // are never shown.
     QList<ColumnSetup> hideFirstThree()
     {
-        return { at(0, true), at(1, true), at(2, true) };
+        return { at(SumID, true), at(SumFrstAccountNo, true), at(SumAccountNo, true) };
     }
 
     // SetGrid4 and SetGrid5: the summary view, narrower and with three headers.
     QList<ColumnSetup> summaryCompact()
     {
         QList<ColumnSetup> list = hideFirstThree();
-        for (int c = 4; c <= 11; ++c) {
+        for (int c = SumName; c <= SumLastUpdated; ++c) {
             ColumnSetup s = at(c);
             s.width = 125;
-            if (c == 8)
+            if (c == SumAveCost)
                 s.header = QStringLiteral("Ave Cost");
-            else if (c == 10)
+            else if (c == SumPercentDiff)
                 s.header = QStringLiteral("Percent");
-            else if (c == 11)
+            else if (c == SumLastUpdated)
                 s.header = QStringLiteral("Last Updated");
             list.append(s);
         }
@@ -41,14 +47,14 @@ namespace {
     {
         QList<ColumnSetup> list = hideFirstThree();
         const std::array<int, 9> widths { 135, 160, 70, 70, 135, 135, 135, 135, 180 };
-        for (int c = 3; c <= 11; ++c) {
+        for (int c = SumSymbol; c <= SumLastUpdated; ++c) {
             ColumnSetup s = at(c);
-            s.width = widths[c - 3];
-            if (c == 8)
+            s.width = widths[c - SumSymbol];
+            if (c == SumAveCost)
                 s.header = QStringLiteral("Ave Cost");
-            else if (c == 10)
+            else if (c == SumPercentDiff)
                 s.header = QStringLiteral("Percent");
-            else if (c == 11)
+            else if (c == SumLastUpdated)
                 s.header = QStringLiteral("Last Updated");
             list.append(s);
         }
@@ -58,25 +64,25 @@ namespace {
     QList<ColumnSetup> grid2()
     {
         QList<ColumnSetup> list = hideFirstThree();
-        for (int c = 4; c <= 10; ++c) {
+        for (int c = PurName; c <= PurTransactionDate; ++c) {
             ColumnSetup s = at(c);
             s.width = 125;
-            if (c == 8)
+            if (c == PurTransDateDsp)
                 s.header = QStringLiteral("Trans Date");
-            else if (c == 9)
+            else if (c == PurTransaction)
                 s.quotesMenu = true;
-            else if (c == 10)
+            else if (c == PurTransactionDate)
                 s.header = QStringLiteral("Last Updated"); // stands over the date key column
             list.append(s);
         }
-        list.append(at(11, true));
+        list.append(at(PurLastUpdated, true));
         return list;
     }
 
     QList<ColumnSetup> grid3()
     {
         QList<ColumnSetup> list = hideFirstThree();
-        for (int c = 4; c <= 11; ++c) {
+        for (int c = HisName; c <= HisLastUpdated; ++c) {
             ColumnSetup s = at(c);
             s.width = 125;
             list.append(s);

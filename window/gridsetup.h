@@ -114,27 +114,6 @@ MenuAction menuButton(int page, const QString &focusedControl);
 // ---------------------------------------------------------------------------
 namespace OptionRules {
 
-// Positions of the options row's fields.
-enum Field {
-    StartAccount = 1,
-    AudioPath,
-    HistSaveBtn,
-    HistQoteBtn,
-    VertGrid,
-    HorzGrid,
-    PlayAudio,
-    AutoQuote,
-    QoteDelay,
-    Style,
-    DisplayAll,
-    LastUpdated,
-    Left,
-    Top,
-    Height,
-    Width,
-    CalcCstAveQte
-};
-
 // The entries of the interval list CMBTIME, in order.
 const QStringList &intervalTexts();
 

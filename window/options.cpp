@@ -25,6 +25,7 @@
 #include <QUrl>
 
 namespace O = OptionRules;
+using namespace FieldPos;
 
 namespace {
 
@@ -63,7 +64,7 @@ int themeRow(const QListWidget *list, const QString &name)
 // Characters the options row keeps of a start account (fewer than a name has).
 int startAccountSize()
 {
-    static const int size = Tables::optionsFields().at(O::StartAccount).size;
+    static const int size = Tables::optionsFields().at(OptStartAccount).size;
     return size;
 }
 
@@ -74,12 +75,12 @@ void TLedgerwind1::SelectStoredStartAccount()
     int entry = -1;
     try {
         if (ClientDataSet5->isActive() && ClientDataSet5->recNo() >= 0
-            && !ClientDataSet5->isNull(O::StartAccount)) {
+            && !ClientDataSet5->isNull(OptStartAccount)) {
             QStringList names;
             for (int i = 0; i < CMBSTRTACCNT->count(); ++i)
                 names << CMBSTRTACCNT->itemText(i);
             entry = O::startAccountEntry(
-                names, ClientDataSet5->text(O::StartAccount), startAccountSize());
+                names, ClientDataSet5->text(OptStartAccount), startAccountSize());
         }
     } catch (const DataSetError &) {
         // No options row yet: nothing is chosen.
@@ -95,33 +96,33 @@ void TLedgerwind1::GetOptions()
     // Fields without a value leave their control and state as they are; the
     // two list selections end without a selection instead.
     SelectStoredStartAccount();
-    if (has(O::AudioPath))
-        Edit4->setText(row->text(O::AudioPath));
-    if (has(O::HistSaveBtn))
-        setRadio(RDHIST1, row->value(O::HistSaveBtn).toBool());
-    if (has(O::HistQoteBtn))
-        setRadio(RDHIST2, row->value(O::HistQoteBtn).toBool());
-    if (has(O::VertGrid))
-        CheckBox1->setChecked(row->value(O::VertGrid).toBool());
-    if (has(O::HorzGrid))
-        CheckBox2->setChecked(row->value(O::HorzGrid).toBool());
-    if (has(O::PlayAudio))
-        CheckBox3->setChecked(row->value(O::PlayAudio).toBool());
-    if (has(O::AutoQuote))
-        CheckBox4->setChecked(row->value(O::AutoQuote).toBool());
-    if (has(O::Style))
-        STYLE_NAME = row->text(O::Style);
+    if (has(OptAudioPath))
+        Edit4->setText(row->text(OptAudioPath));
+    if (has(OptHistSaveBtn))
+        setRadio(RDHIST1, row->value(OptHistSaveBtn).toBool());
+    if (has(OptHistQoteBtn))
+        setRadio(RDHIST2, row->value(OptHistQoteBtn).toBool());
+    if (has(OptVertGrid))
+        CheckBox1->setChecked(row->value(OptVertGrid).toBool());
+    if (has(OptHorzGrid))
+        CheckBox2->setChecked(row->value(OptHorzGrid).toBool());
+    if (has(OptPlayAudio))
+        CheckBox3->setChecked(row->value(OptPlayAudio).toBool());
+    if (has(OptAutoQuote))
+        CheckBox4->setChecked(row->value(OptAutoQuote).toBool());
+    if (has(OptStyle))
+        STYLE_NAME = row->text(OptStyle);
     USE_TIMER_FLG = CheckBox4->isChecked();
-    if (USE_TIMER_FLG && has(O::QoteDelay))
-        TIMER_INTERVAL = row->value(O::QoteDelay).toInt();
-    if (has(O::DisplayAll))
-        CheckBox5->setChecked(row->value(O::DisplayAll).toBool());
+    if (USE_TIMER_FLG && has(OptQoteDelay))
+        TIMER_INTERVAL = row->value(OptQoteDelay).toInt();
+    if (has(OptDisplayAll))
+        CheckBox5->setChecked(row->value(OptDisplayAll).toBool());
 
     QStringList intervals;
     for (int i = 0; i < CMBTIME->count(); ++i)
         intervals << CMBTIME->itemText(i);
     CMBTIME->setCurrentIndex(
-        has(O::QoteDelay) ? O::intervalEntry(row->value(O::QoteDelay).toInt(), intervals) : -1);
+        has(OptQoteDelay) ? O::intervalEntry(row->value(OptQoteDelay).toInt(), intervals) : -1);
 
     const int theme = themeRow(ListBox1, STYLE_NAME);
     if (theme >= 0) {
@@ -130,19 +131,19 @@ void TLedgerwind1::GetOptions()
     }
 
     try {
-        if (has(O::Left))
-            WINLEFT = row->value(O::Left).toInt();
-        if (has(O::Top))
-            WINTOP = row->value(O::Top).toInt();
-        if (has(O::Height))
-            WINHEIGHT = row->value(O::Height).toInt();
-        if (has(O::Width))
-            WINWIDTH = row->value(O::Width).toInt();
-        if (has(O::CalcCstAveQte))
-            CHKAVCST->setChecked(row->value(O::CalcCstAveQte).toBool());
+        if (has(OptLeft))
+            WINLEFT = row->value(OptLeft).toInt();
+        if (has(OptTop))
+            WINTOP = row->value(OptTop).toInt();
+        if (has(OptHeight))
+            WINHEIGHT = row->value(OptHeight).toInt();
+        if (has(OptWidth))
+            WINWIDTH = row->value(OptWidth).toInt();
+        if (has(OptCalcCstAveQte))
+            CHKAVCST->setChecked(row->value(OptCalcCstAveQte).toBool());
         // A geometry field without a value keeps the layout's place or size.
-        move(has(O::Left) ? WINLEFT : x(), has(O::Top) ? WINTOP : y());
-        resize(has(O::Width) ? WINWIDTH : width(), has(O::Height) ? WINHEIGHT : height());
+        move(has(OptLeft) ? WINLEFT : x(), has(OptTop) ? WINTOP : y());
+        resize(has(OptWidth) ? WINWIDTH : width(), has(OptHeight) ? WINHEIGHT : height());
     } catch (const DataSetError &) {
     }
 
@@ -157,38 +158,38 @@ void TLedgerwind1::SaveOptions()
         row->edit();
 
     if (CMBSTRTACCNT->currentIndex() >= 0)
-        row->setValue(O::StartAccount, CMBSTRTACCNT->currentText());
-    row->setValue(O::AudioPath, Edit4->text());
-    row->setValue(O::HistSaveBtn, RDHIST1->isChecked());
-    row->setValue(O::HistQoteBtn, RDHIST2->isChecked());
-    row->setValue(O::VertGrid, CheckBox1->isChecked());
-    row->setValue(O::HorzGrid, CheckBox2->isChecked());
-    row->setValue(O::PlayAudio, CheckBox3->isChecked());
-    row->setValue(O::AutoQuote, CheckBox4->isChecked());
-    row->setValue(O::DisplayAll, CheckBox5->isChecked());
+        row->setValue(OptStartAccount, CMBSTRTACCNT->currentText());
+    row->setValue(OptAudioPath, Edit4->text());
+    row->setValue(OptHistSaveBtn, RDHIST1->isChecked());
+    row->setValue(OptHistQoteBtn, RDHIST2->isChecked());
+    row->setValue(OptVertGrid, CheckBox1->isChecked());
+    row->setValue(OptHorzGrid, CheckBox2->isChecked());
+    row->setValue(OptPlayAudio, CheckBox3->isChecked());
+    row->setValue(OptAutoQuote, CheckBox4->isChecked());
+    row->setValue(OptDisplayAll, CheckBox5->isChecked());
 
     const int interval = CMBTIME->currentIndex();
     if (interval >= 0) {
         // The interval takes effect at once, as it will at the next start:
         // left at 0 until then, it would start a run at every tick.
         TIMER_INTERVAL = O::intervalStored(interval, CMBTIME->itemText(interval));
-        row->setValue(O::QoteDelay, TIMER_INTERVAL);
+        row->setValue(OptQoteDelay, TIMER_INTERVAL);
     }
 
     if (selectedRow(ListBox1) < 0 && ListBox1->count() > 0)
         ListBox1->setCurrentRow(0);
-    row->setValue(O::Style, STYLE_NAME);
-    row->setValue(O::LastUpdated, QDateTime::currentDateTime());
+    row->setValue(OptStyle, STYLE_NAME);
+    row->setValue(OptLastUpdated, QDateTime::currentDateTime());
 
     WINLEFT = x();
     WINTOP = y();
     WINHEIGHT = height();
     WINWIDTH = width();
-    row->setValue(O::Left, WINLEFT);
-    row->setValue(O::Top, WINTOP);
-    row->setValue(O::Height, WINHEIGHT);
-    row->setValue(O::Width, WINWIDTH);
-    row->setValue(O::CalcCstAveQte, CHKAVCST->isChecked());
+    row->setValue(OptLeft, WINLEFT);
+    row->setValue(OptTop, WINTOP);
+    row->setValue(OptHeight, WINHEIGHT);
+    row->setValue(OptWidth, WINWIDTH);
+    row->setValue(OptCalcCstAveQte, CHKAVCST->isChecked());
 
     row->post();
     row->edit(); // the row stays in edit mode for the rest of the run
@@ -224,9 +225,9 @@ void TLedgerwind1::SetOptions()
     QStringList nodes;
     for (int i = 0; i < TreeView1->topLevelItemCount(); ++i)
         nodes << TreeView1->topLevelItem(i)->text(0);
-    const int match = ClientDataSet5->isNull(O::StartAccount)
+    const int match = ClientDataSet5->isNull(OptStartAccount)
         ? -1
-        : O::startAccountNode(nodes, ClientDataSet5->text(O::StartAccount), startAccountSize());
+        : O::startAccountNode(nodes, ClientDataSet5->text(OptStartAccount), startAccountSize());
     const int examined = match >= 0 ? match : int(nodes.size());
     const QString audio = Edit4->text().trimmed();
     if (examined > 0 && !audio.isEmpty() && QFileInfo::exists(audio))

@@ -1,6 +1,7 @@
 #include "window/selectdate.h"
 
 #include "platform/dataset/dataset.h"
+#include "store/tables.h"
 #include "window/chartdata.h"
 #include "window/helpwin.h"
 #include "window/ledgerwind.h"
@@ -87,8 +88,8 @@ void TSelectDate1::OKBtnClick()
         DataSet *holdings = w->ClientDataSet6;
         if (!holdings->isActive() || holdings->recNo() < 0)
             return;
-        const QString account = holdings->value(ChartData::FieldAccountNo).toString();
-        const QString symbol = holdings->value(ChartData::FieldSymbol).toString();
+        const QString account = holdings->value(FieldPos::SumAccountNo).toString();
+        const QString symbol = holdings->value(FieldPos::SumSymbol).toString();
         w->ClientDataSet3->setFilter(ChartData::dateRangeFilter(account, symbol, fromKey, toKey));
         w->ClientDataSet3->first();
         if (w->ClientDataSet3->recordCount() == 0)

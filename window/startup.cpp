@@ -20,12 +20,9 @@
 
 #include <exception>
 
-namespace {
+using namespace FieldPos;
 
-constexpr int kOptLeft = 13;
-constexpr int kOptTop = 14;
-constexpr int kOptHeight = 15;
-constexpr int kOptWidth = 16;
+namespace {
 
 QString reasonOf(const std::exception &error)
 {
@@ -138,9 +135,9 @@ void TLedgerwind1::FormShow()
     setWindowTitle(QStringLiteral("Windledger - ") + CURRENT_ACCOUNT);
 
     try {
-        if (!ClientDataSet1->isNull(10) && ClientDataSet2->isActive()
+        if (!ClientDataSet1->isNull(SumPercentDiff) && ClientDataSet2->isActive()
             && ClientDataSet2->recordCount() > 0)
-            WKFRSTTRANDATE = ClientDataSet2->text(10);
+            WKFRSTTRANDATE = ClientDataSet2->text(PurTransactionDate);
     } catch (...) {
         // No transaction to take the date from.
     }
@@ -202,9 +199,9 @@ void TLedgerwind1::FormClose()
         return;
     if (ClientDataSet5->state() == DataSet::State::Browse)
         ClientDataSet5->edit();
-    ClientDataSet5->setValue(kOptLeft, WINLEFT);
-    ClientDataSet5->setValue(kOptTop, WINTOP);
-    ClientDataSet5->setValue(kOptHeight, WINHEIGHT);
-    ClientDataSet5->setValue(kOptWidth, WINWIDTH);
+    ClientDataSet5->setValue(OptLeft, WINLEFT);
+    ClientDataSet5->setValue(OptTop, WINTOP);
+    ClientDataSet5->setValue(OptHeight, WINHEIGHT);
+    ClientDataSet5->setValue(OptWidth, WINWIDTH);
     ClientDataSet5->post();
 }
