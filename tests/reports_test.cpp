@@ -509,13 +509,13 @@ void ReportsTest::summaryTotalsFollowTheView()
     QCOMPARE(pages.size(), 1);
     QVERIFY(!findLine(pages[0], QStringLiteral("AAA")));
     QVERIFY(findLine(pages[0], QStringLiteral("BBB")));
-    const Line &totals = bodyLines(pages[0], findLine(pages[0], QStringLiteral("-----"))->y).last();
+    const Line totals = bodyLines(pages[0], findLine(pages[0], QStringLiteral("-----"))->y).last();
     QCOMPARE(totals.text(), QStringLiteral("200.00 100.00 50.00"));
 
     loadSummary({summaryRow("A1", "A1", "ZZZ", "Zero", 0, 10, 5)});
     const QList<Page> zero = readPdf(print(QStringLiteral("zero"), &TPrntPrmt1::PrintSummaryReport));
     QCOMPARE(zero.size(), 1);
-    const Line &zeroTotals = bodyLines(zero[0], findLine(zero[0], QStringLiteral("-----"))->y).last();
+    const Line zeroTotals = bodyLines(zero[0], findLine(zero[0], QStringLiteral("-----"))->y).last();
     QCOMPARE(zeroTotals.text(), QStringLiteral("0.00 0.00"));
 }
 
