@@ -359,7 +359,7 @@ public:
     // Operations and handlers, by subsystem
     // ===================================================================
 
-    // --- store: tables and data files (store/tables.cpp)
+    // --- store: tables and data files (store/opentables.cpp)
     void OpenDataFile();
     void OpenDataFile2();
     void OpenDataFile3();
@@ -538,7 +538,7 @@ public:
     // been shown).
     bool StartupFailed() const { return m_startupFailed; }
 
-    // --- window: account tree (window/accounttree.cpp)
+    // --- window: account tree (window/accounttreewin.cpp)
     void AddToTreeView();
     // The node of a row of the per-account summary view, not yet in the tree,
     // with the arrow icons given (made once for a whole tree).
@@ -672,7 +672,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // --- window: layout (window/layout*.cpp)
+    // --- window: layout (window/layout.cpp)
     void CreateToolBar();
     void CreateStatusBar();
     void CreateBody();
