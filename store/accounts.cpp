@@ -144,12 +144,7 @@ bool TLedgerwind1::RenumberAccount(const QString &from, const QString &to)
     }
     ClientDataSet4->close();
     ClientDataSet1->setFilter(Tables::accountFilter(CURRENT_ACCOUNT));
-    const int node = FindAccountinTree(CURRENT_ACCOUNT);
-    if (node >= 0) {
-        TreeView1->clearSelection();
-        TreeView1->setCurrentItem(TreeView1->topLevelItem(node));
-        TreeView1->topLevelItem(node)->setSelected(true);
-    }
+    SelectAccountNode(CURRENT_ACCOUNT);
     if (!failure.isEmpty())
         throw DataSetError(failure);
     return true;
@@ -311,13 +306,8 @@ void TLedgerwind1::pmnuDeleteClick()
     // The window turns to the account now current, as selecting its node
     // does: the deleted one stays named nowhere.
     setWindowTitle(QStringLiteral("Windledger - ") + CURRENT_ACCOUNT);
-    const int node = FindAccountinTree(CURRENT_ACCOUNT);
-    if (node >= 0) {
-        TreeView1->clearSelection();
-        TreeView1->setCurrentItem(TreeView1->topLevelItem(node));
-        TreeView1->topLevelItem(node)->setSelected(true);
+    if (SelectAccountNode(CURRENT_ACCOUNT))
         TreeView1Click();
-    }
 }
 
 void TLedgerwind1::pmnuDeleteAll1Click()

@@ -357,16 +357,12 @@ bool TLedgerwind1::StorePendingTransaction()
     DataSet &purchases = *ClientDataSet2;
     if (isEditing(purchases) && !purchases.isRowModified())
         purchases.cancel(); // nothing typed: nothing to keep
-    if (isEditing(purchases)) {
-        if (!TransactionEntryPasses())
-            return false;
-        Panel5->hide();
-        Panel5->Tag = 0;
-        return SaveTransaction(); // shows the panel again when the row could not be stored
-    }
+    const bool pending = isEditing(purchases);
+    if (pending && !TransactionEntryPasses())
+        return false;
     Panel5->hide();
     Panel5->Tag = 0;
-    return true;
+    return !pending || SaveTransaction(); // shows the panel again when the row could not be stored
 }
 
 bool TLedgerwind1::StorePendingHolding()

@@ -1,10 +1,15 @@
 #include "store/renumber.h"
 
 #include "platform/dataset/dataset.h"
+#include "store/tables.h"
 
 namespace {
-constexpr int kFrstAccountNo = 1;
-constexpr int kAccountNo = 2;
+// Accounts, holdings, purchases and history keep both numbers in the same
+// two places.
+using FieldPos::SumAccountNo, FieldPos::SumFrstAccountNo;
+static_assert(int(FieldPos::PurFrstAccountNo) == SumFrstAccountNo && int(FieldPos::PurAccountNo) == SumAccountNo);
+static_assert(int(FieldPos::HisFrstAccountNo) == SumFrstAccountNo && int(FieldPos::HisAccountNo) == SumAccountNo);
+static_assert(int(FieldPos::AccFrstAccountNo) == SumFrstAccountNo && int(FieldPos::AccAccountNo) == SumAccountNo);
 } // namespace
 
 namespace AccountNumbers {
@@ -19,15 +24,15 @@ int renumberRows(DataSet &table, const QString &from, const QString &to)
     int changed = 0;
     for (int row = 0; row < table.recordCount(); ++row) {
         table.setRecNo(row);
-        const bool account = table.text(kAccountNo) == from;
-        const bool first = table.text(kFrstAccountNo) == from;
+        const bool account = table.text(SumAccountNo) == from;
+        const bool first = table.text(SumFrstAccountNo) == from;
         if (!account && !first)
             continue;
         table.edit();
         if (account)
-            table.setValue(kAccountNo, to);
+            table.setValue(SumAccountNo, to);
         if (first)
-            table.setValue(kFrstAccountNo, to);
+            table.setValue(SumFrstAccountNo, to);
         table.post();
         ++changed;
     }

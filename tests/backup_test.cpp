@@ -64,6 +64,23 @@ std::function<DialogAnswer(const DialogRequest &)> answering(const QString &path
     };
 }
 
+// Starts the window with the dialogs answered as answering(path, noTo) does.
+TLedgerwind1 *startAnswering(Session &session, const QString &path, const QStringList &noTo = {})
+{
+    session.answer = answering(path, noTo);
+    session.start();
+    return Ledgerwind1;
+}
+
+// The bytes of every data file a backup covers, by name.
+QMap<QString, QByteArray> coveredFileBytes()
+{
+    QMap<QString, QByteArray> bytes;
+    for (const QString &file : Backup::coveredFiles())
+        bytes[file] = fileBytes(file);
+    return bytes;
+}
+
 // Works the real file dialogs as a user does: in the first file dialog shown
 // it goes to `folder` and presses Open or Save on the name the dialog holds
 // (a press on a disabled button does nothing);
@@ -145,9 +162,7 @@ private slots:
         QDir().mkpath("data/Saves");
         const QString chosen = dir.path() + "/data/Saves/Backup.d";
         Session session;
-        session.answer = answering(chosen);
-        session.start();
-        TLedgerwind1 *w = Ledgerwind1;
+        TLedgerwind1 *w = startAnswering(session, chosen);
         w->ClientDataSet1->setFilter(Tables::accountFilter("100")); // the view shows one account
         w->ClientDataSet4->close();
 
@@ -171,9 +186,7 @@ private slots:
         seedDataFiles();
         const QString folder = dir.path() + "/Saves";
         Session session;
-        session.answer = answering(folder + "/x.d", {"Purchases"});
-        session.start();
-        TLedgerwind1 *w = Ledgerwind1;
+        TLedgerwind1 *w = startAnswering(session, folder + "/x.d", {"Purchases"});
         w->BackupFiles();
         QCOMPARE(session.asked.filter("Already Exists").size(), 0);
         const QByteArray purchasesBefore = readBytes(dir.path() + "/SavesPurchases.cds");
@@ -208,9 +221,7 @@ private slots:
         TestSupport::ScopedWorkDir dir;
         seedDataFiles();
         Session session;
-        session.answer = answering(QString());
-        session.start();
-        TLedgerwind1 *w = Ledgerwind1;
+        TLedgerwind1 *w = startAnswering(session, QString());
         const QString before = w->WKFOLDER;
         w->Label10->setText("unchanged");
         w->BackupFiles();
@@ -253,9 +264,7 @@ private slots:
                     holding("300", "C", "", 1.0, 1.0, 1.0, 0.0)});
         writeTable("../SavesHistory.cds", Tables::historyFields(), {});
         Session session;
-        session.answer = answering(dir.path() + "/Saves/Restore.d");
-        session.start();
-        TLedgerwind1 *w = Ledgerwind1;
+        TLedgerwind1 *w = startAnswering(session, dir.path() + "/Saves/Restore.d");
         const QByteArray purchases = fileBytes(Tables::PurchasesFile);
         const QByteArray accounts = fileBytes(Tables::AccountsFile);
 
@@ -288,9 +297,7 @@ private slots:
         const QString saves = dir.path() + "/backups/Saves";
         QVERIFY(QDir().mkpath(saves));
         Session session;
-        session.answer = answering(saves + "/Backup.d");
-        session.start();
-        TLedgerwind1 *w = Ledgerwind1;
+        TLedgerwind1 *w = startAnswering(session, saves + "/Backup.d");
         w->BackupFiles();
         QVERIFY(QFile::exists(dir.path() + "/backups/SavesSummary.cds"));
         QVERIFY(QDir(saves).isEmpty());
@@ -333,13 +340,9 @@ private slots:
         seedDataFiles();
         QVERIFY(QDir().mkpath("backups/Saves") && QDir().mkpath("backups/Other"));
         Session session;
-        session.answer = answering(dir.path() + "/backups/Saves/Backup.d");
-        session.start();
-        TLedgerwind1 *w = Ledgerwind1;
+        TLedgerwind1 *w = startAnswering(session, dir.path() + "/backups/Saves/Backup.d");
         w->BackupFiles();
-        QMap<QString, QByteArray> before;
-        for (const QString &file : Backup::coveredFiles())
-            before[file] = fileBytes(file);
+        const QMap<QString, QByteArray> before = coveredFileBytes();
         w->Label10->setText(QStringLiteral(" Files Copied."));
         session.asked.clear();
 
@@ -362,9 +365,7 @@ private slots:
         TestSupport::ScopedWorkDir dir;
         seedDataFiles();
         Session session;
-        session.answer = answering(dir.path() + "/Saves/Backup.d");
-        session.start();
-        TLedgerwind1 *w = Ledgerwind1;
+        TLedgerwind1 *w = startAnswering(session, dir.path() + "/Saves/Backup.d");
         w->BackupFiles();
         w->Label10->clear();
         session.asked.clear();
@@ -385,15 +386,11 @@ private slots:
         TestSupport::ScopedWorkDir dir;
         seedDataFiles();
         Session session;
-        session.answer = answering(dir.path() + "/Saves/Backup.d");
-        session.start();
-        TLedgerwind1 *w = Ledgerwind1;
+        TLedgerwind1 *w = startAnswering(session, dir.path() + "/Saves/Backup.d");
         w->BackupFiles();
         w->ClientDataSet1->close(); // the data files as they stand now
         w->OpenDataFile();
-        QMap<QString, QByteArray> before;
-        for (const QString &file : Backup::coveredFiles())
-            before[file] = fileBytes(file);
+        const QMap<QString, QByteArray> before = coveredFileBytes();
         writeTable("../SavesSummary.cds", Tables::summaryFields(), {}); // a backup that differs
 
         session.answer = answering(dir.path() + "/Saves/Restore.d", {"AlreadyExists"});
@@ -443,12 +440,8 @@ private slots:
             writeTable("../Saves" + damaged, fields[heldTable], {{QVariant(), "100", "100"}});
         }
         Session session;
-        session.answer = answering(dir.path() + "/Saves/Restore.d");
-        session.start();
-        TLedgerwind1 *w = Ledgerwind1;
-        QMap<QString, QByteArray> before;
-        for (const QString &file : Backup::coveredFiles())
-            before[file] = fileBytes(file);
+        TLedgerwind1 *w = startAnswering(session, dir.path() + "/Saves/Restore.d");
+        const QMap<QString, QByteArray> before = coveredFileBytes();
         w->Label10->clear();
 
         w->RestoreFiles();

@@ -194,10 +194,7 @@ private slots:
         QCOMPARE(w->WKTRANSACTION, QString("Purchase"));
         QVERIFY(!w->Panel5->isHidden());
         QCOMPARE(w->Panel5->Tag, 1);
-        w->ClientDataSet2->setValue(PurQuantity, 20.0);
-        w->ClientDataSet2->setValue(PurPrice, 16.0);
-        w->Calendar1->setSelectedDate(QDate(2016, 4, 1));
-        w->CalOKBtnClick();
+        typePurchase(w, 20.0, 16.0, QDate(2016, 4, 1));
         w->TSaveBtnClick();
 
         QVERIFY2(answers.asked.isEmpty(), qPrintable(answers.texts().join('\n')));
@@ -227,9 +224,7 @@ private slots:
         writeFixture();
         WindowSession w;
         Answers answers;
-        showTab(w, w->TabItem2);
-        selectHolding(w, "1001", "EMPTY"); // not the first holding of the account
-        w->TAddRowBtnClick();
+        addRowOn(w, w->TabItem2, "1001", "EMPTY"); // not the first holding of the account
         w->ClientDataSet2->setValue(PurQuantity, 5.0);
         w->ClientDataSet2->setValue(PurPrice, 3.0);
         w->TSaveBtnClick();
@@ -343,9 +338,7 @@ private slots:
         writeFixture();
         WindowSession w;
         Answers answers;
-        showTab(w, holding ? w->TabItem1 : w->TabItem2);
-        selectHolding(w, "1001", "AAA");
-        w->TAddRowBtnClick();
+        addRowOn(w, holding ? w->TabItem1 : w->TabItem2, "1001", "AAA");
         DataSet *table = holding ? w->ClientDataSet1 : w->ClientDataSet2;
         Panel *panel = holding ? w->Panel6 : w->Panel5;
         if (!holding) {
@@ -381,9 +374,7 @@ private slots:
                                       {"1001", "IBM", "Purchase", 13.3333, 10, QDate(2016, 6, 15)}});
         WindowSession w;
         Answers answers;
-        showTab(w, w->TabItem2);
-        selectHolding(w, "1001", "IBM");
-        w->TAddRowBtnClick();
+        addRowOn(w, w->TabItem2, "1001", "IBM");
         w->pmnuSellClick();
         for (auto [edit, text] : {std::pair<QLineEdit *, QString>{w->Edit5, "30"}, {w->Edit7, "2017-01-10"}}) {
             edit->setText(text);

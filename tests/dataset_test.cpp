@@ -102,6 +102,14 @@ void makeHoldings(DataSet &t, const QString &path)
                    QStringLiteral("201603%1%2").arg(10 + i % 13).arg(i % 4));
 }
 
+// makeHoldings() written to the file `path`.
+void writeHoldingsFile(const QString &path)
+{
+    DataSet seed;
+    makeHoldings(seed, path);
+    seed.close();
+}
+
 // What a filter and an index must give, worked out by scanning every row
 // and sorting the survivors (stable) by the index fields.
 QList<int> expectedView(DataSet &t, const QString &filter, const QString &index)
@@ -1038,11 +1046,7 @@ private slots:
     {
         QFETCH(QString, before);
         TestSupport::ScopedWorkDir dir;
-        {
-            DataSet seed;
-            makeHoldings(seed, "h.cds");
-            seed.close();
-        }
+        writeHoldingsFile("h.cds");
         DataSet t;
         t.setFileName("h.cds");
         t.setIndexFieldNames("AccountNo;Symbol");
@@ -1219,11 +1223,7 @@ private slots:
     void closeWritesOnlyWhatIsNotOnDisk()
     {
         TestSupport::ScopedWorkDir dir;
-        {
-            DataSet seed;
-            makeHoldings(seed, "h.cds");
-            seed.close();
-        }
+        writeHoldingsFile("h.cds");
         DataSet t;
         t.setFileName("h.cds");
         t.open();
@@ -1257,11 +1257,7 @@ private slots:
     void staleTableWritesWhole()
     {
         TestSupport::ScopedWorkDir dir;
-        {
-            DataSet seed;
-            makeHoldings(seed, "h.cds");
-            seed.close();
-        }
+        writeHoldingsFile("h.cds");
         DataSet one, two;
         one.setFileName("h.cds");
         two.setFileName("h.cds");

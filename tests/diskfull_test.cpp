@@ -149,13 +149,14 @@ QVariantList purchase(const QString &symbol, double price, int days)
 }
 
 // The accounts, a summary of about 4 KB (holdings S0 onwards of account 100),
-// the purchases given and an empty history, in the data folder.
-void writeHoldingsFolder(const QList<QVariantList> &accounts, const QList<QVariantList> &purchases)
+// the purchases and the history given, in the data folder.
+void writeHoldingsFolder(const QList<QVariantList> &accounts, const QList<QVariantList> &purchases,
+    const QList<QVariantList> &history = {})
 {
     writeTable(Tables::AccountsFile, Tables::accountFields(), accounts);
     writeTable(Tables::SummaryFile, Tables::summaryFields(), holdings(4096));
     writeTable(Tables::PurchasesFile, Tables::purchaseFields(), purchases);
-    writeTable(Tables::HistoryFile, Tables::historyFields(), {});
+    writeTable(Tables::HistoryFile, Tables::historyFields(), history);
 }
 
 void tableSizes()
@@ -490,11 +491,8 @@ private slots:
         SmallDisk disk(1024 * 1024);
         REQUIRE_SMALL_DISK(disk);
         const auto back = disk.makeCurrent();
-        writeTable(Tables::AccountsFile, Tables::accountFields(), { account("100", "Brokerage") });
-        writeTable(Tables::SummaryFile, Tables::summaryFields(), holdings(4096));
+        writeHoldingsFolder({ account("100", "Brokerage") }, {});
         writeTable(Tables::OptionsFile, Tables::optionsFields(), { { QVariant(), "100" } });
-        writeTable(Tables::PurchasesFile, Tables::purchaseFields(), {});
-        writeTable(Tables::HistoryFile, Tables::historyFields(), {});
         const QByteArray before = fileBytes(Tables::SummaryFile);
         Session session;
         session.start();
@@ -521,15 +519,12 @@ private slots:
         SmallDisk disk(1024 * 1024);
         REQUIRE_SMALL_DISK(disk);
         const auto back = disk.makeCurrent();
-        writeTable(Tables::AccountsFile, Tables::accountFields(), { account("100", "Brokerage") });
-        writeTable(Tables::SummaryFile, Tables::summaryFields(), holdings(4096));
-        writeTable(Tables::OptionsFile, Tables::optionsFields(), { { QVariant(), "100" } });
-        writeTable(Tables::PurchasesFile, Tables::purchaseFields(), {});
         QList<QVariantList> snapshots;
         for (int n = 0; n < 300; ++n)
             snapshots << QVariantList { QVariant(), "100", "100", "S0", "h", 1.0, 2.0, 2.0, 1.0, 1.0, 100.0,
                 QDateTime(QDate(2016, 3, 5), QTime(9, 0)), "Chart", "2016030590" };
-        writeTable(Tables::HistoryFile, Tables::historyFields(), snapshots);
+        writeHoldingsFolder({ account("100", "Brokerage") }, {}, snapshots);
+        writeTable(Tables::OptionsFile, Tables::optionsFields(), { { QVariant(), "100" } });
         Session session;
         session.start();
         TLedgerwind1 *w = Ledgerwind1;

@@ -93,9 +93,7 @@ private slots:
         writeFixture();
         WindowSession w;
         Answers answers;
-        showTab(w, w->TabItem1);
-        selectHolding(w, "1001", "BBB");
-        w->TAddRowBtnClick();
+        addRowOn(w, w->TabItem1, "1001", "BBB");
         type(w->Edit8, symbol);
         type(w->Edit10, "7");
         const QString indexBefore = w->ClientDataSet1->indexFieldNames();
@@ -135,9 +133,7 @@ private slots:
         writeFixture();
         WindowSession w;
         Answers answers;
-        showTab(w, w->TabItem1);
-        selectHolding(w, "1001", "BBB");
-        w->TAddRowBtnClick();
+        addRowOn(w, w->TabItem1, "1001", "BBB");
         type(w->Edit10, "7");
         for (QWidget *page : {w->TabItem2, w->TabItem3, w->TabItem4, w->TabItem5, w->TabItem1})
             showTab(w, page);

@@ -9,8 +9,6 @@
 #include "store/rules.h"
 #include "window/widgets.h"
 
-#include <QCalendarWidget>
-
 #include <cerrno>
 #include <cstring>
 
@@ -58,13 +56,8 @@ private slots:
         writeFixture();
         WindowSession w;
         Answers answers;
-        showTab(w, w->TabItem2);
-        selectHolding(w, "1001", "AAA");
-        w->TAddRowBtnClick();
-        w->ClientDataSet2->setValue(PurQuantity, 20.0);
-        w->ClientDataSet2->setValue(PurPrice, 16.0);
-        w->Calendar1->setSelectedDate(QDate(2016, 4, 1));
-        w->CalOKBtnClick();
+        addRowOn(w, w->TabItem2, "1001", "AAA");
+        typePurchase(w, 20.0, 16.0, QDate(2016, 4, 1));
         const QList<QByteArray> before{dataFile(Tables::SummaryFile), dataFile(Tables::PurchasesFile),
                                        dataFile(Tables::HistoryFile)};
 

@@ -11,6 +11,7 @@
 #include "window/dialoghook.h"
 #include "window/ledgerwind.h"
 
+#include <QCalendarWidget>
 #include <QList>
 #include <QTabWidget>
 
@@ -50,4 +51,22 @@ inline void selectHolding(WindowSession &w, const QString &account, const QStrin
 inline void showTab(WindowSession &w, QWidget *page)
 {
     w->TabControl1->setCurrentWidget(page);
+}
+
+// A new row begun with Add on the tab `page`, the holding selected first.
+inline void addRowOn(WindowSession &w, QWidget *page, const QString &account, const QString &symbol)
+{
+    showTab(w, page);
+    selectHolding(w, account, symbol);
+    w->TAddRowBtnClick();
+}
+
+// Quantity and price typed into the new purchase, its date picked in the
+// calendar.
+inline void typePurchase(WindowSession &w, double quantity, double price, const QDate &date)
+{
+    w->ClientDataSet2->setValue(FieldPos::PurQuantity, quantity);
+    w->ClientDataSet2->setValue(FieldPos::PurPrice, price);
+    w->Calendar1->setSelectedDate(date);
+    w->CalOKBtnClick();
 }

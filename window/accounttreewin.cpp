@@ -112,6 +112,18 @@ int TLedgerwind1::FindAccountinTree(const QString &accountNo)
     return -1;
 }
 
+bool TLedgerwind1::SelectAccountNode(const QString &accountNo)
+{
+    const int index = FindAccountinTree(accountNo);
+    if (index < 0)
+        return false;
+    QTreeWidgetItem *node = TreeView1->topLevelItem(index);
+    TreeView1->clearSelection();
+    TreeView1->setCurrentItem(node);
+    node->setSelected(true);
+    return true;
+}
+
 int TLedgerwind1::FindIndexinTreeView()
 {
     for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
@@ -141,11 +153,7 @@ void TLedgerwind1::SelectTreeAccount()
         return;
     if (!StorePendingEntries()) {
         // The account stays current: its node is shown selected again.
-        const int current = FindAccountinTree(CURRENT_ACCOUNT);
-        if (current >= 0) {
-            TreeView1->clearSelection();
-            TreeView1->setCurrentItem(TreeView1->topLevelItem(current));
-        }
+        SelectAccountNode(CURRENT_ACCOUNT);
         return;
     }
 

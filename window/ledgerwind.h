@@ -547,6 +547,9 @@ public:
     // holding nodes made anew from the per-account view, and its totals.
     void ShowCurrentHoldings();
     int FindAccountinTree(const QString &accountNo);
+    // The account's node made the one current and selected; false when the
+    // tree has no such node.
+    bool SelectAccountNode(const QString &accountNo);
     int FindIndexinTreeView();
     void TreeView1Click();
     // The account of the selected node made current: TreeView1Click past its

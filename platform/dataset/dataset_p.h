@@ -90,6 +90,9 @@ struct Column
     void resize(size_t rows);
     void reserve(size_t rows);
     const char *textData(size_t row) const { return arena.data() + txt[row].off; }
+    // Room for `len` bytes of the row's text, in place when the old text is
+    // as long; throws when the arena is full.
+    char *placeText(size_t row, size_t len);
     void setText(size_t row, const QByteArray &utf8); // throws when the arena is full
     void setText(size_t row, QStringView text);       // the same, from UTF-16
     void compactArena(const PodVector<uint8_t> &dead);

@@ -48,23 +48,28 @@ void Column::reserve(size_t rows)
     }
 }
 
-void Column::setText(size_t row, const QByteArray &utf8)
+char *Column::placeText(size_t row, size_t len)
 {
     TextCell &cell = txt[row];
     garbage += cell.len;
-    const size_t len = size_t(utf8.size());
     if (len <= cell.len) { // rewrite in place: keeps the arena from growing on edits
-        if (len > 0)
-            std::memcpy(arena.data() + cell.off, utf8.constData(), len);
         garbage -= len;
-        cell.len = uint32_t(len);
-        return;
+    } else {
+        if (arena.size() + len > std::numeric_limits<uint32_t>::max())
+            throw DataSetError(QStringLiteral("The table holds more text than it can keep (4 GB per field)"));
+        cell.off = uint32_t(arena.size());
+        arena.resize(arena.size() + len);
     }
-    if (arena.size() + len > std::numeric_limits<uint32_t>::max())
-        throw DataSetError(QStringLiteral("The table holds more text than it can keep (4 GB per field)"));
-    cell.off = uint32_t(arena.size());
     cell.len = uint32_t(len);
-    arena.insert(arena.end(), utf8.constData(), utf8.constData() + len);
+    return arena.data() + cell.off;
+}
+
+void Column::setText(size_t row, const QByteArray &utf8)
+{
+    const size_t len = size_t(utf8.size());
+    char *out = placeText(row, len);
+    if (len > 0)
+        std::memcpy(out, utf8.constData(), len);
 }
 
 void Column::setText(size_t row, QStringView text)
@@ -78,18 +83,7 @@ void Column::setText(size_t row, QStringView text)
             setText(row, text.toUtf8());
             return;
         }
-    TextCell &cell = txt[row];
-    garbage += cell.len;
-    if (len <= cell.len) {
-        garbage -= len;
-    } else {
-        if (arena.size() + len > std::numeric_limits<uint32_t>::max())
-            throw DataSetError(QStringLiteral("The table holds more text than it can keep (4 GB per field)"));
-        cell.off = uint32_t(arena.size());
-        arena.resize(arena.size() + len);
-    }
-    cell.len = uint32_t(len);
-    char *out = arena.data() + cell.off;
+    char *out = placeText(row, len);
     for (size_t i = 0; i < len; ++i)
         out[i] = char(units[i]);
 }

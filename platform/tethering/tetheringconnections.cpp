@@ -145,7 +145,8 @@ bool TetheringManager::Impl::admit(const QHostAddress &address)
         return true;
     // Full: the newcomer takes the place of the oldest connection of the
     // address that holds the most, if that is more than the newcomer holds,
-    // so that no address can keep another out.
+    // so that no address can keep another out. A newcomer holding none
+    // always finds one: every stranger counted holds at least one.
     Conn *evict = nullptr;
     int most = own;
     for (Conn *c : conns) {
@@ -156,14 +157,6 @@ bool TetheringManager::Impl::admit(const QHostAddress &address)
             most = count;
             evict = c;
         }
-    }
-    if (!evict && own == 0) {
-        // One each: the newcomer replaces the oldest.
-        for (Conn *c : conns)
-            if (unproven(c) && !isPeerAddress(c->address)) {
-                evict = c;
-                break;
-            }
     }
     if (!evict) {
         reportRefused(address, TetheringManager::tr("too many connections at once"));

@@ -133,6 +133,7 @@ struct TetheringManager::Impl
     bool deriveScalar(const QString &password, const QByteArray &salt);
     void startDerivation();
     void derived(const QString &password, const QByteArray &salt, const QByteArray &w);
+    bool refusedWhileLimited(Conn *c);
     bool chargeGuess(Conn *c);
     bool worthRetrying(const QHostAddress &address, qint64 wait) const;
     void refuseWithRetry(Conn *c, qint64 wait);

@@ -106,18 +106,26 @@ void TetheringManager::Impl::derived(
 
 // --- Handshake ---------------------------------------------------------------------------
 
+// A pairing from an address that must wait is refused, with the wait told
+// when the other side may try again by itself.
+bool TetheringManager::Impl::refusedWhileLimited(Conn *c)
+{
+    const qint64 wait = limiter.waitFor(c->address);
+    if (wait <= 0)
+        return false;
+    reportRefused(c->address, TetheringManager::tr("too many failed attempts, refused for now"));
+    refuseWithRetry(c, wait);
+    return true;
+}
+
 // The guess of a pairing is counted as it is made, before the scalar is made
 // or a share sent, so that parallel attempts cannot outrun the limit.
 bool TetheringManager::Impl::chargeGuess(Conn *c)
 {
     if (c->charged)
         return true;
-    const qint64 wait = limiter.waitFor(c->address);
-    if (wait > 0) {
-        reportRefused(c->address, TetheringManager::tr("too many failed attempts, refused for now"));
-        refuseWithRetry(c, wait);
+    if (refusedWhileLimited(c))
         return false;
-    }
     limiter.charge(c->address);
     c->charged = true;
     return true;
@@ -221,12 +229,8 @@ void TetheringManager::Impl::onHello(Conn *c, const QCborMap &message)
     if (validId(peerId) && !admitPairingFrom(c, peerId))
         return;
     // Told before anything is worked out, so a refused copy costs nothing.
-    const qint64 wait = limiter.waitFor(c->address);
-    if (wait > 0) {
-        reportRefused(c->address, TetheringManager::tr("too many failed attempts, refused for now"));
-        refuseWithRetry(c, wait);
+    if (refusedWhileLimited(c))
         return;
-    }
     c->password = config.password;
     const PairingIdentity own { id, text, server ? server->serverPort() : quint16(0) };
     c->handshake = std::make_unique<PairingHandshake>(PairingHandshake::Role::Responder, own, salt,
