@@ -253,134 +253,189 @@ uint64_t checksum64(const char *data, size_t size)
     return sum.digest();
 }
 
-bool writeTable(const Store &store, const ByteSink &out, const RowList *rows)
+namespace {
+
+// One write of a table: the rows to write, what the header must promise for
+// them, and the steps that put out the header, the field list and each
+// column.
+class TableWriter
 {
-    const size_t live = rows ? rows->size() : store.liveRows();
-    const bool gaps = rows || store.deadCount > 0;
-
-    // Live row positions, only needed when dead rows must be skipped.
-    RowList keep;
-    if (!rows && gaps) {
-        keep.reserve(live);
-        for (size_t r = 0; r < store.rows; ++r)
-            if (!store.isDead(r))
-                keep.push_back(uint32_t(r));
-    }
-    const RowList &order = rows ? *rows : keep;
-    auto rowAt = [&](size_t i) { return gaps ? size_t(order[i]) : i; };
-
-    // The exact payload size goes into the header, ahead of the payload.
-    std::vector<uint8_t> anyNull(store.cols.size(), 0);
-    std::vector<uint64_t> textTotal(store.cols.size(), 0);
-    uint64_t payload = 4 + 4 + 4;
-    for (const FieldDef &f : store.defs)
-        payload += 1 + 4 + 4 + 2 + uint64_t(f.name.toUtf8().size());
-    for (size_t c = 0; c < store.cols.size(); ++c) {
-        const Column &col = store.cols[c];
-        if (!col.null.empty())
-            for (size_t i = 0; i < live && !anyNull[c]; ++i)
-                anyNull[c] = col.null[rowAt(i)];
-        payload += 1 + (anyNull[c] ? live : 0);
-        switch (col.type) {
-        case FieldType::AutoInc:
-        case FieldType::Integer: payload += live * 4; break;
-        case FieldType::Boolean: payload += live; break;
-        case FieldType::Float:
-        case FieldType::DateTime: payload += live * 8; break;
-        case FieldType::Text:
-            for (size_t i = 0; i < live; ++i)
-                textTotal[c] += col.txt[rowAt(i)].len;
-            payload += live * uint64_t(lengthWidth(store.defs[int(c)].size)) + 8 + textTotal[c];
-            break;
+public:
+    TableWriter(const Store &store, const ByteSink &out, const RowList *rows)
+        : m_store(store), m_out(out), m_live(rows ? rows->size() : store.liveRows()),
+          m_gaps(rows || store.deadCount > 0), m_order(rows ? *rows : m_keep), m_writer(out, m_sum)
+    {
+        // Live row positions, only needed when dead rows must be skipped.
+        if (!rows && m_gaps) {
+            m_keep.reserve(m_live);
+            for (size_t r = 0; r < store.rows; ++r)
+                if (!store.isDead(r))
+                    m_keep.push_back(uint32_t(r));
         }
     }
 
-    Checksum64 sum;
-    StreamWriter w(out, sum);
-    // Rows that follow each other in `order` (a table stored in its order,
+    bool write()
+    {
+        const uint64_t payload = measurePayload();
+        findStretches();
+        putHeader(payload);
+        putFields();
+        for (size_t c = 0; c < m_store.cols.size(); ++c)
+            putColumn(c);
+        m_writer.flush();
+        const uint64_t digest = m_sum.digest();
+        return !m_writer.failed() && m_out(reinterpret_cast<const char *>(&digest), 8);
+    }
+
+private:
+    size_t rowAt(size_t i) const { return m_gaps ? size_t(m_order[i]) : i; }
+
+    // The exact payload size goes into the header, ahead of the payload.
+    uint64_t measurePayload()
+    {
+        m_anyNull.assign(m_store.cols.size(), 0);
+        m_textTotal.assign(m_store.cols.size(), 0);
+        uint64_t payload = 4 + 4 + 4;
+        for (const FieldDef &f : m_store.defs)
+            payload += 1 + 4 + 4 + 2 + uint64_t(f.name.toUtf8().size());
+        for (size_t c = 0; c < m_store.cols.size(); ++c) {
+            const Column &col = m_store.cols[c];
+            if (!col.null.empty())
+                for (size_t i = 0; i < m_live && !m_anyNull[c]; ++i)
+                    m_anyNull[c] = col.null[rowAt(i)];
+            payload += 1 + (m_anyNull[c] ? m_live : 0);
+            switch (col.type) {
+            case FieldType::AutoInc:
+            case FieldType::Integer: payload += m_live * 4; break;
+            case FieldType::Boolean: payload += m_live; break;
+            case FieldType::Float:
+            case FieldType::DateTime: payload += m_live * 8; break;
+            case FieldType::Text:
+                for (size_t i = 0; i < m_live; ++i)
+                    m_textTotal[c] += col.txt[rowAt(i)].len;
+                payload += m_live * uint64_t(lengthWidth(m_store.defs[int(c)].size)) + 8 + m_textTotal[c];
+                break;
+            }
+        }
+        return payload;
+    }
+
+    // Rows that follow each other in the order (a table stored in its order,
     // with a few rows added or dropped) go out in one copy per stretch.
+    void findStretches()
+    {
+        for (size_t i = 0; m_gaps && i < m_live && m_stretches.size() <= m_live / 8; ++i) {
+            if (!m_stretches.empty() && m_stretches.back().row + m_stretches.back().count == m_order[i])
+                ++m_stretches.back().count;
+            else
+                m_stretches.push_back({m_order[i], 1});
+        }
+        m_inStretches = m_stretches.size() <= m_live / 8;
+    }
+
+    void putHeader(uint64_t payload)
+    {
+        m_writer.put(magic, sizeof magic);
+        m_writer.put(formatVersion);
+        m_writer.put(uint32_t(0));
+        m_writer.put(payload);
+    }
+
+    void putFields()
+    {
+        m_writer.put(uint32_t(m_store.defs.size()));
+        for (const FieldDef &f : m_store.defs) {
+            const QByteArray name = f.name.toUtf8();
+            m_writer.put(uint8_t(f.type));
+            m_writer.put(uint32_t(f.size));
+            m_writer.put(uint32_t(f.precision));
+            m_writer.put(uint16_t(name.size()));
+            m_writer.put(name.constData(), size_t(name.size()));
+        }
+        m_writer.put(int32_t(m_store.nextId));
+        m_writer.put(uint32_t(m_live));
+    }
+
+    void putColumn(size_t c)
+    {
+        const Column &col = m_store.cols[c];
+        m_writer.put(uint8_t(m_anyNull[c]));
+        if (m_anyNull[c])
+            putValues(col.null.data());
+        switch (col.type) {
+        case FieldType::AutoInc:
+        case FieldType::Integer: putValues(col.i32.data()); break;
+        case FieldType::Boolean:
+            m_writer.putEach<uint8_t>(m_live, [&](size_t i) { return uint8_t(col.i32[rowAt(i)] ? 1 : 0); });
+            break;
+        case FieldType::Float: putValues(col.f64.data()); break;
+        case FieldType::DateTime: putValues(col.i64.data()); break;
+        case FieldType::Text: putTexts(c); break;
+        }
+    }
+
+    // The values of the rows written, from one column's array.
+    template <typename T> void putValues(const T *values)
+    {
+        if (!m_gaps)
+            m_writer.put(values, m_live * sizeof(T));
+        else if (m_inStretches)
+            for (const Stretch &s : m_stretches)
+                m_writer.put(values + s.row, s.count * sizeof(T));
+        else
+            m_writer.putEach<T>(m_live, [&](size_t i) { return values[m_order[i]]; });
+    }
+
+    void putTexts(size_t c)
+    {
+        const Column &col = m_store.cols[c];
+        const auto length = [&](size_t i) { return col.txt[rowAt(i)].len; };
+        switch (lengthWidth(m_store.defs[int(c)].size)) {
+        case 1: m_writer.putEach<uint8_t>(m_live, length); break;
+        case 2: m_writer.putEach<uint16_t>(m_live, length); break;
+        default: m_writer.putEach<uint32_t>(m_live, length); break;
+        }
+        m_writer.put(m_textTotal[c]);
+        // Texts that lie one after the other in the arena go out together.
+        const char *from = col.arena.data();
+        size_t bytes = 0;
+        for (size_t i = 0; i < m_live; ++i) {
+            const TextCell &cell = col.txt[rowAt(i)];
+            const char *at = col.arena.data() + cell.off;
+            if (at != from + bytes) {
+                m_writer.put(from, bytes);
+                from = at;
+                bytes = 0;
+            }
+            bytes += cell.len;
+        }
+        m_writer.put(from, bytes);
+    }
+
     struct Stretch
     {
         uint32_t row;
         size_t count;
     };
-    std::vector<Stretch> stretches;
-    for (size_t i = 0; gaps && i < live && stretches.size() <= live / 8; ++i) {
-        if (!stretches.empty() && stretches.back().row + stretches.back().count == order[i])
-            ++stretches.back().count;
-        else
-            stretches.push_back({order[i], 1});
-    }
-    const bool inStretches = stretches.size() <= live / 8;
-    auto putColumn = [&](const auto *values) {
-        using T = std::remove_cv_t<std::remove_pointer_t<decltype(values)>>;
-        if (!gaps)
-            w.put(values, live * sizeof(T));
-        else if (inStretches)
-            for (const Stretch &s : stretches)
-                w.put(values + s.row, s.count * sizeof(T));
-        else
-            w.putEach<T>(live, [&](size_t i) { return values[order[i]]; });
-    };
-    w.put(magic, sizeof magic);
-    w.put(formatVersion);
-    w.put(uint32_t(0));
-    w.put(payload);
+    const Store &m_store;
+    const ByteSink &m_out;
+    const size_t m_live;
+    const bool m_gaps;
+    RowList m_keep;
+    const RowList &m_order;
+    std::vector<uint8_t> m_anyNull;
+    std::vector<uint64_t> m_textTotal;
+    std::vector<Stretch> m_stretches;
+    bool m_inStretches = false;
+    Checksum64 m_sum;
+    StreamWriter m_writer;
+};
 
-    w.put(uint32_t(store.defs.size()));
-    for (const FieldDef &f : store.defs) {
-        const QByteArray name = f.name.toUtf8();
-        w.put(uint8_t(f.type));
-        w.put(uint32_t(f.size));
-        w.put(uint32_t(f.precision));
-        w.put(uint16_t(name.size()));
-        w.put(name.constData(), size_t(name.size()));
-    }
-    w.put(int32_t(store.nextId));
-    w.put(uint32_t(live));
+} // namespace
 
-    for (size_t c = 0; c < store.cols.size(); ++c) {
-        const Column &col = store.cols[c];
-        w.put(uint8_t(anyNull[c]));
-        if (anyNull[c])
-            putColumn(col.null.data());
-        switch (col.type) {
-        case FieldType::AutoInc:
-        case FieldType::Integer: putColumn(col.i32.data()); break;
-        case FieldType::Boolean:
-            w.putEach<uint8_t>(live, [&](size_t i) { return uint8_t(col.i32[rowAt(i)] ? 1 : 0); });
-            break;
-        case FieldType::Float: putColumn(col.f64.data()); break;
-        case FieldType::DateTime: putColumn(col.i64.data()); break;
-        case FieldType::Text: {
-            const auto length = [&](size_t i) { return col.txt[rowAt(i)].len; };
-            switch (lengthWidth(store.defs[int(c)].size)) {
-            case 1: w.putEach<uint8_t>(live, length); break;
-            case 2: w.putEach<uint16_t>(live, length); break;
-            default: w.putEach<uint32_t>(live, length); break;
-            }
-            w.put(textTotal[c]);
-            // Texts that lie one after the other in the arena go out together.
-            const char *from = col.arena.data();
-            size_t bytes = 0;
-            for (size_t i = 0; i < live; ++i) {
-                const TextCell &cell = col.txt[rowAt(i)];
-                const char *at = col.arena.data() + cell.off;
-                if (at != from + bytes) {
-                    w.put(from, bytes);
-                    from = at;
-                    bytes = 0;
-                }
-                bytes += cell.len;
-            }
-            w.put(from, bytes);
-            break;
-        }
-        }
-    }
-    w.flush();
-    const uint64_t digest = sum.digest();
-    return !w.failed() && out(reinterpret_cast<const char *>(&digest), 8);
+bool writeTable(const Store &store, const ByteSink &out, const RowList *rows)
+{
+    return TableWriter(store, out, rows).write();
 }
 
 size_t tableLength(const char *data, size_t size)
@@ -540,7 +595,10 @@ void MappedPages::rewind(const char *at)
     m_released = std::min(m_released, std::max(pageFloor(at), m_base));
 }
 
-Store decodeTable(const char *data, size_t size, MappedPages *pages)
+namespace {
+
+// Checks magic, version, length and checksum; returns the payload length.
+uint64_t checkTableHeader(const char *data, size_t size, MappedPages *pages)
 {
     if (size == 0)
         throw DataSetError(QStringLiteral("the file is empty"));
@@ -576,8 +634,11 @@ Store decodeTable(const char *data, size_t size, MappedPages *pages)
     std::memcpy(&stored, data + headerSize + payload, 8);
     if (stored != (pages ? checksumPaged(data, headerSize + payload, *pages) : checksum64(data, headerSize + payload)))
         damaged(QStringLiteral("checksum mismatch"));
+    return payload;
+}
 
-    Reader r(data + headerSize, size_t(payload), pages);
+QList<FieldDef> readFieldDefs(Reader &r)
+{
     const uint32_t fieldCount = r.get<uint32_t>("the field count");
     if (fieldCount > r.left() / 11)
         damaged(QStringLiteral("field count %1").arg(fieldCount));
@@ -599,6 +660,111 @@ Store decodeTable(const char *data, size_t size, MappedPages *pages)
     } catch (const DataSetError &e) {
         damaged(e.message());
     }
+    return defs;
+}
+
+void readNullFlags(Reader &r, Column &col, uint32_t rows, const FieldDef &def)
+{
+    const uint8_t hasNulls = r.get<uint8_t>("a column");
+    if (hasNulls > 1)
+        damaged(QStringLiteral("null marker of field %1").arg(def.name));
+    // Room for rows added after the load, so that the first of them does
+    // not move every column of a large table (reserved, not touched).
+    col.reserve(headroom(rows));
+    if (hasNulls) {
+        const char *flags = r.take(rows, "the null flags");
+        col.null.reserve(headroom(rows));
+        col.null.assign(flags, flags + rows);
+        for (uint8_t v : col.null)
+            if (v > 1)
+                damaged(QStringLiteral("null flag of field %1").arg(def.name));
+    }
+}
+
+// Values stored as they are held: one copy.
+template <typename T> void readFixed(Reader &r, PodVector<T> &values, uint32_t rows)
+{
+    const char *p = r.take(size_t(rows) * sizeof(T), "the values");
+    values.resize(rows);
+    if (rows > 0)
+        std::memcpy(values.data(), p, size_t(rows) * sizeof(T));
+}
+
+void readBooleans(Reader &r, Column &col, uint32_t rows, const FieldDef &def)
+{
+    const char *p = r.take(rows, "the values");
+    col.i32.resize(rows);
+    for (uint32_t i = 0; i < rows; ++i) {
+        if (uint8_t(p[i]) > 1)
+            damaged(QStringLiteral("Boolean value of field %1").arg(def.name));
+        col.i32[i] = p[i];
+    }
+}
+
+void readTexts(Reader &r, Column &col, uint32_t rows, const FieldDef &def)
+{
+    const int width = lengthWidth(def.size);
+    const char *p = r.take(size_t(rows) * size_t(width), "the text lengths");
+    col.txt.resize(rows);
+    uint64_t off = 0;
+    for (uint32_t i = 0; i < rows; ++i) {
+        uint32_t len;
+        if (width == 1) {
+            len = uint8_t(p[i]);
+        } else if (width == 2) {
+            uint16_t v;
+            std::memcpy(&v, p + size_t(i) * 2, 2);
+            len = v;
+        } else {
+            std::memcpy(&len, p + size_t(i) * 4, 4);
+        }
+        col.txt[i] = TextCell{uint32_t(off), len};
+        off += len;
+        if (off > std::numeric_limits<uint32_t>::max())
+            damaged(QStringLiteral("text of field %1 too long").arg(def.name));
+    }
+    const uint64_t total = r.get<uint64_t>("the text length");
+    if (total != off || total > r.left())
+        damaged(QStringLiteral("text lengths of field %1").arg(def.name));
+    const char *text = r.take(size_t(total), "the text");
+    col.arena.reserve(headroom(total));
+    col.arena.assign(text, text + total);
+}
+
+void readColumn(Reader &r, Column &col, uint32_t rows, const FieldDef &def)
+{
+    readNullFlags(r, col, rows, def);
+    switch (col.type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer: readFixed(r, col.i32, rows); break;
+    case FieldType::Boolean: readBooleans(r, col, rows, def); break;
+    case FieldType::Float: readFixed(r, col.f64, rows); break;
+    case FieldType::DateTime: readFixed(r, col.i64, rows); break;
+    case FieldType::Text: readTexts(r, col, rows, def); break;
+    }
+}
+
+// The counter must stay ahead of every stored ID, whatever the file says.
+void keepCounterAhead(Store &store)
+{
+    if (store.autoIncField >= 0) {
+        const Column &ids = store.cols[size_t(store.autoIncField)];
+        for (size_t i = 0; i < store.rows; ++i)
+            if (!ids.isNull(i) && ids.i32[i] >= store.nextId)
+                store.nextId = ids.i32[i] == std::numeric_limits<int32_t>::max() ? ids.i32[i] : ids.i32[i] + 1;
+    }
+    if (store.nextId < 1)
+        store.nextId = 1;
+}
+
+} // namespace
+
+Store decodeTable(const char *data, size_t size, MappedPages *pages)
+{
+    const uint64_t payload = checkTableHeader(data, size, pages);
+    Reader r(data + headerSize, size_t(payload), pages);
+    const QList<FieldDef> defs = readFieldDefs(r);
+    const uint32_t fieldCount = uint32_t(defs.size());
 
     Store store;
     store.setDefs(defs);
@@ -606,100 +772,12 @@ Store decodeTable(const char *data, size_t size, MappedPages *pages)
     const uint32_t rows = r.get<uint32_t>("the row count");
     if ((fieldCount == 0 && rows != 0) || (fieldCount > 0 && rows > r.left() / fieldCount))
         damaged(QStringLiteral("row count %1 does not fit the file").arg(rows));
-
-    for (uint32_t c = 0; c < fieldCount; ++c) {
-        Column &col = store.cols[c];
-        const uint8_t hasNulls = r.get<uint8_t>("a column");
-        if (hasNulls > 1)
-            damaged(QStringLiteral("null marker of field %1").arg(defs[int(c)].name));
-        // Room for rows added after the load, so that the first of them does
-        // not move every column of a large table (reserved, not touched).
-        col.reserve(headroom(rows));
-        if (hasNulls) {
-            const char *flags = r.take(rows, "the null flags");
-            col.null.reserve(headroom(rows));
-            col.null.assign(flags, flags + rows);
-            for (uint8_t v : col.null)
-                if (v > 1)
-                    damaged(QStringLiteral("null flag of field %1").arg(defs[int(c)].name));
-        }
-        switch (col.type) {
-        case FieldType::AutoInc:
-        case FieldType::Integer: {
-            const char *p = r.take(size_t(rows) * 4, "the values");
-            col.i32.resize(rows);
-            if (rows > 0)
-                std::memcpy(col.i32.data(), p, size_t(rows) * 4);
-            break;
-        }
-        case FieldType::Boolean: {
-            const char *p = r.take(rows, "the values");
-            col.i32.resize(rows);
-            for (uint32_t i = 0; i < rows; ++i) {
-                if (uint8_t(p[i]) > 1)
-                    damaged(QStringLiteral("Boolean value of field %1").arg(defs[int(c)].name));
-                col.i32[i] = p[i];
-            }
-            break;
-        }
-        case FieldType::Float: {
-            const char *p = r.take(size_t(rows) * 8, "the values");
-            col.f64.resize(rows);
-            if (rows > 0)
-                std::memcpy(col.f64.data(), p, size_t(rows) * 8);
-            break;
-        }
-        case FieldType::DateTime: {
-            const char *p = r.take(size_t(rows) * 8, "the values");
-            col.i64.resize(rows);
-            if (rows > 0)
-                std::memcpy(col.i64.data(), p, size_t(rows) * 8);
-            break;
-        }
-        case FieldType::Text: {
-            const int width = lengthWidth(defs[int(c)].size);
-            const char *p = r.take(size_t(rows) * size_t(width), "the text lengths");
-            col.txt.resize(rows);
-            uint64_t off = 0;
-            for (uint32_t i = 0; i < rows; ++i) {
-                uint32_t len;
-                if (width == 1) {
-                    len = uint8_t(p[i]);
-                } else if (width == 2) {
-                    uint16_t v;
-                    std::memcpy(&v, p + size_t(i) * 2, 2);
-                    len = v;
-                } else {
-                    std::memcpy(&len, p + size_t(i) * 4, 4);
-                }
-                col.txt[i] = TextCell{uint32_t(off), len};
-                off += len;
-                if (off > std::numeric_limits<uint32_t>::max())
-                    damaged(QStringLiteral("text of field %1 too long").arg(defs[int(c)].name));
-            }
-            const uint64_t total = r.get<uint64_t>("the text length");
-            if (total != off || total > r.left())
-                damaged(QStringLiteral("text lengths of field %1").arg(defs[int(c)].name));
-            const char *text = r.take(size_t(total), "the text");
-            col.arena.reserve(headroom(total));
-            col.arena.assign(text, text + total);
-            break;
-        }
-        }
-    }
+    for (uint32_t c = 0; c < fieldCount; ++c)
+        readColumn(r, store.cols[c], rows, defs[int(c)]);
     if (r.left() != 0)
         damaged(QStringLiteral("%1 stray bytes after the rows").arg(r.left()));
     store.rows = rows;
-
-    // The counter must stay ahead of every stored ID, whatever the file says.
-    if (store.autoIncField >= 0) {
-        const Column &ids = store.cols[size_t(store.autoIncField)];
-        for (uint32_t i = 0; i < rows; ++i)
-            if (!ids.isNull(i) && ids.i32[i] >= store.nextId)
-                store.nextId = ids.i32[i] == std::numeric_limits<int32_t>::max() ? ids.i32[i] : ids.i32[i] + 1;
-    }
-    if (store.nextId < 1)
-        store.nextId = 1;
+    keepCounterAhead(store);
     return store;
 }
 
