@@ -274,7 +274,7 @@ void TLedgerwind1::TQuoteBtnClick()
             QCoreApplication::processEvents();
             if (CANCEL_FLG)
                 break;
-            if (sinceSaved.elapsed() >= kQuoteRunSaveIntervalMs) {
+            if (sinceSaved.elapsed() >= QuoteRunSaveIntervalMs) {
                 guarded([&] { SaveQuoteRun(); });
                 sinceSaved.restart();
             }

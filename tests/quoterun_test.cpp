@@ -749,7 +749,8 @@ void QuoteRunTest::longRunWritesAsItGoes()
 {
     HttpsTestServer::Route bbb;
     bbb.status = 404;
-    bbb.delayMs = TLedgerwind1::kQuoteRunSaveIntervalMs + 100;
+    Ledgerwind1->QuoteRunSaveIntervalMs = 50;
+    bbb.delayMs = Ledgerwind1->QuoteRunSaveIntervalMs + 100;
     m_server.setRoute("/quote/stock/bbb", bbb);
     double aaaPrice = -1;
     QStringList aaaSnapshots;

@@ -59,12 +59,17 @@ struct Peer
         return { manager->Identifier(), profiles[profile]->Identifier(),
             profiles[profile]->Text() };
     }
-    // Pairs with the window's manager, as the other copy's own search would.
+    // Asks the window's manager to pair, as the other copy's own search would.
+    void askToPair()
+    {
+        manager->PairManager({ Ledgerwind1->TethMangr1->Identifier(), QStringLiteral("TethMangr1"),
+            QHostAddress(QHostAddress::LocalHost), Ledgerwind1->TethMangr1->pairingPort() });
+    }
+    // Pairs with the window's manager and waits for its profiles.
     bool pairWithWindow()
     {
         QSignalSpy end(manager.get(), &TetheringManager::EndProfilesDiscovery);
-        manager->PairManager({ Ledgerwind1->TethMangr1->Identifier(), QStringLiteral("TethMangr1"),
-            QHostAddress(QHostAddress::LocalHost), Ledgerwind1->TethMangr1->pairingPort() });
+        askToPair();
         return end.wait(5000);
     }
     // Connects the first profile to the window's profile and sends.
@@ -159,6 +164,8 @@ class TransferTest : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
+    void cleanup();
     void deviceListShowsOnlyProgramProfiles();
     void wrongPasswordPeerIsNeverListed();
     void remoteShutdownAndFindRebuildTheList();
@@ -172,6 +179,9 @@ private slots:
 private:
     int m_restarts = 0;
     Transfer::RestartHandler m_previousRestart;
+    // Each test's data folder and window, with the fixture's data.
+    std::unique_ptr<TestSupport::ScopedWorkDir> m_dir;
+    std::unique_ptr<WindowSession> m_session;
 };
 
 void TransferTest::initTestCase()
@@ -185,11 +195,22 @@ void TransferTest::cleanupTestCase()
     Transfer::setRestartHandler(m_previousRestart);
 }
 
+void TransferTest::init()
+{
+    m_dir = std::make_unique<TestSupport::ScopedWorkDir>();
+    writeFixture();
+    m_session = std::make_unique<WindowSession>();
+}
+
+void TransferTest::cleanup()
+{
+    m_session.reset();
+    m_dir.reset();
+}
+
 void TransferTest::deviceListShowsOnlyProgramProfiles()
 {
-    TestSupport::ScopedWorkDir dir;
-    writeFixture();
-    WindowSession w;
+    WindowSession &w = *m_session;
     QCOMPARE(w->TetheringAppProfile1->Text(), QStringLiteral("Voriverizod3"));
     QVERIFY(!w->SendFileBtn->isEnabled());
     w->SetTetheringProfileText();
@@ -230,15 +251,13 @@ void TransferTest::deviceListShowsOnlyProgramProfiles()
 
 void TransferTest::wrongPasswordPeerIsNeverListed()
 {
-    TestSupport::ScopedWorkDir dir;
-    writeFixture();
-    WindowSession w;
+    WindowSession &w = *m_session;
     Peer stranger({ "Voriverizod3:8" }, "TethMangr1", "0000");
     QSignalSpy failed(w->TethMangr1, &TetheringManager::PairingFailed);
     startTethering({ stranger.target() });
     QVERIFY(failed.wait(5000)); // the window's own search
     QSignalSpy strangerFailed(stranger.manager.get(), &TetheringManager::PairingFailed);
-    stranger.pairWithWindow(); // and the stranger's
+    stranger.askToPair(); // and the stranger's
     QTRY_VERIFY_WITH_TIMEOUT(strangerFailed.count() > 0, 5000);
 
     QCOMPARE(w->CMBUSERS->count(), 0);
@@ -253,9 +272,7 @@ void TransferTest::wrongPasswordPeerIsNeverListed()
 
 void TransferTest::remoteShutdownAndFindRebuildTheList()
 {
-    TestSupport::ScopedWorkDir dir;
-    writeFixture();
-    WindowSession w;
+    WindowSession &w = *m_session;
     auto first = std::make_unique<Peer>(QStringList { "Voriverizod3:1" });
     Peer second({ "Voriverizod3:2" });
     startTethering({ first->target(), second.target() });
@@ -286,9 +303,7 @@ void TransferTest::remoteShutdownAndFindRebuildTheList()
 
 void TransferTest::findThatFindsNoCopySaysSo()
 {
-    TestSupport::ScopedWorkDir dir;
-    writeFixture();
-    WindowSession w;
+    WindowSession &w = *m_session;
     Peer other({ "Voriverizod3:4" }, "SomethingElse");
     QSignalSpy discovered(w->TethMangr1, &TetheringManager::EndManagersDiscovery);
     startTethering({ other.target() });
@@ -303,9 +318,7 @@ void TransferTest::findThatFindsNoCopySaysSo()
 
 void TransferTest::ipVersionRadiosRestrictAdapters()
 {
-    TestSupport::ScopedWorkDir dir;
-    writeFixture();
-    WindowSession w;
+    WindowSession &w = *m_session;
     startTethering({});
     QVERIFY(w->RDIPV4->isChecked());
     QCOMPARE(w->TethMangr1->AllowedAdapters(), QStringLiteral("Network"));
@@ -335,9 +348,7 @@ void TransferTest::ipVersionRadiosRestrictAdapters()
 
 void TransferTest::sendSendsTheFourDataFiles()
 {
-    TestSupport::ScopedWorkDir dir;
-    writeFixture();
-    WindowSession w;
+    WindowSession &w = *m_session;
     Answers answers;
     Peer copy({ "Voriverizod3:4" });
     QSignalSpy received(copy.profiles[0], &TetheringAppProfile::ResourceReceived);
@@ -391,9 +402,7 @@ void TransferTest::receivingFourFilesAsksOnceThenRestarts()
 {
     QFETCH(bool, yes);
     const QMap<QString, QByteArray> incoming = otherCopysFiles();
-    TestSupport::ScopedWorkDir dir;
-    writeFixture();
-    WindowSession w;
+    WindowSession &w = *m_session;
     Answers answers;
     answers.replies = { yes };
     CloseWatch watch;
@@ -437,9 +446,7 @@ void TransferTest::receivingFourFilesAsksOnceThenRestarts()
 void TransferTest::hostileStreamsNeverLeaveTheDataFolderNorReplaceGoodData()
 {
     const QMap<QString, QByteArray> incoming = otherCopysFiles();
-    TestSupport::ScopedWorkDir dir;
-    writeFixture();
-    WindowSession w;
+    WindowSession &w = *m_session;
     Answers answers;
     answers.replies = { true };
     const QString root = w->ROOTPATH;

@@ -517,7 +517,7 @@ public:
     // its end and, when it runs longer, at this interval, so that a run cut
     // short (a crash, a kill) loses at most this much of its work.
     void SaveQuoteRun();
-    static constexpr int kQuoteRunSaveIntervalMs = 2000;
+    int QuoteRunSaveIntervalMs = 2000; // tests shorten it
     // Writes what a quote or names run posted through the per-account view
     // to Summary.cds and reloads the all-accounts view, so the two copies of
     // the summary agree (a later save through the other could otherwise put
