@@ -124,7 +124,7 @@ void TReName1::GetStockNames()
         QuoteLock lock(w);
         QCoreApplication::processEvents();
         try {
-            w->ClientDataSet6->setIndexFieldNames(QStringLiteral("AccountNo;Symbol"));
+            w->ClientDataSet6->setIndexFieldNames(Tables::HoldingIndex);
             summary->first();
             for (const TLedgerwind1::HoldingKey &holding : w->HoldingsInView()) {
                 try {

@@ -76,7 +76,7 @@ void TLedgerwind1::Edit4DblClick()
     // The options keep as many characters as the edit takes: a longer path
     // would be stored cut and name no file.
     if (answer.path.size() > Edit4->maxLength()) {
-        askUser({ DialogRequest::Message, QStringLiteral("Windledger"),
+        askUser({ DialogRequest::Message, kProgramTitle,
             QStringLiteral("The path of this audio file is longer than the %1 characters the "
                            "options keep: choose a file with a shorter path.")
                 .arg(Edit4->maxLength()) });

@@ -69,11 +69,6 @@ void ReportPrinter::setPdfOutput(const QString &path)
     m_printer = makePrinter();
 }
 
-QString ReportPrinter::pdfOutput() const
-{
-    return m_pdfPath;
-}
-
 QString ReportPrinter::Title() const
 {
     return m_title;
@@ -135,11 +130,6 @@ void ReportPrinter::setFontSize(double size)
     QFont font = m_painter.font();
     font.setPointSizeF(size * 72.0 / 96.0);
     m_painter.setFont(font);
-}
-
-double ReportPrinter::fontSize() const
-{
-    return m_fontSize;
 }
 
 double ReportPrinter::TextWidth(const QString &text) const

@@ -39,7 +39,6 @@ public:
     // Print into a PDF file instead of the current printer; an empty path goes
     // back to the printer.
     void setPdfOutput(const QString &path);
-    QString pdfOutput() const;
 
     QString Title() const;
     void setTitle(const QString &title);
@@ -55,7 +54,6 @@ public:
     void EndDoc();
 
     void setFontSize(double size);
-    double fontSize() const;
     double TextWidth(const QString &text) const;
     double TextHeight(const QString &text) const;
     // Draws the text from the rectangle's top-left corner: one line, never

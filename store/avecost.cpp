@@ -78,7 +78,7 @@ void TLedgerwind1::CalcAveCost()
         return;
 
     const QVariantList holding{ClientDataSet1->value(SumAccountNo), ClientDataSet1->value(SumSymbol)};
-    if (all.locate(QStringLiteral("AccountNo;Symbol"), holding)) {
+    if (all.locate(Tables::HoldingIndex, holding)) {
         all.edit();
         all.setValue(SumQuantity, result.held);
         const double quantity = all.value(SumQuantity).toDouble();

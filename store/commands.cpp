@@ -66,7 +66,7 @@ QString rowTitle(const DataSet &table, int symbolField, int nameField)
 
 void reportUnnamedRow()
 {
-    askUser({DialogRequest::Message, QStringLiteral("Windledger"),
+    askUser({DialogRequest::Message, kProgramTitle,
              QStringLiteral("The selected row has no Symbol or no Name, so it cannot be deleted.")});
 }
 
@@ -79,7 +79,7 @@ static bool confirm(TLedgerwind1 *window, const QString &text)
     if (MessageWin1) {
         MessageWin1->ShowModal();
     } else {
-        window->CANCEL_FLG = !askUser({DialogRequest::Confirmation, QStringLiteral("Windledger"), text}).accepted;
+        window->CANCEL_FLG = !askUser({DialogRequest::Confirmation, kProgramTitle, text}).accepted;
     }
     return !window->CANCEL_FLG;
 }
@@ -122,7 +122,7 @@ void TLedgerwind1::TSaveBtnClick()
             summary.post();
             summary.saveToFile();
             summary.reopen();
-            summary.locate(QStringLiteral("AccountNo;Symbol"), holding);
+            summary.locate(Tables::HoldingIndex, holding);
             // The all-accounts view keeps its own copy: it must not hold
             // (and later write) the rows from before this save.
             if (ClientDataSet6->isActive())
@@ -138,7 +138,7 @@ void TLedgerwind1::TSaveBtnClick()
                 return; // no snapshot of figures that were not stored
             // The reload of the summary left both views on their first holding:
             // select the saved one again, so the transactions follow it too.
-            if (ClientDataSet1->locate(QStringLiteral("AccountNo;Symbol"), holding))
+            if (ClientDataSet1->locate(Tables::HoldingIndex, holding))
                 StringGrid4Click();
         }
     }
@@ -186,7 +186,7 @@ void TLedgerwind1::TDelBtnClick()
     } else if (tab == TabItem4) {
         DataSet &history = *ClientDataSet3;
         const QString title = history.isActive() ? rowTitle(history, HisSymbol, HisName) : QString();
-        const bool all = askUser({DialogRequest::WarningYesNo, QStringLiteral("Windledger"),
+        const bool all = askUser({DialogRequest::WarningYesNo, kProgramTitle,
                                   QStringLiteral("Do You want to Delete All History from the Stock History List ?")})
                              .accepted;
         if (!all) {
@@ -202,7 +202,7 @@ void TLedgerwind1::TDelBtnClick()
         if (!QFile::exists(path))
             return;
         QFile::remove(path);
-        if (askUser({DialogRequest::Message, QStringLiteral("Windledger"),
+        if (askUser({DialogRequest::Message, kProgramTitle,
                      QStringLiteral("Program closing due to lack of demand.")})
                 .accepted)
             close();
@@ -318,7 +318,7 @@ bool TLedgerwind1::SaveTransaction()
     if (failure.isEmpty())
         return true;
     if (!added) {
-        askUser({DialogRequest::Message, QStringLiteral("Windledger"),
+        askUser({DialogRequest::Message, kProgramTitle,
                  QStringLiteral("The change to the transaction was saved, but the new quantity and average cost of "
                                 "%1 could not be stored:\n\n%2\n\nSummary.cds is behind Purchases.cds for %1: "
                                 "press Ave Cost once the problem is fixed.")
@@ -338,7 +338,7 @@ bool TLedgerwind1::SaveTransaction()
         purchases.setValue(field, typed[field]);
     Panel5->show();
     Panel5->Tag = 1;
-    askUser({DialogRequest::Message, QStringLiteral("Windledger"),
+    askUser({DialogRequest::Message, kProgramTitle,
              QStringLiteral("The transaction could not be saved: the new quantity and average cost of %1 could not "
                             "be stored.\n\n%2\n\nNothing was stored: Purchases.cds and Summary.cds keep their "
                             "earlier contents. The transaction waits in the entry panel; save it again once the "

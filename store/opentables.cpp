@@ -95,7 +95,7 @@ void TLedgerwind1::CloseTablesAtExit()
         }
     }
     if (!failures.isEmpty())
-        askUser({DialogRequest::Message, QStringLiteral("Windledger"),
+        askUser({DialogRequest::Message, kProgramTitle,
                  QStringLiteral("Windledger could not save your latest changes before closing:\n\n%1\n\n"
                                 "The files named keep their earlier contents.")
                      .arg(failures.join(QLatin1Char('\n')))});
@@ -115,8 +115,8 @@ void TLedgerwind1::OpenDataFile()
     }
     if (!ClientDataSet1->isActive())
         ClientDataSet1->open();
-    ClientDataSet1->setIndexFieldNames(QStringLiteral("AccountNo;Symbol"));
-    ClientDataSet6->setIndexFieldNames(QStringLiteral("AccountNo;Symbol"));
+    ClientDataSet1->setIndexFieldNames(Tables::HoldingIndex);
+    ClientDataSet6->setIndexFieldNames(Tables::HoldingIndex);
     if (!ClientDataSet6->isActive())
         ClientDataSet6->open();
     if (ClientDataSet1->recordCount() > 0) {
@@ -139,7 +139,7 @@ void TLedgerwind1::OpenDataFile3()
 {
     openOrCreate(ClientDataSet3, ROOTPATH + FILE_DELIM + Tables::HistoryFile,
                  Tables::historyFields());
-    ClientDataSet3->setIndexFieldNames(QStringLiteral("AccountNo;Symbol"));
+    ClientDataSet3->setIndexFieldNames(Tables::HoldingIndex);
 }
 
 void TLedgerwind1::OpenDataFile4()

@@ -18,6 +18,9 @@ inline const QString AccountsFile = QStringLiteral("Accounts.cds");
 inline const QString OptionsFile = QStringLiteral("Options.cds");
 inline const QString SrchCodesFile = QStringLiteral("SrchCodes.cds");
 
+// The holdings' order and key: account, then symbol.
+inline const QString HoldingIndex = QStringLiteral("AccountNo;Symbol");
+
 QList<FieldDef> summaryFields();
 QList<FieldDef> purchaseFields();
 QList<FieldDef> historyFields();

@@ -16,16 +16,14 @@
 
 namespace {
 
-const QString questionTitle = QStringLiteral("Windledger");
-
 bool askYes(const QString &text)
 {
-    return askUser({DialogRequest::WarningYesNo, questionTitle, text}).accepted;
+    return askUser({DialogRequest::WarningYesNo, kProgramTitle, text}).accepted;
 }
 
 void tell(const QString &text)
 {
-    askUser({DialogRequest::Message, questionTitle, text});
+    askUser({DialogRequest::Message, kProgramTitle, text});
 }
 
 // The status label starts hidden (it shows a holding's figures once one is

@@ -13,7 +13,6 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Windledger");
 const QString kSwapQuestion
     = QStringLiteral("Do You want to Repace all Data with Data just Sent ?");
 
@@ -65,7 +64,7 @@ void TLedgerwind1::SendFileBtnClick()
         }
     }
     if (!failure.isEmpty())
-        askUser({ DialogRequest::Message, kTitle, failure });
+        askUser({ DialogRequest::Message, kProgramTitle, failure });
 }
 
 // The profile's stream target has written the stream to its staged file by
@@ -79,7 +78,7 @@ void TLedgerwind1::TetheringAppProfile1ResourceReceived(const QString &descripti
     if (WKRECV_COUNT != 4)
         return;
 
-    if (askUser({ DialogRequest::WarningYesNo, kTitle, kSwapQuestion }).accepted) {
+    if (askUser({ DialogRequest::WarningYesNo, kProgramTitle, kSwapQuestion }).accepted) {
         QString failure;
         for (DataSet *table : { ClientDataSet1, ClientDataSet6, ClientDataSet2, ClientDataSet3 }) {
             try {
@@ -102,9 +101,9 @@ void TLedgerwind1::TetheringAppProfile1ResourceReceived(const QString &descripti
                 = Transfer::swapInStagedFiles(ROOTPATH + FILE_DELIM);
             if (!outcome.refused.isEmpty())
                 askUser(
-                    { DialogRequest::Message, kTitle, Transfer::refusalMessage(outcome.refused) });
+                    { DialogRequest::Message, kProgramTitle, Transfer::refusalMessage(outcome.refused) });
         } else {
-            askUser({ DialogRequest::Message, kTitle, failure });
+            askUser({ DialogRequest::Message, kProgramTitle, failure });
         }
     }
     Transfer::restartProgram();

@@ -72,9 +72,9 @@ void runHandler(TLedgerwind1 *window, void (TLedgerwind1::*handler)())
     try {
         (window->*handler)();
     } catch (const DataSetError &error) {
-        askUser({DialogRequest::Message, QStringLiteral("Windledger"), error.message()});
+        askUser({DialogRequest::Message, kProgramTitle, error.message()});
     } catch (const std::exception &error) {
-        askUser({DialogRequest::Message, QStringLiteral("Windledger"),
+        askUser({DialogRequest::Message, kProgramTitle,
                  QString::fromLocal8Bit(error.what())});
     }
 }
@@ -216,7 +216,7 @@ void TLedgerwind1::CreateDataLinks()
     auto tellRefusals = [this](auto *link) {
         using Link = std::remove_pointer_t<decltype(link)>;
         connect(link, &Link::entryRefused, this, [this](const QString &message) {
-            askUser({ DialogRequest::Message, QStringLiteral("Windledger"), message });
+            askUser({ DialogRequest::Message, kProgramTitle, message });
         }, Qt::QueuedConnection);
     };
     auto checkNumbers = [&](auto *link, const NumberEntryCheck &check) {

@@ -16,7 +16,7 @@ DialogHandler &currentHandler()
 
 QString titleOf(const DialogRequest &request)
 {
-    return request.title.isEmpty() ? QStringLiteral("Windledger") : request.title;
+    return request.title.isEmpty() ? kProgramTitle : request.title;
 }
 
 DialogAnswer runFileDialog(QFileDialog *dialog, const DialogRequest &request, bool save)

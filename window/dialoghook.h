@@ -5,13 +5,16 @@
 #include <functional>
 #include <utility>
 
+// The program's name as the title of its message boxes.
+inline const QString kProgramTitle = QStringLiteral("Windledger");
+
 // The one place where the program asks the user something modally: the
 // confirmation window, warning boxes with Yes/No or OK, and the open and save
 // file dialogs. Every such question goes through askUser(); tests replace the
 // handler with a function that answers (and records) the requests, so no
 // real modal loop ever runs in a test.
 //
-//   DialogAnswer a = askUser({DialogRequest::WarningYesNo, "Windledger", text});
+//   DialogAnswer a = askUser({DialogRequest::WarningYesNo, kProgramTitle, text});
 //   if (a.accepted) ...                       // Yes
 //
 //   DialogRequest r{DialogRequest::OpenFile, "Select Audio File"};

@@ -92,7 +92,7 @@ void tellSortFailed(const DataSetError &error)
 {
     DialogRequest request;
     request.kind = DialogRequest::Message;
-    request.title = QStringLiteral("Windledger");
+    request.title = kProgramTitle;
     request.text = error.message();
     askUser(request);
 }

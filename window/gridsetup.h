@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dataset/dataset.h"
+#include "store/tables.h"
 
 #include <QList>
 #include <QString>
@@ -53,7 +54,7 @@ public:
 // ---------------------------------------------------------------------------
 namespace SortOrder {
 
-inline const QString symbolOrder = QStringLiteral("AccountNo;Symbol");
+inline const QString symbolOrder = Tables::HoldingIndex;
 inline const QString nameOrder = QStringLiteral("AccountNo;Name");
 
 // The six commands of the Quotes grid's menu, in menu order.

@@ -6,6 +6,7 @@
 #include "window/colorpicker.h"
 #include "window/dialoghook.h"
 #include "window/ledgerwind.h"
+#include "window/themes.h"
 #include "window/valuechart.h"
 #include "window/widgets.h"
 
@@ -502,11 +503,7 @@ void TLedgerwind1::CreateOptionsPage()
     fill->setContentsMargins(0, 0, 0, 0);
 
     ListBox1 = named(new QListWidget, QStringLiteral("ListBox1"));
-    ListBox1->addItems({"Air", "Amakrits", "AquaGraphite", "Blend", "Copper", "Coral Crystal",
-                        "Coral Dark", "Dark", "Diamond", "Emerald Crystal", "Emerald Dark", "Blue",
-                        "Modern", "Modern Dark", "GoldenGraphite", "iOS", "iOSNative", "Jet",
-                        "Light", "Mac", "MacBlue", "Radiant", "RubyGraphite", "Sterling", "Vapor",
-                        "Transparent", "SlateGrey", "Purple", "Green", "Black"});
+    ListBox1->addItems(themeNames());
 
     Panel2 = named(new QFrame, QStringLiteral("Panel2"));
     auto *rows = new QVBoxLayout(Panel2);
@@ -720,7 +717,7 @@ void TLedgerwind1::closeEvent(QCloseEvent *event)
             return;
         }
     } catch (const DataSetError &error) {
-        askUser({DialogRequest::Message, QStringLiteral("Windledger"), error.message()});
+        askUser({DialogRequest::Message, kProgramTitle, error.message()});
     }
     try {
         FormClose();

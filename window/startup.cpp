@@ -56,7 +56,7 @@ void TLedgerwind1::FormCreate()
     const QString folderProblem = PrepareDataFolder();
     if (!folderProblem.isEmpty()) {
         m_startupFailed = true;
-        askUser({DialogRequest::Message, QStringLiteral("Windledger"), folderProblem});
+        askUser({DialogRequest::Message, kProgramTitle, folderProblem});
         return;
     }
 
@@ -81,7 +81,7 @@ void TLedgerwind1::FormCreate()
                                             "loaded.\n\n%3\n\nThe file has not been changed. "
                                             "The program will now close.")
                                  .arg(step, ROOTPATH, reasonOf(error));
-        askUser({DialogRequest::Message, QStringLiteral("Windledger"), text});
+        askUser({DialogRequest::Message, kProgramTitle, text});
     }
 }
 

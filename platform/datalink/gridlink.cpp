@@ -201,11 +201,6 @@ void DataGridLink::setDataSet(DataSet *dataSet)
     reset();
 }
 
-DataSet *DataGridLink::dataSet() const
-{
-    return m_dataSet;
-}
-
 void DataGridLink::setSelectionModel(QItemSelectionModel *selection)
 {
     if (m_selection)
@@ -286,11 +281,6 @@ int DataGridLink::columnCount(const QModelIndex &parent) const
     if (parent.isValid() || !m_active || !m_dataSet)
         return 0;
     return m_dataSet->fieldCount();
-}
-
-bool DataGridLink::showsPendingRow(int row) const
-{
-    return m_dataSet->state() == DataSet::State::Insert && row == m_dataSet->recNo();
 }
 
 bool DataGridLink::rowIsCurrent(int row) const

@@ -60,7 +60,6 @@ public:
     explicit DataGridLink(QObject *parent = nullptr);
 
     void setDataSet(DataSet *dataSet);
-    DataSet *dataSet() const;
     // The grid's selection model; the link keeps its current row and the
     // table's current row together.
     void setSelectionModel(QItemSelectionModel *selection);
@@ -110,7 +109,6 @@ private:
     void onCurrentRowChanged(int viewRow);
     void onValuesChanged();
     void onGridRowChanged(const QModelIndex &current);
-    bool showsPendingRow(int row) const;
     bool rowIsCurrent(int row) const;
 
     QPointer<DataSet> m_dataSet;

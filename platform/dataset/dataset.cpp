@@ -543,11 +543,6 @@ void DataSet::setValue(int field, const QVariant &value)
     tellValuesChanged();
 }
 
-void DataSet::setValue(const QString &name, const QVariant &value)
-{
-    setValue(d->requireFieldByName(name, d->defs), value);
-}
-
 bool DataSet::isNull(int field) const
 {
     return !value(field).isValid();

@@ -136,7 +136,6 @@ public:
     QVariant value(int field) const;
     QVariant value(const QString &name) const;
     void setValue(int field, const QVariant &value); // converts; throws when it cannot
-    void setValue(const QString &name, const QVariant &value);
     bool isNull(int field) const;
     QString text(int field) const; // the value as text; null gives ""
     // The text form used by text(): floats with up to 15 significant digits,

@@ -126,9 +126,6 @@ public:
     QString AllowedAdapters() const;
     void setAllowedAdapters(const QString &adapters);
 
-    QString Password() const;
-    void setPassword(const QString &password);
-
     TetheringConfig config() const;
     void setConfig(const TetheringConfig &config); // ports apply at the next enable
     void setDiscoveryTargets(const QList<TetheringTarget> &targets);
@@ -180,7 +177,6 @@ public:
     explicit TetheringAppProfile(QObject *parent = nullptr);
     ~TetheringAppProfile() override;
 
-    TetheringManager *Manager() const;
     void setManager(TetheringManager *manager);
     QString Text() const;
     void setText(const QString &text);

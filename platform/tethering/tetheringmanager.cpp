@@ -309,16 +309,6 @@ void TetheringManager::setAllowedAdapters(const QString &adapters)
         d->adapters = adapters;
 }
 
-QString TetheringManager::Password() const
-{
-    return d->config.password;
-}
-
-void TetheringManager::setPassword(const QString &password)
-{
-    d->config.password = password;
-}
-
 TetheringConfig TetheringManager::config() const
 {
     return d->config;
@@ -421,11 +411,6 @@ TetheringAppProfile::TetheringAppProfile(QObject *parent)
 TetheringAppProfile::~TetheringAppProfile()
 {
     setManager(nullptr);
-}
-
-TetheringManager *TetheringAppProfile::Manager() const
-{
-    return d->manager;
 }
 
 void TetheringAppProfile::setManager(TetheringManager *manager)
