@@ -1,3 +1,4 @@
+#include "tablefiles.h"
 #include "testsupport.h"
 
 #include "platform/dataset/dataset.h"
@@ -157,17 +158,7 @@ QList<Line> bodyLines(const Page &page, double ruleY)
 // the fixture's values; the window's views then load it.
 QString writeTable(const QString &path, const QList<FieldDef> &fields, const QList<QVariantList> &rows)
 {
-    DataSet table;
-    table.setFieldDefs(fields);
-    table.createDataSet();
-    for (const QVariantList &row : rows) {
-        table.append();
-        for (int i = 1; i < row.size(); ++i)
-            if (row.at(i).isValid())
-                table.setValue(i, row.at(i));
-        table.post();
-    }
-    table.saveToFile(path);
+    TestSupport::writeTableFile(path, fields, rows);
     return path;
 }
 

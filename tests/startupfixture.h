@@ -6,6 +6,7 @@
 
 #include "platform/dataset/dataset.h"
 #include "store/tables.h"
+#include "tablefiles.h"
 #include "testsupport.h"
 #include "window/appwindows.h"
 #include "window/dialoghook.h"
@@ -51,37 +52,14 @@ inline void writeTable(const QString &name, const QList<FieldDef> &fields,
                        const QList<QVariantList> &rows)
 {
     QDir().mkpath(dataDir());
-    DataSet table;
-    table.setFieldDefs(fields);
-    table.createDataSet();
-    for (const QVariantList &row : rows) {
-        table.append();
-        for (int f = 1; f < row.size() && f < fields.size(); ++f)
-            if (row.at(f).isValid())
-                table.setValue(f, row.at(f));
-        table.post();
-    }
-    table.saveToFile(QDir(dataDir()).filePath(name));
-    table.close();
+    TestSupport::writeTableFile(QDir(dataDir()).filePath(name), fields, rows);
 }
 
 // The rows of a data file in the order they were added (a file keeps its
 // rows in its table's sort order, so the stored order is not that).
 inline QList<QVariantList> readTable(const QString &name)
 {
-    QList<QVariantList> rows;
-    DataSet table;
-    table.setFileName(dataDir() + name);
-    table.open();
-    table.setIndexFieldNames(QStringLiteral("ID"));
-    for (table.first(); !table.eof(); table.next()) {
-        QVariantList row;
-        for (int f = 0; f < table.fieldCount(); ++f)
-            row << table.value(f);
-        rows << row;
-    }
-    table.close();
-    return rows;
+    return TestSupport::readTableFile(dataDir() + name, QStringLiteral("ID"));
 }
 
 // An account row: ID, FrstAccountNo, AccountNo, AccountName, AccountDesc.

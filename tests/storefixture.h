@@ -6,6 +6,7 @@
 
 #include "platform/dataset/dataset.h"
 #include "store/tables.h"
+#include "tablefiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -128,20 +129,7 @@ inline QList<QVariantList> readRows(const QString &file, const QString &index = 
 {
     if (!QFile::exists(dataDir() + file))
         return {}; // not written yet
-    DataSet table;
-    table.setFileName(dataDir() + file);
-    table.open();
-    if (!index.isEmpty())
-        table.setIndexFieldNames(index);
-    QList<QVariantList> rows;
-    for (table.first(); !table.eof(); table.next()) {
-        QVariantList row;
-        for (int f = 0; f < table.fieldCount(); ++f)
-            row << table.value(f);
-        rows << row;
-    }
-    table.close();
-    return rows;
+    return TestSupport::readTableFile(dataDir() + file, index);
 }
 
 // The stored summary row of a holding, or an empty list.

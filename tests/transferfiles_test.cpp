@@ -3,6 +3,7 @@
 
 #include "platform/dataset/dataset.h"
 #include "store/tables.h"
+#include "tablefiles.h"
 #include "testsupport.h"
 #include "transfer/transferfiles.h"
 
@@ -23,18 +24,14 @@ void writeRaw(const QString &path, const QByteArray &bytes)
 // A table file of the given layout with one row whose first text field holds marker.
 void writeTable(const QString &path, const QList<FieldDef> &fields, const QString &marker)
 {
-    DataSet table;
-    table.setFieldDefs(fields);
-    table.createDataSet();
-    table.append();
+    QVariantList row(fields.size());
     for (int i = 0; i < fields.size(); ++i) {
         if (fields[i].type == FieldType::Text) {
-            table.setValue(i, marker);
+            row[i] = marker;
             break;
         }
     }
-    table.post();
-    table.saveToFile(path);
+    TestSupport::writeTableFile(path, fields, { row });
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/dataset/dataset.h"
 #include "store/tables.h"
+#include "tablefiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,30 +15,18 @@
 
 namespace {
 
-void writeTable(const QString &path, const QList<FieldDef> &fields, const QList<QVariantList> &rows)
-{
-    DataSet table;
-    table.setFieldDefs(fields);
-    table.createDataSet();
-    for (const QVariantList &row : rows) {
-        table.append();
-        for (int f = 0; f < row.size(); ++f)
-            table.setValue(f + 1, row.at(f)); // ID is the engine's
-        table.post();
-    }
-    table.saveToFile(path);
-}
-
 void seed(const QString &folder)
 {
     const QString data = folder + QStringLiteral("/DataFiles/");
     QDir().mkpath(data);
-    writeTable(data + Tables::AccountsFile, Tables::accountFields(),
-               {{"1001", "1001", "Retirement Savings", "Long term"}, {"1002", "1002", "Brokerage", ""}});
-    writeTable(data + Tables::SummaryFile, Tables::summaryFields(),
-               {{"1001", "1001", "IBM", "Intl Business Machines", 10.0, 100.0, 1000.0},
-                {"1001", "1001", "MSFT", "Microsoft", 4.0, 50.0, 200.0},
-                {"1002", "1002", "T", "AT&T", 5.0, 20.0, 100.0}});
+    // The first value of each row is the ID, which the engine gives.
+    TestSupport::writeTableFile(data + Tables::AccountsFile, Tables::accountFields(),
+                                {{{}, "1001", "1001", "Retirement Savings", "Long term"},
+                                 {{}, "1002", "1002", "Brokerage", ""}});
+    TestSupport::writeTableFile(data + Tables::SummaryFile, Tables::summaryFields(),
+                                {{{}, "1001", "1001", "IBM", "Intl Business Machines", 10.0, 100.0, 1000.0},
+                                 {{}, "1001", "1001", "MSFT", "Microsoft", 4.0, 50.0, 200.0},
+                                 {{}, "1002", "1002", "T", "AT&T", 5.0, 20.0, 100.0}});
 }
 
 QStringList holdings(const QString &file)
