@@ -117,6 +117,61 @@ private slots:
         QCOMPARE(accountNumbersOnFile(), QStringList({"1001"}));
     }
 
+    // The "New Account" node selected in the tree opens the panel for a new
+    // account, also after another account was saved through the panel: its
+    // Save adds the account and leaves the saved one as it is.
+    void newAccountNodeAfterASaveAddsAnAccount()
+    {
+        TestSupport::ScopedWorkDir dir;
+        Session session;
+        session.start();
+        TLedgerwind1 *w = Ledgerwind1;
+        w->show();
+        w->TNewBtnClick(); // a second "New Account" node
+        w->Edit1->setText("1001");
+        w->Edit2->setText("Main");
+        w->Edit3->setText("Brokerage");
+        w->PSaveBtn->click();
+        select(accountNode(1));
+        w->TreeView1Click();
+        QCOMPARE(accountNode(1)->text(0), QString("New Account"));
+        w->Edit1->setText("2002");
+        w->Edit2->setText("Other");
+        w->Edit3->setText("Savings");
+        w->PSaveBtn->click();
+
+        QCOMPARE(session.asked, QStringList());
+        QCOMPARE(accountNumbersOnFile(), QStringList({"1001", "2002"}));
+        QCOMPARE(accountNode(0)->text(0), QString("1001 - Main - Brokerage"));
+        QCOMPARE(accountNode(1)->text(0), QString("2002 - Other - Savings"));
+        QCOMPARE(w->windowTitle(), QString("Windledger - 2002 - Other - Savings"));
+    }
+
+    // Renumbering on a first run, before the purchase and history files are
+    // written: the account takes its new number and the window shows it.
+    void renumberBeforeTheFilesAreWritten()
+    {
+        TestSupport::ScopedWorkDir dir;
+        Session session;
+        session.start();
+        TLedgerwind1 *w = Ledgerwind1;
+        w->show();
+        w->Edit1->setText("1001");
+        w->Edit2->setText("Main");
+        w->Edit3->setText("Brokerage");
+        w->PSaveBtn->click();
+        w->pmnuEditClick();
+        w->Edit1->setText("9009");
+        w->PSaveBtn->click();
+
+        QCOMPARE(session.asked, QStringList());
+        QCOMPARE(accountNumbersOnFile(), QStringList({"9009"}));
+        QCOMPARE(w->TreeView1->topLevelItemCount(), 1);
+        QCOMPARE(accountNode(0)->text(0), QString("9009 - Main - Brokerage"));
+        QCOMPARE(w->CURRENT_ACCOUNT, QString("9009"));
+        QCOMPARE(w->windowTitle(), QString("Windledger - 9009 - Main - Brokerage"));
+    }
+
     void currentAccountAtStart_data()
     {
         QTest::addColumn<QStringList>("accounts");
