@@ -130,8 +130,9 @@ bool TLedgerwind1::RenumberAccount(const QString &from, const QString &to)
     } catch (const DataSetError &error) {
         failure = error.message();
     }
+    // A view whose file is not written yet (a first run) holds no rows.
     for (DataSet *view : {ClientDataSet1, ClientDataSet6, ClientDataSet2, ClientDataSet3})
-        if (view->isActive())
+        if (view->isActive() && QFile::exists(view->fileName()))
             ViewSync::reload(*view);
 
     GetAccounts();

@@ -156,6 +156,10 @@ void TLedgerwind1::SelectTreeAccount()
         SelectAccountNode(CURRENT_ACCOUNT);
         return;
     }
+    // The panel now makes a new account: its Save must not renumber the
+    // account it saved or edited before.
+    if (text == AccountTree::NewAccountText)
+        m_panelAccount.clear();
 
     try {
         // The node shows the number without the blanks a stored one may
