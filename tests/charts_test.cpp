@@ -15,11 +15,15 @@
 #include <QCheckBox>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QValueAxis>
@@ -121,6 +125,21 @@ QStringList barLabels(const TLedgerwind1 *w)
     for (const QBarSet *set : w->Series3->barSets())
         out << set->label();
     return out + labels(w->m_paintedBars->entries());
+}
+
+// The texts a chart view shows: axis labels, legend entries, the title.
+QStringList shownTexts(const QChartView *view)
+{
+    QStringList out;
+    for (const QGraphicsItem *item : view->scene()->items()) {
+        if (!item->isVisible())
+            continue;
+        if (const auto *text = dynamic_cast<const QGraphicsTextItem *>(item))
+            out << text->toPlainText();
+        else if (const auto *simple = dynamic_cast<const QGraphicsSimpleTextItem *>(item))
+            out << simple->text();
+    }
+    return out;
 }
 
 // The pixel of a chart view's rendered image at a point of its chart.
@@ -693,6 +712,50 @@ private slots:
                 if (auto *values = qobject_cast<QValueAxis *>(axis))
                     QVERIFY(std::isfinite(values->min()) && std::isfinite(values->max()));
         QVERIFY(!w->grab().toImage().isNull());
+    }
+
+    // At a usual window size the charts show their texts whole (no axis
+    // label or legend entry cut short), numbers in the locale's digits.
+    void chartTextsShowWhole_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("price"); // AAA's; BBB's is half of it
+        QTest::newRow("tens of millions") << "en_US" << 4016473.5;
+        QTest::newRow("German decimals") << "de_DE" << 0.2625;
+    }
+    void chartTextsShowWhole()
+    {
+        QFETCH(QString, locale);
+        QFETCH(double, price);
+        const QLocale before;
+        const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+        QLocale::setDefault(QLocale(locale));
+        DestroyProgramWindows();
+        StoreFixture::writeSummary({{"A1", "AAA", "Aaa Inc", 10, price, price},
+                                    {"A1", "BBB", "Bbb Inc", 10, price / 2, price}});
+        writeHistory({{"A1", "AAA", 10 * price, "20160304000"},
+                      {"A1", "AAA", 12.5 * price, "20160305000"}});
+        showGraphs("A1", "AAA");
+        QCOMPARE(barLabels(w), (QStringList{"AAA", "BBB"}));
+
+        const QRegularExpression englishDecimal(QStringLiteral("\\d\\.\\d"));
+        for (QChartView *view : {w->Chart1, w->Chart3}) {
+            const QStringList texts = shownTexts(view);
+            for (const QString &text : texts) {
+                QVERIFY2(!text.contains(QLatin1String("...")) && !text.contains(QChar(0x2026)),
+                         qPrintable(view->objectName() + ": " + text));
+                if (locale == QLatin1String("de_DE"))
+                    QVERIFY2(!text.contains(englishDecimal), qPrintable(view->objectName() + ": " + text));
+            }
+            if (view != w->Chart3)
+                continue;
+            // The narrow bar chart: its value axis in a short form, its
+            // legend with every symbol whole.
+            for (const QString &text : texts)
+                if (!text.isEmpty() && (text[0].isDigit() || text[0] == u'-'))
+                    QVERIFY2(text.size() <= 5, qPrintable(text));
+            QVERIFY2(texts.contains("AAA") && texts.contains("BBB"), qPrintable(texts.join('|')));
+        }
     }
 
     void graphsTabRendersImage()
