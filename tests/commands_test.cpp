@@ -218,6 +218,54 @@ private slots:
         QCOMPARE(w->ClientDataSet1->text(SumSymbol), QString("AAA")); // still the holding saved
     }
 
+    // A holding added on the Quotes tab and bought on the Purchases tab
+    // straight after: the purchase sets its quantity and average cost.
+    void firstPurchaseOfAHoldingJustAdded()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeFixture();
+        WindowSession w;
+        Answers answers;
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Ledgerwind1));
+        // The account chosen in the tree, as a user does.
+        QVERIFY(w->SelectAccountNode("1002"));
+        w->TreeView1Click();
+        QCOMPARE(w->CURRENT_ACCOUNT, QString("1002"));
+        showTab(w, w->TabItem1);
+        w->TAddRowBtnClick();
+        QTest::keyClicks(w->Edit8, "NEW");
+        w->Edit10->setFocus();
+        QTRY_VERIFY(w->Edit10->hasFocus());
+        w->Edit10->selectAll();
+        QTest::keyClicks(w->Edit10, "100");
+        QTest::mouseClick(w->TSaveBtn, Qt::LeftButton);
+        showTab(w, w->TabItem2);
+        w->TAddRowBtnClick();
+        // Typed field by field, as a user does, leaving each with Tab.
+        QTRY_VERIFY(w->Edit5->hasFocus());
+        w->Edit5->selectAll();
+        QTest::keyClicks(w->Edit5, "100");
+        QTest::keyClick(w->Edit5, Qt::Key_Tab);
+        QTRY_VERIFY(w->Edit6->hasFocus());
+        w->Edit6->selectAll();
+        QTest::keyClicks(w->Edit6, "125.5");
+        QTest::keyClick(w->Edit6, Qt::Key_Tab);
+        QTRY_VERIFY(w->Edit7->hasFocus());
+        QTest::keyClicks(w->Edit7, "12/01/2026");
+        QTest::keyClick(w->Edit7, Qt::Key_Tab);
+        QTest::mouseClick(w->TSaveBtn, Qt::LeftButton);
+
+        QVERIFY2(answers.asked.isEmpty(), qPrintable(answers.texts().join('\n')));
+        QCOMPARE(rowsOf(Tables::PurchasesFile, "NEW").size(), 1);
+        const QVariantList holding = StoreFixture::summaryRow("1002", "NEW");
+        QCOMPARE(holding.value(SumQuantity).toDouble(), 100.0);
+        QCOMPARE(holding.value(SumAveCost).toDouble(), 125.5);
+        QCOMPARE(w->ClientDataSet1->text(SumSymbol), QString("NEW"));
+        QCOMPARE(w->ClientDataSet1->value(SumAveCost).toDouble(), 125.5);
+    }
+
     void purchaseSaveStaysOnItsHolding()
     {
         TestSupport::ScopedWorkDir dir;
