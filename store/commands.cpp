@@ -122,7 +122,10 @@ void TLedgerwind1::TSaveBtnClick()
             summary.post();
             summary.saveToFile();
             summary.reopen();
-            summary.locate(Tables::HoldingIndex, holding);
+            // Selected again, so the transactions follow the saved holding
+            // (a purchase added next must land in a view that shows it).
+            if (summary.locate(Tables::HoldingIndex, holding))
+                StringGrid4Click();
             // The all-accounts view keeps its own copy: it must not hold
             // (and later write) the rows from before this save.
             if (ClientDataSet6->isActive())
