@@ -10,6 +10,7 @@
 #include "quotes/heldcontrols.h"
 #include "quotes/pacedrepaint.h"
 #include "quotes/quotelock.h"
+#include "quotes/quoterunsteps.h"
 #include "store/tables.h"
 #include "store/viewsync.h"
 #include "window/widgets.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 
 #include <exception>
@@ -27,9 +29,6 @@
 using namespace FieldPos;
 
 namespace {
-
-// Decimals of the Quantity field's display format "#,###,###,###.####".
-constexpr int kQuantityDecimals = 4;
 
 // Runs one end step; a failing step must not keep the window locked.
 template <typename Step>
@@ -79,30 +78,17 @@ bool TLedgerwind1::FetchQuotePage(const QString &symbol)
 
 TLedgerwind1::HoldingKey TLedgerwind1::HoldingAt(int viewRow) const
 {
-    return {ClientDataSet1->valueAt(viewRow, SumID), ClientDataSet1->valueAt(viewRow, SumAccountNo).toString(),
-            ClientDataSet1->valueAt(viewRow, SumSymbol).toString(), viewRow};
+    return Quotes::HoldingAt(*ClientDataSet1, viewRow);
 }
 
 QList<TLedgerwind1::HoldingKey> TLedgerwind1::HoldingsInView() const
 {
-    QList<HoldingKey> holdings;
-    for (int row = 0; row < ClientDataSet1->recordCount(); ++row)
-        holdings.append(HoldingAt(row));
-    return holdings;
+    return Quotes::HoldingsInView(*ClientDataSet1);
 }
 
 bool TLedgerwind1::LocateHolding(const HoldingKey &holding)
 {
-    // By ID, so that two rows of one symbol stay apart; the account and
-    // symbol must still be the ones the request was made for. The row is
-    // usually where it was taken: a run does not search the view for it.
-    const DataSet &view = *ClientDataSet1;
-    const int row = holding.viewRow;
-    if (row >= 0 && row < view.recordCount() && view.valueAt(row, SumID) == holding.id)
-        ClientDataSet1->setRecNo(row);
-    else if (!ClientDataSet1->locate(QStringLiteral("ID"), {holding.id}))
-        return false;
-    return ClientDataSet1->text(SumAccountNo) == holding.account && ClientDataSet1->text(SumSymbol) == holding.symbol;
+    return Quotes::LocateHolding(*ClientDataSet1, holding);
 }
 
 bool TLedgerwind1::QuoteHolding(const HoldingKey &holding)
@@ -125,27 +111,8 @@ bool TLedgerwind1::PostQuote(const HoldingKey &holding)
     const std::optional<double> price = Quotes::extractPrice(Memo1.value(0), QuoteMarkerTexts());
     if (!price)
         return false;
-    // Events were handled while the page loaded: find the holding again.
-    if (!LocateHolding(holding))
-        return false;
-    // The quantity as the grid shows it, from the field: the cell's text is
-    // in the user's locale.
-    const double quantity = Quotes::valueAsShown(ClientDataSet1->value(SumQuantity).toDouble(),
-                                                 kQuantityDecimals);
-
-    ClientDataSet1->edit();
-    try {
-        ClientDataSet1->setValue(SumQuantity, quantity);
-        ClientDataSet1->setValue(SumPrice, *price);
-        // The record rule works out Extension, Difference, PercentDiff and
-        // LastUpdated when the row is posted.
-        ClientDataSet1->post();
-    } catch (const std::exception &) {
-        if (ClientDataSet1->state() != DataSet::State::Browse)
-            ClientDataSet1->cancel();
-        throw;
-    }
-    return true;
+    // Events were handled while the page loaded: the holding is found again.
+    return Quotes::PostPrice(*ClientDataSet1, holding, *price);
 }
 
 void TLedgerwind1::ShowQuotedHolding(int viewRow)
@@ -224,71 +191,76 @@ void TLedgerwind1::TQuoteBtnClick()
     try {
         ClientDataSet1->setFilter(Tables::accountFilter(CURRENT_ACCOUNT));
         ClientDataSet1->first();
-
-        if (CHKAVCST->isChecked()) {
-            try {
-                while (!ClientDataSet1->eof()) {
-                    const QString accountNo = ClientDataSet1->text(SumAccountNo);
-                    const QString symbol = ClientDataSet1->text(SumSymbol);
-                    ClientDataSet2->setFilter(Tables::holdingFilter(accountNo, symbol));
-                    ClientDataSet2->first();
-                    SKIP_FLG = true;
-                    const bool noTransactions = ClientDataSet2->recordCount() == 0;
-                    const double firstQuantity =
-                        noTransactions ? 1.0 : ClientDataSet2->value(QStringLiteral("Quantity")).toDouble();
-                    if (ClientDataSet1->value(QStringLiteral("Quantity")).toDouble() != 0.0
-                        && firstQuantity != 0.0)
-                        CalcAveCost();
-                    ClientDataSet1->next();
-                }
-            } catch (...) {
-                SKIP_FLG = false;
-                throw;
-            }
-        }
-        SKIP_FLG = false;
-
-        ReopenSummaryViews();
-        SetGrids();
-        ClientDataSet1->first();
-        Label5->setVisible(true);
-        Label10->setVisible(true);
-        Label11->setVisible(true);
-
-        // The holdings are taken once, in grid order; each answer goes to
-        // its own row whatever the view does meanwhile. What the run has
-        // posted reaches the files every few seconds and at its end.
-        QElapsedTimer sinceSaved;
-        sinceSaved.start();
-        for (const HoldingKey &holding : HoldingsInView()) {
-            try {
-                if (PostQuote(holding)) {
-                    lastQuotedRow = ClientDataSet1->recNo();
-                    if (RDHIST2->isChecked())
-                        PostHistorySnapshot();
-                }
-            } catch (const std::exception &) {
-                // A row that cannot be written is left as it was; the run
-                // goes on with the next holding.
-            }
-            QCoreApplication::processEvents();
-            if (CANCEL_FLG)
-                break;
-            if (sinceSaved.elapsed() >= QuoteRunSaveIntervalMs) {
-                guarded([&] { SaveQuoteRun(); });
-                sinceSaved.restart();
-            }
-        }
+        if (CHKAVCST->isChecked())
+            QuoteRunAverageCosts();
+        QuoteRunPrepareViews();
+        QuoteRunRequests(lastQuotedRow);
     } catch (const std::exception &) {
         // A failed reopen or average-cost step ends the walk; the end steps
         // below still unlock the window. Average costs that could not be
         // written are dropped: kept, they would be written later over rows
         // the per-account view writes meanwhile.
-        SKIP_FLG = false;
         ViewSync::dropUnsavedChanges(*ClientDataSet6);
     }
 
-    // End steps.
+    QuoteRunEndSteps(account, lock, held);
+    if (CheckBox3->isChecked())
+        PlayAudioFile();
+
+    lock.release();
+}
+
+void TLedgerwind1::QuoteRunAverageCosts()
+{
+    // Batch mode for the walk only, however it ends.
+    const QScopedValueRollback<bool> batch(SKIP_FLG);
+    Quotes::WalkHoldingsForAverageCost(*ClientDataSet1, *ClientDataSet2, [this](bool due) {
+        SKIP_FLG = true;
+        if (due)
+            CalcAveCost();
+    });
+}
+
+void TLedgerwind1::QuoteRunPrepareViews()
+{
+    ReopenSummaryViews();
+    SetGrids();
+    ClientDataSet1->first();
+    Label5->setVisible(true);
+    Label10->setVisible(true);
+    Label11->setVisible(true);
+}
+
+void TLedgerwind1::QuoteRunRequests(int &lastQuotedRow)
+{
+    // The holdings are taken once, in grid order; each answer goes to its
+    // own row whatever the view does meanwhile. What the run has posted
+    // reaches the files every few seconds and at its end.
+    QElapsedTimer sinceSaved;
+    sinceSaved.start();
+    for (const HoldingKey &holding : HoldingsInView()) {
+        try {
+            if (PostQuote(holding)) {
+                lastQuotedRow = ClientDataSet1->recNo();
+                if (RDHIST2->isChecked())
+                    PostHistorySnapshot();
+            }
+        } catch (const std::exception &) {
+            // A row that cannot be written is left as it was; the run goes
+            // on with the next holding.
+        }
+        QCoreApplication::processEvents();
+        if (CANCEL_FLG)
+            break;
+        if (sinceSaved.elapsed() >= QuoteRunSaveIntervalMs) {
+            guarded([&] { SaveQuoteRun(); });
+            sinceSaved.restart();
+        }
+    }
+}
+
+void TLedgerwind1::QuoteRunEndSteps(const QString &account, QuoteLock &lock, HeldControls &held)
+{
     guarded([&] { SaveQuoteRun(); });
     guarded([&] { SetGrids(); });
     guarded([&] { CalcTotals(CURRENT_ACCOUNT); });
@@ -306,9 +278,4 @@ void TLedgerwind1::TQuoteBtnClick()
     // The grids take the reloaded views before the selection is read back.
     held.release();
     guarded([&] { StringGrid1Click(); });
-
-    if (CheckBox3->isChecked())
-        PlayAudioFile();
-
-    lock.release();
 }

@@ -510,6 +510,33 @@ void TLedgerwind1::CreateOptionsPage()
     rows->setContentsMargins(10, 8, 10, 8);
     rows->setSpacing(5);
 
+    CreateStartAccountOption(rows);
+    CreateAudioFileOption(rows);
+    CreateHistoryOption(rows);
+    CreateOptionCheckBoxes(rows);
+    CreateQuoteIntervalOption(rows);
+    CreateTransferOption(rows);
+    CreateIpVersionOption(rows);
+    CreateBackupOption(rows);
+    rows->addStretch(1);
+
+    // The options are longer than a small window is tall: let them scroll.
+    Panel2->installEventFilter(this);
+    auto *scroll = named(new QScrollArea, QStringLiteral("Panel2Scroll"));
+    scroll->setWidget(Panel2);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+
+    Splitter3 = splitter(Qt::Horizontal, "Splitter3");
+    Splitter3->addWidget(ListBox1);
+    Splitter3->addWidget(scroll);
+    Splitter3->setStretchFactor(1, 1);
+    Splitter3->setSizes({200, kDesignPageWidth - 205});
+    fill->addWidget(Splitter3);
+}
+
+void TLedgerwind1::CreateStartAccountOption(QVBoxLayout *rows)
+{
     Label6 = label(Panel2, "Label6", QStringLiteral("Select Account to Start:"));
     CMBSTRTACCNT = named(new QComboBox(Panel2), QStringLiteral("CMBSTRTACCNT"));
     CMBSTRTACCNT->setToolTip(QStringLiteral("Select Startup Account"));
@@ -519,7 +546,10 @@ void TLedgerwind1::CreateOptionsPage()
     startRow->addWidget(CMBSTRTACCNT);
     startRow->addStretch(1);
     rows->addLayout(startRow);
+}
 
+void TLedgerwind1::CreateAudioFileOption(QVBoxLayout *rows)
+{
     Label7 = label(Panel2, "Label7", QStringLiteral("Select Audio File to Play:"));
     Edit4 = named(new DblClickLineEdit(Panel2), QStringLiteral("Edit4"));
     Edit4->setToolTip(QStringLiteral("Select Audio File to Play when Quotes Finished."));
@@ -531,7 +561,10 @@ void TLedgerwind1::CreateOptionsPage()
     rows->addLayout(audioRow);
     Label9 = label(Panel2, "Label9", QStringLiteral("Double Click Field Above to Locate File."));
     rows->addWidget(Label9);
+}
 
+void TLedgerwind1::CreateHistoryOption(QVBoxLayout *rows)
+{
     RDBSave = named(new QGroupBox(QStringLiteral(" Create History Record  on Save or Quote "), Panel2),
                     QStringLiteral("RDBSave"));
     auto *histBox = new QVBoxLayout(RDBSave);
@@ -545,7 +578,10 @@ void TLedgerwind1::CreateOptionsPage()
     histBox->addWidget(RDHIST1);
     histBox->addWidget(RDHIST2);
     rows->addWidget(RDBSave);
+}
 
+void TLedgerwind1::CreateOptionCheckBoxes(QVBoxLayout *rows)
+{
     CheckBox1 = named(new QCheckBox(QStringLiteral("Show Vetical Lines on Grid"), Panel2),
                       QStringLiteral("CheckBox1"));
     CheckBox2 = named(new QCheckBox(QStringLiteral("Show Horizontal Lines on Grid"), Panel2),
@@ -564,7 +600,10 @@ void TLedgerwind1::CreateOptionsPage()
                      QStringLiteral("CHKAVCST"));
     for (QCheckBox *box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CHKAVCST})
         rows->addWidget(box);
+}
 
+void TLedgerwind1::CreateQuoteIntervalOption(QVBoxLayout *rows)
+{
     Label8 = label(Panel2, "Label8", QStringLiteral("Select Time Interval to Retrieve Stock Quotes:"));
     CMBTIME = named(new QComboBox(Panel2), QStringLiteral("CMBTIME"));
     CMBTIME->addItems({"30 Seconds", "1 Minute", "2 Minutes", "3 Minutes", "4 Minutes", "5 Minutes",
@@ -575,7 +614,10 @@ void TLedgerwind1::CreateOptionsPage()
     timeRow->addWidget(CMBTIME);
     timeRow->addStretch(1);
     rows->addLayout(timeRow);
+}
 
+void TLedgerwind1::CreateTransferOption(QVBoxLayout *rows)
+{
     FindDevBtn = named(new QPushButton(QStringLiteral("Find"), Panel2), QStringLiteral("FindDevBtn"));
     Label12 = label(Panel2, "Label12", QStringLiteral("Select other Device to Transfer Files:"));
     CMBUSERS = named(new QComboBox(Panel2), QStringLiteral("CMBUSERS"));
@@ -590,7 +632,10 @@ void TLedgerwind1::CreateOptionsPage()
     deviceRow->addWidget(SendFileBtn);
     deviceRow->addStretch(1);
     rows->addLayout(deviceRow);
+}
 
+void TLedgerwind1::CreateIpVersionOption(QVBoxLayout *rows)
+{
     ColorPicker1 = named(new ColorPicker(Panel2), QStringLiteral("ColorPicker1"));
     ColorPicker1->setFixedSize(48, 48);
     GRPIPV = named(new QGroupBox(QStringLiteral(" Select IP Version "), Panel2), QStringLiteral("GRPIPV"));
@@ -609,7 +654,10 @@ void TLedgerwind1::CreateOptionsPage()
     ipRow->addWidget(GRPIPV);
     ipRow->addStretch(1);
     rows->addLayout(ipRow);
+}
 
+void TLedgerwind1::CreateBackupOption(QVBoxLayout *rows)
+{
     GroupBox1 = named(new QGroupBox(QStringLiteral(" Backup or Restore All Files "), Panel2),
                       QStringLiteral("GroupBox1"));
     auto *backBox = new QHBoxLayout(GroupBox1);
@@ -625,21 +673,6 @@ void TLedgerwind1::CreateOptionsPage()
     backBox->addWidget(BackRestBtn);
     backBox->addStretch(1);
     rows->addWidget(GroupBox1);
-    rows->addStretch(1);
-
-    // The options are longer than a small window is tall: let them scroll.
-    Panel2->installEventFilter(this);
-    auto *scroll = named(new QScrollArea, QStringLiteral("Panel2Scroll"));
-    scroll->setWidget(Panel2);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-
-    Splitter3 = splitter(Qt::Horizontal, "Splitter3");
-    Splitter3->addWidget(ListBox1);
-    Splitter3->addWidget(scroll);
-    Splitter3->setStretchFactor(1, 1);
-    Splitter3->setSizes({200, kDesignPageWidth - 205});
-    fill->addWidget(Splitter3);
 }
 
 void TLedgerwind1::CreateAccountPanel()

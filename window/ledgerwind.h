@@ -13,6 +13,7 @@
 
 #include "quotes/autoquote.h"
 #include "quotes/extract.h"
+#include "quotes/quoterunsteps.h"
 
 // The main window: every control, table component and run-time state field
 // of the program, and every operation as a method. The methods are defined
@@ -27,8 +28,10 @@ class DataFolderLock;
 class DataGridLink;
 class DataSet;
 class DblClickLineEdit;
+class HeldControls;
 class HttpClient;
 class Panel;
+class QuoteLock;
 class TetheringAppProfile;
 class TetheringManager;
 struct TetheringManagerInfo;
@@ -57,6 +60,7 @@ class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QVBoxLayout;
 class QWidget;
 class QChartView;
 class QLineSeries;
@@ -463,6 +467,13 @@ public:
     // --- quotes: quote run, single quote, timer and audio, names
     void CreateQuoteComponents(); // creates HTTP1
     void TQuoteBtnClick();
+    // The stages of a quote run: the average costs when they are asked for,
+    // the views made ready, the requests, and the end steps that unlock and
+    // reload the window whatever happened before.
+    void QuoteRunAverageCosts();
+    void QuoteRunPrepareViews();
+    void QuoteRunRequests(int &lastQuotedRow);
+    void QuoteRunEndSteps(const QString &account, QuoteLock &lock, HeldControls &held);
     int InStr(int start, const QString &text, const QString &sought) const;
     QString RemoveCommas(const QString &text) const;
     void TSinglQtBtnClick();
@@ -486,15 +497,7 @@ public:
     // request failed (Memo1 then keeps the previous page).
     bool FetchQuotePage(const QString &symbol);
     Quotes::QuoteMarkers QuoteMarkerTexts() const;
-    // A holding a request is made for. Its answer goes to that row, found
-    // again after the wait, or nowhere.
-    struct HoldingKey
-    {
-        QVariant id;
-        QString account;
-        QString symbol;
-        int viewRow = -1; // where it was when taken: looked at first
-    };
+    using HoldingKey = Quotes::HoldingKey;
     // The holding on a row of the per-account summary view, and all of them
     // in view order.
     HoldingKey HoldingAt(int viewRow) const;
@@ -684,6 +687,15 @@ private:
     void CreateGraphsPage();
     void CreateHistoryPage();
     void CreateOptionsPage();
+    // The options page's groups, each added to the page's column in turn.
+    void CreateStartAccountOption(QVBoxLayout *rows);
+    void CreateAudioFileOption(QVBoxLayout *rows);
+    void CreateHistoryOption(QVBoxLayout *rows);
+    void CreateOptionCheckBoxes(QVBoxLayout *rows);
+    void CreateQuoteIntervalOption(QVBoxLayout *rows);
+    void CreateTransferOption(QVBoxLayout *rows);
+    void CreateIpVersionOption(QVBoxLayout *rows);
+    void CreateBackupOption(QVBoxLayout *rows);
     void CreateAccountPanel();
     void CreateMenus();
     void CreateTables();
