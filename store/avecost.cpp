@@ -3,6 +3,7 @@
 
 #include "platform/dataset/dataset.h"
 #include "store/fifo.h"
+#include "store/holdingcost.h"
 #include "store/rules.h"
 #include "store/tables.h"
 #include "store/viewsync.h"
@@ -33,30 +34,13 @@ struct CloseOnExit
 
 void TLedgerwind1::CalcAveCost()
 {
-    DataSet &purchases = *ClientDataSet2;
-    purchases.first();
-    if (purchases.eof())
-        return; // no transactions: nothing written, nothing reloaded
-
     // Only the holding's own transactions count. Callers filter the view to
     // the holding, but right after start-up, before any holding is chosen,
     // it still shows every account's transactions: a transaction saved then
     // must not pile all of them onto the current holding.
-    const QString accountNo = ClientDataSet1->text(SumAccountNo);
-    const QString symbol = ClientDataSet1->text(SumSymbol);
-    // Read in place: walking the view would refresh the transaction panel's
-    // edits for every row.
-    QList<CostTransaction> rows;
-    const int count = purchases.recordCount();
-    rows.reserve(count);
-    for (int i = 0; i < count; ++i)
-        if (purchases.valueAt(i, PurAccountNo).toString() == accountNo
-            && purchases.valueAt(i, PurSymbol).toString() == symbol)
-            rows.append({purchases.valueAt(i, PurTransaction).toString(), purchases.valueAt(i, PurQuantity).toDouble(),
-                         purchases.valueAt(i, PurPrice).toDouble()});
-    if (rows.isEmpty())
-        return;
-    const AverageCost result = FifoAverageCost(rows);
+    const std::optional<AverageCost> result = HoldingAverageCost(*ClientDataSet2, *ClientDataSet1);
+    if (!result)
+        return; // no transactions: nothing written, nothing reloaded
 
     // Both summary views keep their own copy of Summary.cds. A change made
     // through the per-account view and not saved yet (a deleted holding, a
@@ -77,21 +61,7 @@ void TLedgerwind1::CalcAveCost()
     if (all.recordCount() == 0)
         return;
 
-    const QVariantList holding{ClientDataSet1->value(SumAccountNo), ClientDataSet1->value(SumSymbol)};
-    if (all.locate(Tables::HoldingIndex, holding)) {
-        all.edit();
-        all.setValue(SumQuantity, result.held);
-        const double quantity = all.value(SumQuantity).toDouble();
-        all.setValue(SumExtension, quantity * all.value(SumPrice).toDouble());
-        all.setValue(SumAveCost, result.average);
-        const double extension = all.value(SumExtension).toDouble();
-        const double aveCost = all.value(SumAveCost).toDouble();
-        const double difference = extension - quantity * aveCost;
-        all.setValue(SumDifference, difference);
-        if (extension != 0 && difference != 0 && aveCost * quantity != 0)
-            all.setValue(SumPercentDiff, difference / (aveCost * quantity) * 100);
-        all.post();
-    }
+    WriteAverageCost(all, {ClientDataSet1->value(SumAccountNo), ClientDataSet1->value(SumSymbol)}, *result);
 
     if (SKIP_FLG)
         return; // the batch writes and reloads once at its end
