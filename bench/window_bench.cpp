@@ -11,6 +11,11 @@
 //       this version, with the whole process's peak memory. The generated
 //       folder is kept in the cache folder (default: the temporary folder)
 //       for later runs; it takes about a minute to write.
+//   ./bench/window_bench --goal-starts [runs] [cache folder]
+//       the same start-ups at the goal size (2,000 holdings). With
+//       WINDOW_BENCH_CHILD set to another build's window_bench, that build
+//       makes the start-ups (it must take the same --start-child arguments):
+//       two builds compared on the same files.
 //   ./bench/window_bench --ten-times-clicks [cache folder]
 //       the first Graphs visit and every other click at ten times the
 //       portfolio, on a copy of the cached folder (run it a few times).
@@ -295,7 +300,8 @@ ChildRun runChild(const QString &root)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
+    const QByteArray other = qgetenv("WINDOW_BENCH_CHILD");
+    const QByteArray self = other.isEmpty() ? QFile::encodeName(QCoreApplication::applicationFilePath()) : other;
     const QByteArray folder = QFile::encodeName(root);
     const QByteArray spawned = QByteArray::number(monotonicNs());
     char *args[] = {const_cast<char *>(self.constData()), const_cast<char *>("--start-child"),
@@ -362,16 +368,18 @@ void storeAsThisVersion(const QString &data)
     }
 }
 
-void tenTimes(const QString &work, const QString &cache, int runs)
+void startUps(const QString &work, const QString &cache, int runs, int scale)
 {
     QElapsedTimer made;
     made.start();
-    const QString pristine = cachedBenchFolder(cache, 10);
+    const QString pristine = cachedBenchFolder(cache, scale);
     qint64 bytes = 0;
     for (const QString &name : dataFiles)
         bytes += QFileInfo(pristine + name).size();
-    std::printf("ten times the portfolio: 20,000 holdings in 200 accounts, 1M purchases, 5M history rows; "
+    const bool ten = scale == 10;
+    std::printf("%s the portfolio: %d holdings in %d accounts, %dk purchases, %dk history rows; "
                 "%.0f MB of tables (folder ready in %.1f s)\n",
+                ten ? "ten times" : "goal size", 2000 * scale, 20 * scale, 100 * scale, 500 * scale,
                 double(bytes) / 1e6, double(made.elapsed()) / 1000);
 
     const QString generated = work + QStringLiteral("/generated");
@@ -401,20 +409,21 @@ void tenTimes(const QString &work, const QString &cache, int runs)
                     qPrintable(now), qPrintable(peer));
         std::fflush(stdout);
     };
-    row(QStringLiteral("x10 start-up, files stored by this version"), QStringLiteral("1.65-2.1 s"),
-        QStringLiteral("<= 600 ms"), spread(storedStart),
+    const QString tag = ten ? QStringLiteral("x10 ") : QStringLiteral("goal ");
+    row(tag + QStringLiteral("start-up, files stored by this version"), ten ? QStringLiteral("1.65-2.1 s") : QStringLiteral("135-139 ms"),
+        ten ? QStringLiteral("<= 600 ms") : QStringLiteral("kept"), spread(storedStart),
         QStringLiteral("process to idle window ") + spread(storedWhole) + QStringLiteral("; raw read ")
             + spread(storedFloor));
-    row(QStringLiteral("x10 start-up, generator files (first start)"), QStringLiteral("2.7-4.5 s"),
-        QStringLiteral("<= 1.2 s"), spread(genStart),
+    row(tag + QStringLiteral("start-up, generator files (first start)"), ten ? QStringLiteral("2.7-4.5 s") : QStringLiteral("250-256 ms"),
+        ten ? QStringLiteral("<= 1.2 s") : QStringLiteral("kept"), spread(genStart),
         QStringLiteral("process to idle window ") + spread(genWhole) + QStringLiteral("; raw read ")
             + spread(genFloor));
     const double bound = 1.3 * double(bytes) / 1048576 + 100 / 1.048576;
-    row(QStringLiteral("x10 peak resident memory, stored files"), QStringLiteral("1.84-1.95 GB"),
+    row(tag + QStringLiteral("peak resident memory, stored files"), ten ? QStringLiteral("1.84-1.95 GB") : QStringLiteral("-"),
         QStringLiteral("<= %1 MB").arg(bound * 1.048576, 0, 'f', 0), spread(storedPeak, true),
         QStringLiteral("tables %1 MB; resident at the idle window ").arg(double(bytes) / 1e6, 0, 'f', 0)
             + spread(idle, true));
-    row(QStringLiteral("x10 peak resident memory, generator files"), QStringLiteral("1.84-1.95 GB"),
+    row(tag + QStringLiteral("peak resident memory, generator files"), ten ? QStringLiteral("1.84-1.95 GB") : QStringLiteral("-"),
         QStringLiteral("<= %1 MB").arg(bound * 1.048576, 0, 'f', 0), spread(genPeak, true), QString());
     QDir(generated).removeRecursively();
     QDir(stored).removeRecursively();
@@ -487,11 +496,14 @@ int main(int argc, char *argv[])
     if (mode == QLatin1String("--start-child") && argc > 3)
         return startChild(argc, argv, QFile::decodeName(argv[2]), QByteArray(argv[3]).toLongLong());
     QApplication app(argc, argv);
-    if (mode == QLatin1String("--ten-times")) {
+    if (mode == QLatin1String("--ten-times") || mode == QLatin1String("--goal-starts")) {
+        const bool ten = mode == QLatin1String("--ten-times");
         QTemporaryDir work;
         printHeader();
-        tenTimes(work.path(), argc > 3 ? QFile::decodeName(argv[3]) : QDir::tempPath() + QStringLiteral("/ledgerwind-x10"),
-                 argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
+        startUps(work.path(),
+                 argc > 3 ? QFile::decodeName(argv[3])
+                          : QDir::tempPath() + (ten ? QStringLiteral("/ledgerwind-x10") : QStringLiteral("/ledgerwind-x1")),
+                 argc > 2 ? std::max(1, std::atoi(argv[2])) : 3, ten ? 10 : 1);
         return 0;
     }
     ScopedDialogHandler quiet([](const DialogRequest &) { return DialogAnswer{}; });

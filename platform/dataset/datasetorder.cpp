@@ -131,7 +131,9 @@ void DataSet::Impl::mergeOrderedPosted()
     orderedPosted.clear();
 }
 
-uint64_t DataSet::Impl::textKey(const Column &c, size_t row, uint32_t len)
+// Inline, as shortTextKey: they run twice for every row a sort keys, and a
+// call each time costs as much as the key.
+inline uint64_t DataSet::Impl::textKey(const Column &c, size_t row, uint32_t len)
 {
     if (len == 0)
         return 0;
@@ -181,7 +183,7 @@ bool DataSet::Impl::textIndexOfTwo() const
                           [this](int f) { return store.cols[size_t(f)].type == FieldType::Text; });
 }
 
-bool DataSet::Impl::shortTextKey(uint32_t row, unsigned __int128 &key) const
+inline bool DataSet::Impl::shortTextKey(uint32_t row, unsigned __int128 &key) const
 {
     uint64_t k[2] = {0, 0};
     for (size_t f = 0; f < indexFields.size(); ++f) {
@@ -198,7 +200,7 @@ bool DataSet::Impl::shortTextKey(uint32_t row, unsigned __int128 &key) const
 bool DataSet::Impl::sortByShortTexts(RowList::iterator begin, size_t count) const
 {
     using Wide = unsigned __int128;
-    Wide key, any = 0, all = ~Wide(0);
+    Wide key = 0, any = 0, all = ~Wide(0);
     for (size_t i = 0; i < count; ++i) {
         if (!shortTextKey(begin[std::ptrdiff_t(i)], key))
             return false;
