@@ -905,6 +905,44 @@ private slots:
         QCOMPARE(t.value(1).toString(), QStringLiteral("300"));
     }
 
+    // The bulk read of a float field gives what valueAt gives, row for row
+    // of a filtered, sorted view, the row being edited with its edited value.
+    void floatsReadInBulkAsValueAt()
+    {
+        DataSet t;
+        t.setFieldDefs(holdings());
+        t.createDataSet();
+        addHolding(t, "200", "ZZZ", 5.5);
+        addHolding(t, "100", "BBB", {}); // null
+        addHolding(t, "100", "AAA", -1.25);
+        addHolding(t, "300", "CCC", 9.0);
+        addHolding(t, "100", "CCC", 2.0);
+        t.setFilter("[AccountNo] <= '200'");
+        t.setIndexFieldNames("AccountNo;Symbol");
+        const auto bulk = [&t](int from, int count) {
+            QList<double> out(count);
+            t.floatsAt(from, count, 3, -7.0, out.data());
+            return out;
+        };
+        QCOMPARE(bulk(0, 4), (QList<double>{-1.25, -7.0, 2.0, 5.5}));
+        QCOMPARE(bulk(1, 2), (QList<double>{-7.0, 2.0}));
+        QVERIFY(bulk(4, 0).isEmpty());
+
+        t.setRecNo(2);
+        t.edit();
+        t.setValue(3, 42.0);
+        QCOMPARE(bulk(1, 3), (QList<double>{-7.0, 42.0, 5.5}));
+        t.setValue(3, QVariant());
+        QCOMPARE(bulk(2, 1), (QList<double>{-7.0}));
+        t.cancel();
+        QCOMPARE(bulk(2, 1), (QList<double>{2.0}));
+
+        double one = 0;
+        QVERIFY_THROWS_EXCEPTION(DataSetError, t.floatsAt(0, 1, 2, 0, &one)); // a text field
+        QVERIFY_THROWS_EXCEPTION(DataSetError, t.floatsAt(3, 2, 3, 0, &one)); // past the view
+        QVERIFY_THROWS_EXCEPTION(DataSetError, t.floatsAt(-1, 1, 3, 0, &one));
+    }
+
     // A table is stored in its sort order, so the next open finds it sorted;
     // the rows and their order under the index are the same after reloading.
     void storedInIndexOrder()

@@ -126,11 +126,13 @@ QList<Line> valueLines(const DataSet &historyView, QList<double> spare)
             lines.append(Line { symbol, {} });
             starts.append(all.size());
         }
-        for (int r = row; r < end; ++r) {
-            const double value = numberAt(historyView, r, FieldPos::HisExtension);
-            if (std::isfinite(value))
-                all.append(value);
-        }
+        // Read in bulk straight into the list, then closed up over the
+        // values that draw no point.
+        const qsizetype from = all.size();
+        all.resize(from + (end - row));
+        historyView.floatsAt(row, end - row, FieldPos::HisExtension, 0.0, all.data() + from);
+        all.resize(std::remove_if(all.begin() + from, all.end(), [](double v) { return !std::isfinite(v); })
+                   - all.begin());
     }
     // Stretches taken once every value is in: a list shared before then
     // would be copied by the next value.

@@ -587,6 +587,29 @@ QVariant DataSet::valueAt(int viewRow, int field) const
     return readCell(d->store.cols[size_t(field)], d->view[size_t(viewRow)]);
 }
 
+void DataSet::floatsAt(int fromRow, int count, int field, double ifNull, double *out) const
+{
+    if (!d->active || field < 0 || field >= d->defs.size() || d->defs[field].type != FieldType::Float)
+        throw DataSetError(QStringLiteral("Field %1 is not a float field of an open table").arg(field));
+    if (fromRow < 0 || count < 0 || count > int(d->view.size()) - fromRow)
+        throw DataSetError(QStringLiteral("Rows %1 to %2 are not all in the view of %3 rows")
+                               .arg(fromRow)
+                               .arg(qint64(fromRow) + count - 1)
+                               .arg(d->view.size()));
+    const Column &c = d->store.cols[size_t(field)];
+    const uint32_t *rows = d->view.data() + fromRow;
+    if (c.null.empty())
+        for (int i = 0; i < count; ++i)
+            out[i] = c.f64[rows[i]];
+    else
+        for (int i = 0; i < count; ++i)
+            out[i] = c.null[rows[i]] ? ifNull : c.f64[rows[i]];
+    if (d->state == State::Edit && d->cur >= fromRow && d->cur - fromRow < count) {
+        const QVariant edited = d->pendingValue(field);
+        out[d->cur - fromRow] = edited.isValid() ? edited.toDouble() : ifNull;
+    }
+}
+
 // --- Filter, sort and look-up ------------------------------------------------------
 
 void DataSet::setFilter(const QString &filter)

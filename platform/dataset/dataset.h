@@ -143,6 +143,11 @@ public:
     static QString displayText(FieldType type, const QVariant &value);
     // Value of any row of the view without moving the current row (for models).
     QVariant valueAt(int viewRow, int field) const;
+    // The values of a Float field for `count` view rows from `fromRow` into
+    // `out`, as valueAt() gives them (the row being edited with its edited
+    // value) but without a QVariant each: null gives `ifNull`. Throws when
+    // the field is not a Float field or the rows are not all in the view.
+    void floatsAt(int fromRow, int count, int field, double ifNull, double *out) const;
 
     // --- Filter, sort and look-up ------------------------------------------------
     // "[Field] = 'v' AND [Field] >= 'v'"; empty shows every row. Terms are
