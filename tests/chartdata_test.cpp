@@ -407,6 +407,45 @@ private slots:
         QCOMPARE(extremes(kept), extremes(all));
     }
 
+    // The pixels a polyline sets in a small surface with a margin column:
+    // its points' pixels, one pixel per step along the longer extent, and
+    // nothing outside the surface however far away the points are.
+    void polylinesSetTheirPixels_data()
+    {
+        QTest::addColumn<QList<QPointF>>("points");
+        QTest::addColumn<QStringList>("expected"); // '#' set, '.' not
+        QTest::newRow("flat") << QList<QPointF>{{0.5, 1.5}, {4.9, 1.2}}
+                              << QStringList{".....", "#####", ".....", "....."};
+        QTest::newRow("steep, upwards") << QList<QPointF>{{1.5, 3.5}, {2.5, 0.5}}
+                                        << QStringList{"..#..", "..#..", ".#...", ".#..."};
+        QTest::newRow("diagonal, two segments") << QList<QPointF>{{0, 0}, {3, 3}, {4, 0}}
+                                                << QStringList{"#...#", ".#..#", "..##.", "...#."};
+        QTest::newRow("a lone point") << QList<QPointF>{{2.2, 2.9}}
+                                      << QStringList{".....", ".....", "..#..", "....."};
+        QTest::newRow("crossing from far outside") << QList<QPointF>{{-1e9, 1.5}, {1e9, 1.5}}
+                                                   << QStringList{".....", "#####", ".....", "....."};
+        QTest::newRow("wholly outside") << QList<QPointF>{{-3, -3}, {9, -1}, {9, 9}}
+                                        << QStringList{".....", ".....", ".....", "....."};
+        QTest::newRow("no points") << QList<QPointF>{} << QStringList{".....", ".....", ".....", "....."};
+    }
+    void polylinesSetTheirPixels()
+    {
+        QFETCH(QList<QPointF>, points);
+        QFETCH(QStringList, expected);
+        constexpr int width = 5, height = 4, stride = 6; // the sixth column is margin
+        QList<quint32> memory(stride * height, 0u);
+        rasterisePolyline(PixelRows{memory.data(), width, height, stride}, points.constData(), points.size(), 7u);
+        QStringList drawn;
+        for (int y = 0; y < height; ++y) {
+            QString row;
+            for (int x = 0; x < width; ++x)
+                row += memory[y * stride + x] == 7u ? u'#' : u'.';
+            drawn << row;
+            QCOMPARE(memory[y * stride + width], 0u);
+        }
+        QCOMPARE(drawn, expected);
+    }
+
     void filterTexts()
     {
         QCOMPARE(accountFilter("A1"), QStringLiteral("[AccountNo] = 'A1'"));

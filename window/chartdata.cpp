@@ -276,6 +276,42 @@ void keepColumnExtremes(QList<QPointF> &polyline, double origin, double columnWi
     polyline.resize(kept);
 }
 
+void rasterisePolyline(const PixelRows &into, const QPointF *points, qsizetype count, quint32 pixel)
+{
+    // Whole pixels; the points lie within a few plot sizes of the rows, so
+    // the ints cannot overflow. Far points are brought in first all the same.
+    const double far = 4.0 * (qMax(into.width, into.height) + 1);
+    const auto pixelOf = [far](double v) { return int(std::floor(std::clamp(v, -far, far))); };
+    const auto put = [&into, pixel](int x, int y) {
+        if (unsigned(x) < unsigned(into.width) && unsigned(y) < unsigned(into.height))
+            into.pixels[qsizetype(y) * into.stride + x] = pixel;
+    };
+    for (qsizetype i = 0; i < count; ++i) {
+        int x0 = pixelOf(points[i].x()), y0 = pixelOf(points[i].y());
+        if (i + 1 == count) {
+            put(x0, y0); // the last point: each segment stops short of its far end
+            break;
+        }
+        const int x1 = pixelOf(points[i + 1].x()), y1 = pixelOf(points[i + 1].y());
+        // Bresenham's line from this end up to, not including, the next: the
+        // next segment sets that one.
+        const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+        const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+        for (int err = dx + dy; x0 != x1 || y0 != y1;) {
+            put(x0, y0);
+            const int twice = 2 * err;
+            if (twice >= dy) {
+                err += dy;
+                x0 += sx;
+            }
+            if (twice <= dx) {
+                err += dx;
+                y0 += sy;
+            }
+        }
+    }
+}
+
 QString quoted(const QString &value)
 {
     return Tables::quoted(value);

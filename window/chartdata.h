@@ -138,6 +138,24 @@ void toPlot(const Values &values, const QRectF &plot, const Span &x, const Span 
 // it costs at most four points a column however long its history is.
 void keepColumnExtremes(QList<QPointF> &polyline, double origin, double columnWidth);
 
+// Pixels of 32 bits, row after row `stride` pixels apart: an image's memory
+// without the image.
+struct PixelRows
+{
+    quint32 *pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    qsizetype stride = 0;
+};
+
+// Draws a polyline one pixel wide, unsmoothed, in one pixel value: a point
+// falls in the pixel whose square holds it, and each segment sets one pixel
+// per column or row along its longer extent, its ends included, as a plain
+// line of the painter does. Pixels outside the rows are left alone, however
+// far outside the points are. Thousands of short lines draw several times
+// faster than through a painter.
+void rasterisePolyline(const PixelRows &into, const QPointF *points, qsizetype count, quint32 pixel);
+
 // A filter value: enclosed in single quotes, inner single quotes doubled.
 QString quoted(const QString &value);
 

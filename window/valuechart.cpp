@@ -4,6 +4,7 @@
 
 #include <QChart>
 #include <QGraphicsObject>
+#include <QImage>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -12,12 +13,12 @@
 
 #include <algorithm>
 
-// Every drawn line of a value chart with too many lines for a legend, painted
-// as plain polylines inside the plot area. Each paint maps a line's values
-// through the axes' ranges into one reused buffer and keeps of them what
-// each pixel column shows: a pass over the values costs less than keeping a
-// second copy of millions of points, and the painter's work follows the
-// plot's width rather than the history's length.
+// Every drawn line of a value chart with too many lines for a legend, drawn
+// as plain one-pixel polylines inside the plot area. Each paint maps a line's
+// values through the axes' ranges into one reused buffer and keeps of them
+// what each pixel column shows: a pass over the values costs less than
+// keeping a second copy of millions of points, and the drawing's work follows
+// the plot's width rather than the history's length.
 class PaintedLines : public QGraphicsObject
 {
 public:
@@ -60,22 +61,28 @@ public:
     {
         const ChartData::Span x { m_axisX->min(), m_axisX->max() };
         const ChartData::Span y { m_axisY->min(), m_axisY->max() };
+        // The lines are drawn in the device's own pixels into an image over
+        // the plot area (the view only scales and moves the chart), and the
+        // image is painted in one go: a painter's polyline costs several
+        // times more a point, and thousands of them made the tab slow.
+        const QTransform toDevice = painter->deviceTransform();
+        const QRect pixels = toDevice.mapRect(m_plot).toAlignedRect();
+        if (pixels.isEmpty())
+            return;
+        if (m_image.size() != pixels.size())
+            m_image = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        m_image.fill(Qt::transparent);
+        const ChartData::PixelRows rows { reinterpret_cast<quint32 *>(m_image.bits()), m_image.width(),
+                                          m_image.height(), m_image.bytesPerLine() / 4 };
+        const QRectF plotInImage = toDevice.mapRect(m_plot).translated(-pixels.topLeft());
+        for (int i = 0; i < m_values.size(); ++i) {
+            ChartData::toPlot(m_values[i], plotInImage, x, y, m_mapped);
+            ChartData::keepColumnExtremes(m_mapped, 0, 1);
+            ChartData::rasterisePolyline(rows, m_mapped.constData(), m_mapped.size(), lineColour(i).rgba());
+        }
         painter->save();
         painter->setClipRect(m_plot);
-        // Pixel columns as the painter's device has them.
-        const QTransform toDevice = painter->deviceTransform();
-        const double columnWidth = toDevice.m11() > 0 ? 1 / toDevice.m11() : 1;
-        const double origin = -toDevice.dx() * columnWidth;
-        QPen pen;
-        pen.setCosmetic(true);
-        pen.setWidth(1);
-        for (int i = 0; i < m_values.size(); ++i) {
-            ChartData::toPlot(m_values[i], m_plot, x, y, m_mapped);
-            ChartData::keepColumnExtremes(m_mapped, origin, columnWidth);
-            pen.setColor(lineColour(i));
-            painter->setPen(pen);
-            painter->drawPolyline(m_mapped.constData(), int(m_mapped.size()));
-        }
+        painter->drawImage(toDevice.inverted().mapRect(QRectF(pixels)), m_image);
         painter->restore();
     }
 
@@ -88,6 +95,7 @@ private:
     const QValueAxis *m_axisY;
     QList<ChartData::Values> m_values;
     QList<QPointF> m_mapped; // one line's points at a time
+    QImage m_image;          // the lines' pixels, kept for the next paint's size
     QRectF m_plot;
 };
 
