@@ -77,7 +77,10 @@ public:
         const QRectF plotInImage = toDevice.mapRect(m_plot).translated(-pixels.topLeft());
         for (int i = 0; i < m_values.size(); ++i) {
             ChartData::toPlot(m_values[i], plotInImage, x, y, m_mapped);
-            ChartData::keepColumnExtremes(m_mapped, 0, 1);
+            // Thinning pays only where a line has more than two points a
+            // column; sparser lines are drawn through every point.
+            if (m_mapped.size() > 2 * pixels.width())
+                ChartData::keepColumnExtremes(m_mapped, 0, 1);
             ChartData::rasterisePolyline(rows, m_mapped.constData(), m_mapped.size(), lineColour(i).rgba());
         }
         painter->save();
