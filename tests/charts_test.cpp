@@ -12,6 +12,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QCalendarWidget>
+#include <QCategoryAxis>
 #include <QCheckBox>
 #include <QChart>
 #include <QChartView>
@@ -22,6 +23,7 @@
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTabWidget>

@@ -4,6 +4,7 @@
 #include "platform/http/httpclient.h"
 
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QTimer>
 
 class HttpClientTest : public QObject

@@ -7,6 +7,7 @@
 
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QRadioButton>
 

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QGroupBox>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QFile>

@@ -3,6 +3,7 @@
 #include "platform/datalink/gridlink.h"
 
 #include <QAbstractItemModel>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyleOptionHeader>

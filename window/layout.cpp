@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QPieSeries>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QSplitter>
