@@ -27,5 +27,8 @@ fi
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# A CI build fails on any compiler warning.
+WERROR=OFF
+[ "${CI:-}" = true ] && WERROR=ON
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEDGER_WERROR="$WERROR" >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"

@@ -19,7 +19,7 @@
 // out) and records every request.
 struct Answers
 {
-    explicit Answers(QList<bool> replies = {}) : replies(std::move(replies)) {}
+    explicit Answers(QList<bool> answersInOrder = {}) : replies(std::move(answersInOrder)) {}
 
     QList<bool> replies;
     QList<DialogRequest> asked;

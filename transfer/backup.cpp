@@ -155,10 +155,10 @@ void TLedgerwind1::RestoreDatabase()
         if (!QFile::exists(backup))
             continue;
         ++found;
-        const QString data = ROOTPATH + FILE_DELIM + files[i];
-        if (QFile::exists(data) && !askYes(Backup::restoreQuestion(ROOTPATH, FILE_DELIM, files[i])))
+        const QString dataFile = ROOTPATH + FILE_DELIM + files[i];
+        if (QFile::exists(dataFile) && !askYes(Backup::restoreQuestion(ROOTPATH, FILE_DELIM, files[i])))
             continue;
-        items.append({backup, data, files[i]});
+        items.append({backup, dataFile, files[i]});
         fileOfItem.append(i);
     }
 

@@ -41,13 +41,13 @@ struct DialogRequest
         SaveFile,     // save-file dialog: accepted and path when a name was chosen
     };
 
-    DialogRequest(Kind kind = Message, QString title = {}, QString text = {}, QString filter = {},
-                  QString fileName = {})
-        : kind(kind)
-        , title(std::move(title))
-        , text(std::move(text))
-        , filter(std::move(filter))
-        , fileName(std::move(fileName))
+    DialogRequest(Kind requestKind = Message, QString requestTitle = {}, QString requestText = {},
+                  QString requestFilter = {}, QString requestFileName = {})
+        : kind(requestKind)
+        , title(std::move(requestTitle))
+        , text(std::move(requestText))
+        , filter(std::move(requestFilter))
+        , fileName(std::move(requestFileName))
     {
     }
 

@@ -60,8 +60,8 @@ private:
             if (m_byId.empty())
                 for (size_t r = 0; r < m_store.rows; ++r)
                     m_byId.emplace(m_store.cols[size_t(m_store.autoIncField)].i32[r], r);
-            if (const auto it = m_byId.find(value); it != m_byId.end())
-                row = it->second;
+            if (const auto found = m_byId.find(value); found != m_byId.end())
+                row = found->second;
         }
         return row != npos && m_store.isDead(row) ? npos : row;
     }
@@ -134,7 +134,7 @@ Store DataSet::Impl::readFile(const QString &path, Disk *seen) const
         std::optional<MappedPages> pages;
         if (mapped.data && mapped.size >= pagedLoadFrom)
             pages.emplace(mapped.data, mapped.size);
-        Store store = decodeTable(data, base, pages ? &*pages : nullptr);
+        Store loaded = decodeTable(data, base, pages ? &*pages : nullptr);
         // Append blocks follow. Only the last one written can be cut
         // short (a crash or a full disk in mid-append): it is dropped and
         // the table is as before that save. Any other bad block is damage.
@@ -161,12 +161,12 @@ Store DataSet::Impl::readFile(const QString &path, Disk *seen) const
             } catch (const DataSetError &e) {
                 throw damagedBlock(e.message());
             }
-            if (rows.defs != store.defs)
+            if (rows.defs != loaded.defs)
                 throw damagedBlock(QStringLiteral("its fields are not the table's"));
-            if (store.autoIncField < 0)
+            if (loaded.autoIncField < 0)
                 throw damagedBlock(QStringLiteral("the table has no ID field to apply it by"));
             if (!applier)
-                applier.emplace(store);
+                applier.emplace(loaded);
             applier->apply(rows, block.deleted);
             at += length;
         }
@@ -179,7 +179,7 @@ Store DataSet::Impl::readFile(const QString &path, Disk *seen) const
             seen->validEnd = qint64(at);
             seen->baseSize = qint64(base);
         }
-        return store;
+        return loaded;
     } catch (const DataSetError &e) {
         throw DataSetError(fileError(path, QStringLiteral("open"), e.message()));
     }
