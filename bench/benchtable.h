@@ -36,13 +36,14 @@ inline QString ms(double value)
 
 inline void printHeader()
 {
-    std::printf("%-58s %-18s %-22s %-10s %s\n", "operation", "before", "goal", "now", "peer (same run)");
+    std::printf(
+        "%-58s %-18s %-22s %-10s %s\n", "operation", "before", "goal", "now", "peer (same run)");
 }
 
-inline void printRow(const QString &operation, const QString &before, const QString &goal, double now,
-                     const QString &peer = {})
+inline void printRow(const QString &operation, const QString &before, const QString &goal,
+    double now, const QString &peer = {})
 {
-    std::printf("%-58s %-18s %-22s %-10s %s\n", qPrintable(operation), qPrintable(before), qPrintable(goal),
-                qPrintable(ms(now)), qPrintable(peer));
+    std::printf("%-58s %-18s %-22s %-10s %s\n", qPrintable(operation), qPrintable(before),
+        qPrintable(goal), qPrintable(ms(now)), qPrintable(peer));
     std::fflush(stdout);
 }

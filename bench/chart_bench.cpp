@@ -42,7 +42,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    ScopedDialogHandler quiet([](const DialogRequest &) { return DialogAnswer{}; });
+    ScopedDialogHandler quiet([](const DialogRequest &) { return DialogAnswer {}; });
     const bool ten = argc > 1 && QString::fromLatin1(argv[1]) == QLatin1String("ten");
     QTemporaryDir temporary;
     const QString root = argc > 2 ? QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath()
@@ -59,27 +59,28 @@ int main(int argc, char *argv[])
     });
     TLedgerwind1 *w = Ledgerwind1;
     printRow(QStringLiteral("start-up (%1 history rows)").arg(w->ClientDataSet3->recordCount()),
-             QStringLiteral("-"), QStringLiteral("-"), start);
+        QStringLiteral("-"), QStringLiteral("-"), start);
 
     const double visit = showTab(w, 2);
     printRow(QStringLiteral("first Graphs visit, %1 history lines").arg(w->m_valueChart->count()),
-             ten ? QStringLiteral("1,061 ms") : QStringLiteral("187 ms"),
-             ten ? QStringLiteral("<= 100 ms") : QStringLiteral("<= 50 ms"), visit);
+        ten ? QStringLiteral("1,061 ms") : QStringLiteral("187 ms"),
+        ten ? QStringLiteral("<= 100 ms") : QStringLiteral("<= 50 ms"), visit);
     if (argc > 3)
         w->grab().save(QString::fromLocal8Bit(argv[3]));
 
     showTab(w, 0);
-    printRow(QStringLiteral("second Graphs visit, the same rows"), QStringLiteral("-"), QStringLiteral("-"),
-             showTab(w, 2));
+    printRow(QStringLiteral("second Graphs visit, the same rows"), QStringLiteral("-"),
+        QStringLiteral("-"), showTab(w, 2));
 
     // Other rows in view: the drawing alone, then the paint of the tab it
     // causes.
     w->ClientDataSet3->setFilter(QStringLiteral("[AccountNo] >= 'AC01'"));
     const double draw = timeMs([w] { w->ChartSetup(); });
     const double paint = timeMs([w] { w->TabControl1->currentWidget()->grab(); });
-    printRow(QStringLiteral("drawing after the rows changed (%1 rows)").arg(w->ClientDataSet3->recordCount()),
-             QStringLiteral("-"), QStringLiteral("-"), draw + paint,
-             QStringLiteral("drawing %1, paint %2").arg(ms(draw), ms(paint)));
+    printRow(QStringLiteral("drawing after the rows changed (%1 rows)")
+                 .arg(w->ClientDataSet3->recordCount()),
+        QStringLiteral("-"), QStringLiteral("-"), draw + paint,
+        QStringLiteral("drawing %1, paint %2").arg(ms(draw), ms(paint)));
 
     DestroyProgramWindows();
     QDir::setCurrent(QDir::tempPath());

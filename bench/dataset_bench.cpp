@@ -12,29 +12,28 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <malloc.h>
-#include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <malloc.h>
+#include <sqlite3.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-const QList<FieldDef> historyFields = {
-    {"ID", FieldType::AutoInc},          {"FrstAccountNo", FieldType::Text, 20},
-    {"AccountNo", FieldType::Text, 20},  {"Symbol", FieldType::Text, 10},
-    {"Name", FieldType::Text, 100},      {"Quantity", FieldType::Float, 0, 4},
-    {"Price", FieldType::Float, 0, 4},   {"Extension", FieldType::Float, 0, 4},
-    {"AveCost", FieldType::Float, 0, 4}, {"Difference", FieldType::Float, 0, 4},
-    {"PercentDiff", FieldType::Float, 0, 4}, {"LastUpdated", FieldType::DateTime},
-    {"TranType", FieldType::Text, 10},   {"DateCreated", FieldType::Text, 26}};
+const QList<FieldDef> historyFields
+    = { { "ID", FieldType::AutoInc }, { "FrstAccountNo", FieldType::Text, 20 },
+          { "AccountNo", FieldType::Text, 20 }, { "Symbol", FieldType::Text, 10 },
+          { "Name", FieldType::Text, 100 }, { "Quantity", FieldType::Float, 0, 4 },
+          { "Price", FieldType::Float, 0, 4 }, { "Extension", FieldType::Float, 0, 4 },
+          { "AveCost", FieldType::Float, 0, 4 }, { "Difference", FieldType::Float, 0, 4 },
+          { "PercentDiff", FieldType::Float, 0, 4 }, { "LastUpdated", FieldType::DateTime },
+          { "TranType", FieldType::Text, 10 }, { "DateCreated", FieldType::Text, 26 } };
 
 // One generated History row (the same values feed both engines).
 struct Row
@@ -58,9 +57,9 @@ std::vector<QtRow> inQtTypes(const std::vector<Row> &data, int count)
     out.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         const Row &r = data[size_t(i)];
-        out.push_back({QString::fromStdString(r.account), QString::fromStdString(r.symbol),
-                       QString::fromStdString(r.name), QString::fromStdString(r.key),
-                       QDateTime::fromMSecsSinceEpoch(r.updatedMs)});
+        out.push_back({ QString::fromStdString(r.account), QString::fromStdString(r.symbol),
+            QString::fromStdString(r.name), QString::fromStdString(r.key),
+            QDateTime::fromMSecsSinceEpoch(r.updatedMs) });
     }
     return out;
 }
@@ -73,13 +72,14 @@ Row makeRow(int i)
     r.symbol = "SYM" + std::to_string(symbol);
     r.name = "Example Holding Company " + std::to_string(symbol) + " Inc.";
     const int day = i / 1000;
-    const QDateTime when = QDateTime(QDate(2010, 1, 1).addDays(day), QTime((i % 24), i % 60, i % 60));
+    const QDateTime when
+        = QDateTime(QDate(2010, 1, 1).addDays(day), QTime((i % 24), i % 60, i % 60));
     r.key = QStringLiteral("%1%2%3%4")
                 .arg(when.date().year())
                 .arg(when.date().month(), 2, 10, QChar('0'))
                 .arg(when.date().day(), 2, 10, QChar('0'))
                 .arg(QString::number(when.time().hour()) + QString::number(when.time().minute())
-                     + QString::number(when.time().second()))
+                    + QString::number(when.time().second()))
                 .toStdString();
     r.quantity = 10 + i % 1000;
     r.price = 5 + (i % 997) * 0.25;
@@ -126,7 +126,7 @@ double residentMiB()
 
 double peakMiB()
 {
-    rusage u{};
+    rusage u {};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_maxrss) / 1024.0;
 }
@@ -139,7 +139,7 @@ void report(const char *what, int rows, qint64 ns)
 
 qint64 cpuNs()
 {
-    timespec now{};
+    timespec now {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
@@ -148,8 +148,9 @@ qint64 cpuNs()
 // process (on a busy machine the wall counts the waits for a CPU too).
 void reportRows(const char *what, int rows, qint64 wallNs, qint64 cpu)
 {
-    std::printf("  %-44s %9.1f ms %12.0f rows/s  %.2f us a row (CPU %.2f us)\n", what, double(wallNs) / 1e6,
-                rows / (double(wallNs) / 1e9), double(wallNs) / 1e3 / rows, double(cpu) / 1e3 / rows);
+    std::printf("  %-44s %9.1f ms %12.0f rows/s  %.2f us a row (CPU %.2f us)\n", what,
+        double(wallNs) / 1e6, rows / (double(wallNs) / 1e9), double(wallNs) / 1e3 / rows,
+        double(cpu) / 1e3 / rows);
 }
 
 void sqliteCheck(int rc, sqlite3 *db, const char *what)
@@ -228,7 +229,8 @@ int main(int argc, char **argv)
             timer.start();
             t.saveToFile();
             report("save to file (QSaveFile)", rows, timer.nsecsElapsed());
-            std::printf("  file size %.1f MiB; peak memory %.1f MiB\n", QFile(tablePath).size() / 1048576.0, peakMiB());
+            std::printf("  file size %.1f MiB; peak memory %.1f MiB\n",
+                QFile(tablePath).size() / 1048576.0, peakMiB());
         });
     }
     if (others) {
@@ -258,7 +260,8 @@ int main(int argc, char **argv)
             report("holding filter, sorted view", rows, timer.nsecsElapsed());
             std::printf("    -> %d rows in view\n", t.recordCount());
             timer.start();
-            t.setFilter("[AccountNo] = '1000-105' AND [Symbol] = 'SYM7' AND [DateCreated] >= '20100301' AND "
+            t.setFilter("[AccountNo] = '1000-105' AND [Symbol] = 'SYM7' AND [DateCreated] >= "
+                        "'20100301' AND "
                         "[DateCreated] <= '20100401'");
             report("date-range filter", rows, timer.nsecsElapsed());
             std::printf("    -> %d rows in view\n", t.recordCount());
@@ -278,35 +281,40 @@ int main(int argc, char **argv)
             const int repeats = 20;
             for (int i = 0; i < repeats; ++i)
                 s.setFilter(QStringLiteral("[AccountNo] = '1000-%1'").arg(100 + i % 20));
-            std::printf("  account filter over %d rows, sorted:        %9.2f ms each (%d rows in view)\n",
-                        std::min(rows, 100000), double(timer.nsecsElapsed()) / 1e6 / repeats,
-                        s.recordCount());
+            std::printf(
+                "  account filter over %d rows, sorted:        %9.2f ms each (%d rows in view)\n",
+                std::min(rows, 100000), double(timer.nsecsElapsed()) / 1e6 / repeats,
+                s.recordCount());
             s.close();
         });
     }
 
     if (appends) {
-        std::printf("SQLite %s (file database, one transaction, prepared statements)\n", sqlite3_libversion());
+        std::printf("SQLite %s (file database, one transaction, prepared statements)\n",
+            sqlite3_libversion());
         inChild([&] {
             sqlite3 *db = nullptr;
             sqliteCheck(sqlite3_open(sqlitePath.toUtf8().constData(), &db), db, "open");
             sqliteCheck(sqlite3_exec(db,
-                                     "CREATE TABLE History (ID INTEGER PRIMARY KEY AUTOINCREMENT, FrstAccountNo TEXT, "
-                                     "AccountNo TEXT, Symbol TEXT, Name TEXT, Quantity REAL, Price REAL, Extension REAL, "
-                                     "AveCost REAL, Difference REAL, PercentDiff REAL, LastUpdated INTEGER, "
-                                     "TranType TEXT, DateCreated TEXT)",
-                                     nullptr, nullptr, nullptr),
-                        db, "create");
+                            "CREATE TABLE History (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                            "FrstAccountNo TEXT, "
+                            "AccountNo TEXT, Symbol TEXT, Name TEXT, Quantity REAL, Price REAL, "
+                            "Extension REAL, "
+                            "AveCost REAL, Difference REAL, PercentDiff REAL, LastUpdated INTEGER, "
+                            "TranType TEXT, DateCreated TEXT)",
+                            nullptr, nullptr, nullptr),
+                db, "create");
             timer.start();
             qint64 cpu = cpuNs();
             sqliteCheck(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
             sqlite3_stmt *ins = nullptr;
-            sqliteCheck(sqlite3_prepare_v2(db,
-                                           "INSERT INTO History (FrstAccountNo, AccountNo, Symbol, Name, Quantity, Price, "
-                                           "Extension, AveCost, Difference, PercentDiff, LastUpdated, TranType, "
-                                           "DateCreated) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                                           -1, &ins, nullptr),
-                        db, "prepare");
+            sqliteCheck(
+                sqlite3_prepare_v2(db,
+                    "INSERT INTO History (FrstAccountNo, AccountNo, Symbol, Name, Quantity, Price, "
+                    "Extension, AveCost, Difference, PercentDiff, LastUpdated, TranType, "
+                    "DateCreated) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                    -1, &ins, nullptr),
+                db, "prepare");
             for (const Row &r : data) {
                 sqlite3_bind_text(ins, 1, r.account.c_str(), int(r.account.size()), SQLITE_STATIC);
                 sqlite3_bind_text(ins, 2, r.account.c_str(), int(r.account.size()), SQLITE_STATIC);
@@ -328,7 +336,8 @@ int main(int argc, char **argv)
             sqliteCheck(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
             reportRows("insert + commit", rows, timer.nsecsElapsed(), cpuNs() - cpu);
             sqlite3_close(db);
-            std::printf("  file size %.1f MiB; peak memory %.1f MiB\n", QFile(sqlitePath).size() / 1048576.0, peakMiB());
+            std::printf("  file size %.1f MiB; peak memory %.1f MiB\n",
+                QFile(sqlitePath).size() / 1048576.0, peakMiB());
         });
     }
     if (others) {
@@ -338,7 +347,9 @@ int main(int argc, char **argv)
             timer.start();
             sqliteCheck(sqlite3_open(sqlitePath.toUtf8().constData(), &db), db, "open");
             sqlite3_stmt *sel = nullptr;
-            sqliteCheck(sqlite3_prepare_v2(db, "SELECT * FROM History ORDER BY ID", -1, &sel, nullptr), db, "prepare");
+            sqliteCheck(
+                sqlite3_prepare_v2(db, "SELECT * FROM History ORDER BY ID", -1, &sel, nullptr), db,
+                "prepare");
             // Read into columns in memory, the way the engine holds them.
             std::vector<int> ids;
             std::vector<std::string> texts[6];
@@ -347,10 +358,11 @@ int main(int argc, char **argv)
             int n = 0;
             while (sqlite3_step(sel) == SQLITE_ROW) {
                 ids.push_back(sqlite3_column_int(sel, 0));
-                const int textCols[6] = {1, 2, 3, 4, 12, 13};
+                const int textCols[6] = { 1, 2, 3, 4, 12, 13 };
                 for (int k = 0; k < 6; ++k)
-                    texts[k].emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(sel, textCols[k])),
-                                          size_t(sqlite3_column_bytes(sel, textCols[k])));
+                    texts[k].emplace_back(
+                        reinterpret_cast<const char *>(sqlite3_column_text(sel, textCols[k])),
+                        size_t(sqlite3_column_bytes(sel, textCols[k])));
                 for (int k = 0; k < 6; ++k)
                     numbers[k].push_back(sqlite3_column_double(sel, 5 + k));
                 stamps.push_back(sqlite3_column_int64(sel, 11));
@@ -383,8 +395,9 @@ int main(int argc, char **argv)
             DataSet t;
             t.setFileName(folder + "/Growing.cds");
             double open = 0, kept = 0, keptMost = 0;
-            std::printf("Reopening a growing table: %d rows, %d rounds of open, +%d rows, save, close\n", start,
-                        rounds, added);
+            std::printf(
+                "Reopening a growing table: %d rows, %d rounds of open, +%d rows, save, close\n",
+                start, rounds, added);
             for (int round = 1; round <= rounds; ++round) {
                 t.open();
                 if (round == 1)
@@ -396,10 +409,12 @@ int main(int argc, char **argv)
                 kept = residentMiB() - base;
                 keptMost = std::max(keptMost, kept);
                 if (round == 1 || round % 25 == 0)
-                    std::printf("  after round %3d: %6.1f MiB resident with no table open\n", round, kept);
+                    std::printf(
+                        "  after round %3d: %6.1f MiB resident with no table open\n", round, kept);
             }
-            std::printf("  most kept after a close %.1f MiB; the table open at first takes %.1f MiB; bound 2x that: %s\n",
-                        keptMost, open, keptMost <= 2 * open ? "held" : "EXCEEDED");
+            std::printf("  most kept after a close %.1f MiB; the table open at first takes %.1f "
+                        "MiB; bound 2x that: %s\n",
+                keptMost, open, keptMost <= 2 * open ? "held" : "EXCEEDED");
         });
     }
     return 0;

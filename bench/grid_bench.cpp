@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QTableView>
 #include <QTemporaryDir>
+
 #include <algorithm>
 #include <cstdio>
 

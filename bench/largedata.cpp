@@ -15,7 +15,7 @@ QList<BenchAccount> standardBenchFolder(int scale)
     const int count = 20 * scale;
     const int digits = count > 100 ? 3 : 2;
     for (int a = 0; a < count; ++a)
-        out.append({QStringLiteral("AC%1").arg(a, digits, 10, QLatin1Char('0')), 100, 50, 250});
+        out.append({ QStringLiteral("AC%1").arg(a, digits, 10, QLatin1Char('0')), 100, 50, 250 });
     return out;
 }
 
@@ -88,7 +88,8 @@ void writeBenchFolder(const QString &dataDir, const QList<BenchAccount> &account
                 purchases.setValue(FieldPos::PurExtension, 10.0 * priceOf(h, p));
                 purchases.setValue(FieldPos::PurTransDateDsp, QDateTime(day, QTime(0, 0)));
                 purchases.setValue(FieldPos::PurTransaction, QStringLiteral("Purchase"));
-                purchases.setValue(FieldPos::PurTransactionDate, day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("000"));
+                purchases.setValue(FieldPos::PurTransactionDate,
+                    day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("000"));
                 purchases.setValue(FieldPos::PurLastUpdated, stamp);
                 purchases.post();
             }
@@ -100,7 +101,8 @@ void writeBenchFolder(const QString &dataDir, const QList<BenchAccount> &account
     for (const BenchAccount &a : accounts)
         rounds = std::max(rounds, a.snapshotsPerHolding);
     for (int s = 0; s < rounds; ++s) {
-        const QString key = firstDay.addDays(s).toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("93000");
+        const QString key
+            = firstDay.addDays(s).toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("93000");
         for (const BenchAccount &a : accounts) {
             if (s >= a.snapshotsPerHolding)
                 continue;

@@ -13,9 +13,9 @@
 
 #include "bench/benchtable.h"
 #include "bench/largedata.h"
+#include "platform/http/httpclient.h"
 #include "tests/storefixture.h"
 #include "tests/support/httpsserver.h"
-#include "platform/http/httpclient.h"
 #include "window/appwindows.h"
 #include "window/dialoghook.h"
 #include "window/ledgerwind.h"
@@ -28,10 +28,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -43,9 +42,9 @@ struct BenchCase
     QList<BenchAccount> folder;
     QString account;
     int holdings;
-    QString beforePlain;    // measured before the speed work
+    QString beforePlain; // measured before the speed work
     QString beforeSnapshot;
-    int pageDelayMs = 0;    // how long the server takes over each page
+    int pageDelayMs = 0; // how long the server takes over each page
 };
 
 // Counts the paints a widget receives.
@@ -67,7 +66,7 @@ protected:
 // ms: what a figure costs whatever else the machine is busy with.
 double processCpuMs()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
@@ -135,7 +134,7 @@ bool runCase(const BenchCase &c, HttpsTestServer &server)
     for (int round = 0; round < Rounds; ++round)
         bare.measure([&] { fetchBare(*w->HTTP1, server.hostSetting(), c.holdings); });
     Figure plain;
-    for (bool history : {false, true}) {
+    for (bool history : { false, true }) {
         (history ? w->RDHIST2 : w->RDHIST1)->setChecked(true);
         Figure run;
         int paints = 0;
@@ -148,19 +147,23 @@ bool runCase(const BenchCase &c, HttpsTestServer &server)
             });
             paints = std::max(paints, counter.paints);
             if (int(server.requests().size()) != c.holdings)
-                std::printf("%d requests, expected %d\n", int(server.requests().size()), c.holdings);
+                std::printf(
+                    "%d requests, expected %d\n", int(server.requests().size()), c.holdings);
         }
         const QString painted = QStringLiteral("; %1 grid paints").arg(paints);
-        const QString pages =
-            c.pageDelayMs ? QStringLiteral(", pages %1 ms").arg(c.pageDelayMs) : QString();
+        const QString pages
+            = c.pageDelayMs ? QStringLiteral(", pages %1 ms").arg(c.pageDelayMs) : QString();
         if (history)
-            printRow(QStringLiteral("quote run with snapshots, %1 holdings, 500k history").arg(c.holdings) + pages,
-                     c.beforeSnapshot, QStringLiteral("<= 1.2x without"), run.wall,
-                     QStringLiteral("without snapshots ") + ratio(run, plain) + painted);
+            printRow(QStringLiteral("quote run with snapshots, %1 holdings, 500k history")
+                         .arg(c.holdings)
+                    + pages,
+                c.beforeSnapshot, QStringLiteral("<= 1.2x without"), run.wall,
+                QStringLiteral("without snapshots ") + ratio(run, plain) + painted);
         else
-            printRow(QStringLiteral("quote run without snapshots, %1 holdings").arg(c.holdings) + pages,
-                     c.beforePlain, QStringLiteral("<= 1.2x bare fetch"), run.wall,
-                     QStringLiteral("bare fetch ") + ratio(run, bare) + painted);
+            printRow(
+                QStringLiteral("quote run without snapshots, %1 holdings").arg(c.holdings) + pages,
+                c.beforePlain, QStringLiteral("<= 1.2x bare fetch"), run.wall,
+                QStringLiteral("bare fetch ") + ratio(run, bare) + painted);
         if (!history)
             plain = run;
     }
@@ -177,7 +180,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    ScopedDialogHandler quiet([](const DialogRequest &) { return DialogAnswer{}; });
+    ScopedDialogHandler quiet([](const DialogRequest &) { return DialogAnswer {}; });
 
     QString error;
     HttpsTestServer server;
@@ -186,20 +189,23 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QList<BenchCase> cases = {
-        {standardBenchFolder(), QStringLiteral("AC07"), 100, QStringLiteral("1.2 s"), QStringLiteral("12.4 s")},
+        { standardBenchFolder(), QStringLiteral("AC07"), 100, QStringLiteral("1.2 s"),
+            QStringLiteral("12.4 s") },
         // The same where each page takes 2 ms, as on a near server: what
         // the run adds once (its end steps, one paint of the window) then
         // weighs less than beside pages that come at loopback speed.
-        {standardBenchFolder(), QStringLiteral("AC07"), 100, QStringLiteral("-"), QStringLiteral("-"), 2},
-        {{{QStringLiteral("G2000"), 2000, 50, 250}}, QStringLiteral("G2000"), 2000, QStringLiteral("19.4 s"),
-         QStringLiteral("257 s")},
+        { standardBenchFolder(), QStringLiteral("AC07"), 100, QStringLiteral("-"),
+            QStringLiteral("-"), 2 },
+        { { { QStringLiteral("G2000"), 2000, 50, 250 } }, QStringLiteral("G2000"), 2000,
+            QStringLiteral("19.4 s"), QStringLiteral("257 s") },
     };
     printHeader();
     for (const BenchCase &c : cases) {
         for (int h = 0; h < MostHoldings; ++h) {
             HttpsTestServer::Route page;
-            page.body = "<html><td class=\"range-current\">$ USD: " + QByteArray::number(10 + h % 90) + ".25\"</td>"
-                + QByteArray(20000, ' ') + "</html>";
+            page.body
+                = "<html><td class=\"range-current\">$ USD: " + QByteArray::number(10 + h % 90)
+                + ".25\"</td>" + QByteArray(20000, ' ') + "</html>";
             page.delayMs = c.pageDelayMs;
             server.setRoute("/quote/stock/" + benchSymbol(h).toLower().toLatin1(), page);
         }

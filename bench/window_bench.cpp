@@ -34,15 +34,15 @@
 #include "window/valuechart.h"
 
 #include <QApplication>
-#include <QTableView>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -79,8 +79,8 @@ double quit()
 double rawRead(const QString &dataDir)
 {
     return timeMs([&] {
-        for (const QString &name : {Tables::AccountsFile, Tables::SummaryFile, Tables::PurchasesFile,
-                                    Tables::HistoryFile}) {
+        for (const QString &name : { Tables::AccountsFile, Tables::SummaryFile,
+                 Tables::PurchasesFile, Tables::HistoryFile }) {
             QFile f(dataDir + name);
             if (f.open(QIODevice::ReadOnly))
                 f.readAll();
@@ -101,7 +101,8 @@ double plainWholeWrite(const QString &dataDir)
         return 0;
     const QByteArray bytes = source.readAll();
     const double took = timeMs([&] {
-        const int fd = ::open(QFile::encodeName(fresh).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int fd
+            = ::open(QFile::encodeName(fresh).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         for (qsizetype done = 0; fd >= 0 && done < bytes.size();) {
             const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
             if (n <= 0)
@@ -146,12 +147,12 @@ void standardFolder(const QString &root)
     const double start = startWindow();
     TLedgerwind1 *w = Ledgerwind1;
     printRow(QStringLiteral("start-up to a shown, idle window"), QStringLiteral("527 ms"),
-             QStringLiteral("<= 350 ms"), start, QStringLiteral("raw read of the files ") + ms(peer));
+        QStringLiteral("<= 350 ms"), start, QStringLiteral("raw read of the files ") + ms(peer));
 
     const double graphs = showTab(2);
     const int lines = w->m_valueChart->count();
-    printRow(QStringLiteral("first Graphs visit, %1 history lines").arg(lines), QStringLiteral("2.7 s"),
-             QStringLiteral("<= 300 ms"), graphs);
+    printRow(QStringLiteral("first Graphs visit, %1 history lines").arg(lines),
+        QStringLiteral("2.7 s"), QStringLiteral("<= 300 ms"), graphs);
 
     w->GRPHACCNT = QStringLiteral("AC07");
     w->GRPHSYMBL = benchSymbol(3);
@@ -161,17 +162,18 @@ void standardFolder(const QString &root)
         settle();
     });
     printRow(QStringLiteral("Show All in Account (100 holdings)"), QStringLiteral("1.4 s"),
-             QStringLiteral("<= 50 ms"), all, QStringLiteral("of it the command ") + ms(command));
+        QStringLiteral("<= 50 ms"), all, QStringLiteral("of it the command ") + ms(command));
     const double current = timeMs([w, &command] {
         command = timeMs([w] { w->pmnuCurrentClick(); });
         settle();
     });
-    printRow(QStringLiteral("Show Current Stock"), QStringLiteral("1.4 s"), QStringLiteral("<= 50 ms"), current,
-             QStringLiteral("of it the command ") + ms(command));
+    printRow(QStringLiteral("Show Current Stock"), QStringLiteral("1.4 s"),
+        QStringLiteral("<= 50 ms"), current, QStringLiteral("of it the command ") + ms(command));
 
     showTab(0);
     const double options = showTab(4);
-    printRow(QStringLiteral("Options tab"), QStringLiteral("84-135 ms"), QStringLiteral("<= 50 ms"), options);
+    printRow(QStringLiteral("Options tab"), QStringLiteral("84-135 ms"), QStringLiteral("<= 50 ms"),
+        options);
 
     selectAccount(QStringLiteral("AC07"));
     showTab(0);
@@ -184,7 +186,7 @@ void standardFolder(const QString &root)
         settle();
     });
     printRow(QStringLiteral("Save on Quotes, snapshots on"), QStringLiteral("112-121 ms"),
-             QStringLiteral("<= 50 ms"), saveQuotes);
+        QStringLiteral("<= 50 ms"), saveQuotes);
 
     showTab(1);
     const double savePurchases = timeMs([w] {
@@ -193,39 +195,40 @@ void standardFolder(const QString &root)
         w->TSaveBtnClick();
         settle();
     });
-    printRow(QStringLiteral("Save on Purchases"), QStringLiteral("181 ms"), QStringLiteral("<= 50 ms"),
-             savePurchases);
+    printRow(QStringLiteral("Save on Purchases"), QStringLiteral("181 ms"),
+        QStringLiteral("<= 50 ms"), savePurchases);
 
     // The snapshot appended a block to History.cds: closing writes it whole.
     showTab(2);
     const double closing = quit();
     printRow(QStringLiteral("Quit after the Graphs tab and the Saves above"), QStringLiteral("-"),
-             QStringLiteral("-"), closing,
-             QStringLiteral("History.cds written whole by plain calls ") + ms(plainWholeWrite(data)));
+        QStringLiteral("-"), closing,
+        QStringLiteral("History.cds written whole by plain calls ") + ms(plainWholeWrite(data)));
 
     // The files as this program stores them (History.cds was written whole
     // on Quit, in its sort order).
     const double again = startWindow();
-    printRow(QStringLiteral("start-up again, files stored by this version"), QStringLiteral("527 ms"),
-             QStringLiteral("<= 350 ms"), again, QStringLiteral("raw read of the files ") + ms(rawRead(data)));
+    printRow(QStringLiteral("start-up again, files stored by this version"),
+        QStringLiteral("527 ms"), QStringLiteral("<= 350 ms"), again,
+        QStringLiteral("raw read of the files ") + ms(rawRead(data)));
     showTab(2);
     const double graphsQuit = quit();
     printRow(QStringLiteral("Quit after the first Graphs visit"), QStringLiteral("1.2-1.4 s"),
-             QStringLiteral("<= 100 ms"), graphsQuit);
+        QStringLiteral("<= 100 ms"), graphsQuit);
 }
 
 void accountSizesFolder(const QString &root)
 {
     const QString data = root + QStringLiteral("/DataFiles/");
-    writeBenchFolder(data, {{QStringLiteral("G0100"), 100, 5, 10},
-                            {QStringLiteral("G0500"), 500, 5, 10},
-                            {QStringLiteral("G1000"), 1000, 5, 10},
-                            {QStringLiteral("G2000"), 2000, 50, 250}});
+    writeBenchFolder(data,
+        { { QStringLiteral("G0100"), 100, 5, 10 }, { QStringLiteral("G0500"), 500, 5, 10 },
+            { QStringLiteral("G1000"), 1000, 5, 10 }, { QStringLiteral("G2000"), 2000, 50, 250 } });
     QDir::setCurrent(root);
     startWindow();
     TLedgerwind1 *w = Ledgerwind1;
-    const QStringList before{QStringLiteral("1.2 s"), QStringLiteral("33 s"), QStringLiteral("196 s")};
-    const int sizes[] = {100, 500, 1000};
+    const QStringList before { QStringLiteral("1.2 s"), QStringLiteral("33 s"),
+        QStringLiteral("196 s") };
+    const int sizes[] = { 100, 500, 1000 };
     double at100 = 0;
     for (int i = 0; i < 3; ++i) {
         const QString account = QStringLiteral("G%1").arg(sizes[i], 4, 10, QLatin1Char('0'));
@@ -235,8 +238,9 @@ void accountSizesFolder(const QString &root)
         if (i == 0)
             at100 = graphs;
         printRow(QStringLiteral("Graphs tab, one account of %1 holdings").arg(sizes[i]), before[i],
-                 i == 0 ? QStringLiteral("<= 50 ms") : QStringLiteral("<= %1 (linear)").arg(ms(at100 * sizes[i] / 100)),
-                 graphs);
+            i == 0 ? QStringLiteral("<= 50 ms")
+                   : QStringLiteral("<= %1 (linear)").arg(ms(at100 * sizes[i] / 100)),
+            graphs);
     }
 
     selectAccount(QStringLiteral("G2000"));
@@ -246,17 +250,17 @@ void accountSizesFolder(const QString &root)
         settle();
     });
     printRow(QStringLiteral("Ave Cost, 2,000 holdings / 100k purchases"), QStringLiteral("11.0 s"),
-             QStringLiteral("<= 1 s"), aveCost);
+        QStringLiteral("<= 1 s"), aveCost);
     // The pie and bars still hold the 1,000-holding account.
     printRow(QStringLiteral("Quit after the Graphs tab of 1,000 holdings"), QStringLiteral("-"),
-             QStringLiteral("<= 100 ms"), quit());
+        QStringLiteral("<= 100 ms"), quit());
 }
 
 // --- Ten times the portfolio: each start-up a process of its own -----------
 
 qint64 monotonicNs()
 {
-    timespec now{};
+    timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
@@ -267,11 +271,11 @@ qint64 monotonicNs()
 int startChild(int argc, char *argv[], const QString &root, qint64 spawnedNs)
 {
     QApplication app(argc, argv);
-    ScopedDialogHandler quiet([](const DialogRequest &) { return DialogAnswer{}; });
+    ScopedDialogHandler quiet([](const DialogRequest &) { return DialogAnswer {}; });
     QDir::setCurrent(root);
     const double start = startWindow();
     const double whole = double(monotonicNs() - spawnedNs) / 1e6;
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     long pages = 0, resident = 0;
     if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
@@ -279,7 +283,8 @@ int startChild(int argc, char *argv[], const QString &root, qint64 spawnedNs)
             resident = 0;
         std::fclose(statm);
     }
-    std::printf("%f %f %ld %ld\n", start, whole, usage.ru_maxrss, resident * sysconf(_SC_PAGESIZE) / 1024);
+    std::printf(
+        "%f %f %ld %ld\n", start, whole, usage.ru_maxrss, resident * sysconf(_SC_PAGESIZE) / 1024);
     std::fflush(stdout);
     quit();
     return 0;
@@ -301,11 +306,12 @@ ChildRun runChild(const QString &root)
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     const QByteArray other = qgetenv("WINDOW_BENCH_CHILD");
-    const QByteArray self = other.isEmpty() ? QFile::encodeName(QCoreApplication::applicationFilePath()) : other;
+    const QByteArray self
+        = other.isEmpty() ? QFile::encodeName(QCoreApplication::applicationFilePath()) : other;
     const QByteArray folder = QFile::encodeName(root);
     const QByteArray spawned = QByteArray::number(monotonicNs());
-    char *args[] = {const_cast<char *>(self.constData()), const_cast<char *>("--start-child"),
-                    const_cast<char *>(folder.constData()), const_cast<char *>(spawned.constData()), nullptr};
+    char *args[] = { const_cast<char *>(self.constData()), const_cast<char *>("--start-child"),
+        const_cast<char *>(folder.constData()), const_cast<char *>(spawned.constData()), nullptr };
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, self.constData(), &actions, nullptr, args, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -316,7 +322,7 @@ ChildRun runChild(const QString &root)
         text.append(buf, n);
     ::close(pipeFds[0]);
     int status = 0;
-    rusage usage{};
+    rusage usage {};
     if (!failed)
         ::wait4(pid, &status, 0, &usage);
     const QList<QByteArray> parts = text.trimmed().split(' ');
@@ -332,12 +338,16 @@ ChildRun runChild(const QString &root)
 QString spread(QList<double> values, bool asMiB = false)
 {
     std::sort(values.begin(), values.end());
-    const auto one = [asMiB](double v) { return asMiB ? QStringLiteral("%1 MB").arg(v * 1.048576, 0, 'f', 0) : ms(v); };
-    return values.isEmpty() ? QStringLiteral("-")
-                            : one(values.first()) + u'-' + one(values[values.size() / 2]) + u'-' + one(values.last());
+    const auto one = [asMiB](double v) {
+        return asMiB ? QStringLiteral("%1 MB").arg(v * 1.048576, 0, 'f', 0) : ms(v);
+    };
+    return values.isEmpty()
+        ? QStringLiteral("-")
+        : one(values.first()) + u'-' + one(values[values.size() / 2]) + u'-' + one(values.last());
 }
 
-const QStringList dataFiles{Tables::AccountsFile, Tables::SummaryFile, Tables::PurchasesFile, Tables::HistoryFile};
+const QStringList dataFiles { Tables::AccountsFile, Tables::SummaryFile, Tables::PurchasesFile,
+    Tables::HistoryFile };
 
 void copyFolder(const QString &from, const QString &to)
 {
@@ -351,11 +361,11 @@ void copyFolder(const QString &from, const QString &to)
 // files as this program writes them.
 void storeAsThisVersion(const QString &data)
 {
-    const QList<QPair<QString, QString>> tables{{Tables::AccountsFile, QStringLiteral("AccountNo")},
-                                                {Tables::SummaryFile, QStringLiteral("AccountNo;Symbol")},
-                                                {Tables::PurchasesFile,
-                                                 QStringLiteral("AccountNo;Symbol;TransactionDate")},
-                                                {Tables::HistoryFile, QStringLiteral("AccountNo;Symbol")}};
+    const QList<QPair<QString, QString>> tables { { Tables::AccountsFile,
+                                                      QStringLiteral("AccountNo") },
+        { Tables::SummaryFile, QStringLiteral("AccountNo;Symbol") },
+        { Tables::PurchasesFile, QStringLiteral("AccountNo;Symbol;TransactionDate") },
+        { Tables::HistoryFile, QStringLiteral("AccountNo;Symbol") } };
     for (const auto &[name, index] : tables) {
         DataSet table;
         table.setFileName(data + name);
@@ -379,15 +389,16 @@ void startUps(const QString &work, const QString &cache, int runs, int scale)
     const bool ten = scale == 10;
     std::printf("%s the portfolio: %d holdings in %d accounts, %dk purchases, %dk history rows; "
                 "%.0f MB of tables (folder ready in %.1f s)\n",
-                ten ? "ten times" : "goal size", 2000 * scale, 20 * scale, 100 * scale, 500 * scale,
-                double(bytes) / 1e6, double(made.elapsed()) / 1000);
+        ten ? "ten times" : "goal size", 2000 * scale, 20 * scale, 100 * scale, 500 * scale,
+        double(bytes) / 1e6, double(made.elapsed()) / 1000);
 
     const QString generated = work + QStringLiteral("/generated");
     const QString stored = work + QStringLiteral("/stored");
     copyFolder(pristine, stored + QStringLiteral("/DataFiles/"));
     storeAsThisVersion(stored + QStringLiteral("/DataFiles/"));
 
-    QList<double> genStart, genWhole, genPeak, genFloor, storedStart, storedWhole, storedPeak, storedFloor, idle;
+    QList<double> genStart, genWhole, genPeak, genFloor, storedStart, storedWhole, storedPeak,
+        storedFloor, idle;
     for (int i = 0; i < runs; ++i) {
         copyFolder(pristine, generated + QStringLiteral("/DataFiles/"));
         genFloor << rawRead(generated + QStringLiteral("/DataFiles/"));
@@ -403,28 +414,34 @@ void startUps(const QString &work, const QString &cache, int runs, int scale)
         idle << s.residentAtIdleMiB;
     }
     std::printf("%d runs each, min-median-max\n", runs);
-    const auto row = [](const QString &what, const QString &before, const QString &goal, const QString &now,
-                        const QString &peer) {
-        std::printf("%-58s %-18s %-22s %-24s %s\n", qPrintable(what), qPrintable(before), qPrintable(goal),
-                    qPrintable(now), qPrintable(peer));
+    const auto row = [](const QString &what, const QString &before, const QString &goal,
+                         const QString &now, const QString &peer) {
+        std::printf("%-58s %-18s %-22s %-24s %s\n", qPrintable(what), qPrintable(before),
+            qPrintable(goal), qPrintable(now), qPrintable(peer));
         std::fflush(stdout);
     };
     const QString tag = ten ? QStringLiteral("x10 ") : QStringLiteral("goal ");
-    row(tag + QStringLiteral("start-up, files stored by this version"), ten ? QStringLiteral("1.65-2.1 s") : QStringLiteral("135-139 ms"),
+    row(tag + QStringLiteral("start-up, files stored by this version"),
+        ten ? QStringLiteral("1.65-2.1 s") : QStringLiteral("135-139 ms"),
         ten ? QStringLiteral("<= 600 ms") : QStringLiteral("kept"), spread(storedStart),
-        QStringLiteral("process to idle window ") + spread(storedWhole) + QStringLiteral("; raw read ")
-            + spread(storedFloor));
-    row(tag + QStringLiteral("start-up, generator files (first start)"), ten ? QStringLiteral("2.7-4.5 s") : QStringLiteral("250-256 ms"),
+        QStringLiteral("process to idle window ") + spread(storedWhole)
+            + QStringLiteral("; raw read ") + spread(storedFloor));
+    row(tag + QStringLiteral("start-up, generator files (first start)"),
+        ten ? QStringLiteral("2.7-4.5 s") : QStringLiteral("250-256 ms"),
         ten ? QStringLiteral("<= 1.2 s") : QStringLiteral("kept"), spread(genStart),
         QStringLiteral("process to idle window ") + spread(genWhole) + QStringLiteral("; raw read ")
             + spread(genFloor));
     const double bound = 1.3 * double(bytes) / 1048576 + 100 / 1.048576;
-    row(tag + QStringLiteral("peak resident memory, stored files"), ten ? QStringLiteral("1.84-1.95 GB") : QStringLiteral("-"),
+    row(tag + QStringLiteral("peak resident memory, stored files"),
+        ten ? QStringLiteral("1.84-1.95 GB") : QStringLiteral("-"),
         QStringLiteral("<= %1 MB").arg(bound * 1.048576, 0, 'f', 0), spread(storedPeak, true),
-        QStringLiteral("tables %1 MB; resident at the idle window ").arg(double(bytes) / 1e6, 0, 'f', 0)
+        QStringLiteral("tables %1 MB; resident at the idle window ")
+                .arg(double(bytes) / 1e6, 0, 'f', 0)
             + spread(idle, true));
-    row(tag + QStringLiteral("peak resident memory, generator files"), ten ? QStringLiteral("1.84-1.95 GB") : QStringLiteral("-"),
-        QStringLiteral("<= %1 MB").arg(bound * 1.048576, 0, 'f', 0), spread(genPeak, true), QString());
+    row(tag + QStringLiteral("peak resident memory, generator files"),
+        ten ? QStringLiteral("1.84-1.95 GB") : QStringLiteral("-"),
+        QStringLiteral("<= %1 MB").arg(bound * 1.048576, 0, 'f', 0), spread(genPeak, true),
+        QString());
     QDir(generated).removeRecursively();
     QDir(stored).removeRecursively();
 }
@@ -439,22 +456,25 @@ void tenTimesClicks(const QString &work, const QString &cache)
     startWindow();
     TLedgerwind1 *w = Ledgerwind1;
     const auto row = [](const QString &what, double now, const QString &peer = {}) {
-        printRow(QStringLiteral("x10 ") + what, QStringLiteral("0.5-36 ms"), QStringLiteral("<= 50 ms"), now, peer);
+        printRow(QStringLiteral("x10 ") + what, QStringLiteral("0.5-36 ms"),
+            QStringLiteral("<= 50 ms"), now, peer);
     };
 
     const double graphs = showTab(2);
-    printRow(QStringLiteral("x10 first Graphs visit, %1 history lines").arg(w->m_valueChart->count()),
-             QStringLiteral("1,061 ms"), QStringLiteral("<= 100 ms"), graphs);
+    printRow(
+        QStringLiteral("x10 first Graphs visit, %1 history lines").arg(w->m_valueChart->count()),
+        QStringLiteral("1,061 ms"), QStringLiteral("<= 100 ms"), graphs);
     w->GRPHACCNT = QStringLiteral("AC107");
     w->GRPHSYMBL = benchSymbol(3);
     row(QStringLiteral("Show All in Account (100 holdings)"), timeMs([w] {
-            w->pmnuAllClick();
-            settle();
-        }));
+        w->pmnuAllClick();
+        settle();
+    }));
     row(QStringLiteral("Graphs tab again, same rows"), (showTab(0), showTab(2)));
 
     showTab(0);
-    row(QStringLiteral("tree: an account of 100 holdings"), timeMs([] { selectAccount(QStringLiteral("AC107")); }));
+    row(QStringLiteral("tree: an account of 100 holdings"),
+        timeMs([] { selectAccount(QStringLiteral("AC107")); }));
     row(QStringLiteral("Purchases tab"), showTab(1));
     row(QStringLiteral("History tab"), showTab(3));
     row(QStringLiteral("Options tab"), showTab(4));
@@ -465,23 +485,23 @@ void tenTimesClicks(const QString &work, const QString &cache)
     w->RDHIST1->setChecked(true);
     w->StringGrid1->setFocus();
     row(QStringLiteral("Save on Quotes, snapshots on"), timeMs([w] {
-            w->ClientDataSet1->edit();
-            w->ClientDataSet1->setValue(FieldPos::SumPrice, 42.5);
-            w->TSaveBtnClick();
-            settle();
-        }));
+        w->ClientDataSet1->edit();
+        w->ClientDataSet1->setValue(FieldPos::SumPrice, 42.5);
+        w->TSaveBtnClick();
+        settle();
+    }));
     row(QStringLiteral("Sort"), timeMs([w] {
-            w->TSortBtnClick();
-            settle();
-        }));
+        w->TSortBtnClick();
+        settle();
+    }));
     row(QStringLiteral("Total"), timeMs([w] {
-            w->TTotalBtnClick();
-            settle();
-        }));
+        w->TTotalBtnClick();
+        settle();
+    }));
     row(QStringLiteral("Ave Cost, an account of 100 holdings"), timeMs([w] {
-            w->TClcAveCstClick();
-            settle();
-        }));
+        w->TClcAveCstClick();
+        settle();
+    }));
     quit();
     QDir::setCurrent(QDir::tempPath());
 }
@@ -501,17 +521,19 @@ int main(int argc, char *argv[])
         QTemporaryDir work;
         printHeader();
         startUps(work.path(),
-                 argc > 3 ? QFile::decodeName(argv[3])
-                          : QDir::tempPath() + (ten ? QStringLiteral("/ledgerwind-x10") : QStringLiteral("/ledgerwind-x1")),
-                 argc > 2 ? std::max(1, std::atoi(argv[2])) : 3, ten ? 10 : 1);
+            argc > 3 ? QFile::decodeName(argv[3])
+                     : QDir::tempPath()
+                    + (ten ? QStringLiteral("/ledgerwind-x10") : QStringLiteral("/ledgerwind-x1")),
+            argc > 2 ? std::max(1, std::atoi(argv[2])) : 3, ten ? 10 : 1);
         return 0;
     }
-    ScopedDialogHandler quiet([](const DialogRequest &) { return DialogAnswer{}; });
+    ScopedDialogHandler quiet([](const DialogRequest &) { return DialogAnswer {}; });
     QTemporaryDir work;
     printHeader();
     if (mode == QLatin1String("--ten-times-clicks")) {
-        tenTimesClicks(work.path(), argc > 2 ? QFile::decodeName(argv[2])
-                                             : QDir::tempPath() + QStringLiteral("/ledgerwind-x10"));
+        tenTimesClicks(work.path(),
+            argc > 2 ? QFile::decodeName(argv[2])
+                     : QDir::tempPath() + QStringLiteral("/ledgerwind-x10"));
         return 0;
     }
     const bool skipSizes = argc > 1 && QString::fromLatin1(argv[1]) == QLatin1String("--no-sizes");

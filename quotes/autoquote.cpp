@@ -13,8 +13,8 @@ int AutoQuoteTiming::systemSecondsOfDay()
     return QDateTime::currentDateTimeUtc().time().msecsSinceStartOfDay() / 1000;
 }
 
-AutoQuoteTiming::Outcome AutoQuoteTiming::tick(int &time1, int &time2, int &accum, bool useTimer,
-                                               int interval, bool runInProgress) const
+AutoQuoteTiming::Outcome AutoQuoteTiming::tick(
+    int &time1, int &time2, int &accum, bool useTimer, int interval, bool runInProgress) const
 {
     if (!useTimer)
         return Outcome::Off;

@@ -16,10 +16,10 @@ public:
     static constexpr int kJustStarted = 1000; // TIME_ACCUM's mark: timing has just started
 
     enum class Outcome {
-        Off,         // automatic quotes are off; the counters are left as they are
-        Started,     // the timing (re)started at this tick
-        Waiting,     // the interval has not passed yet
-        RunDue,      // start a quote run now
+        Off, // automatic quotes are off; the counters are left as they are
+        Started, // the timing (re)started at this tick
+        Waiting, // the interval has not passed yet
+        RunDue, // start a quote run now
         SkippedBusy, // a run came due while one is still going: skipped, timing restarts
     };
 
@@ -30,8 +30,8 @@ public:
     static int systemSecondsOfDay();
 
     // One tick. The elapsed time wraps at midnight instead of going negative.
-    Outcome tick(int &time1, int &time2, int &accum, bool useTimer, int interval,
-                 bool runInProgress) const;
+    Outcome tick(
+        int &time1, int &time2, int &accum, bool useTimer, int interval, bool runInProgress) const;
 
 private:
     Clock m_clock;

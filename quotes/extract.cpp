@@ -8,9 +8,9 @@
 namespace Quotes {
 
 namespace {
-constexpr int kPriceSkip = 9;    // characters between the stock marker and the price window
-constexpr int kPriceWindow = 10; // characters in which the end marker must lie
-constexpr int kNameWindow = 100; // characters after "News - " that may hold the name
+    constexpr int kPriceSkip = 9; // characters between the stock marker and the price window
+    constexpr int kPriceWindow = 10; // characters in which the end marker must lie
+    constexpr int kNameWindow = 100; // characters after "News - " that may hold the name
 } // namespace
 
 void PageHolder::setLine0(const QString &page)
@@ -137,7 +137,8 @@ QString toQtNameFilter(const QString &pipeFilter)
         for (const QString &p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
             if (!p.trimmed().isEmpty())
                 patterns << p.trimmed();
-        filters << QStringLiteral("%1 (%2)").arg(parts[i].trimmed(), patterns.join(QLatin1Char(' ')));
+        filters << QStringLiteral("%1 (%2)").arg(
+            parts[i].trimmed(), patterns.join(QLatin1Char(' ')));
     }
     return filters.join(QStringLiteral(";;"));
 }

@@ -40,8 +40,8 @@ struct QuoteMarkers
 {
     QString stock1; // start of a stock price
     QString stock2; // end of a stock price
-    QString fund1;  // start of a fund price
-    QString fund2;  // end of a fund price; also cuts every price text
+    QString fund1; // start of a fund price
+    QString fund2; // end of a fund price; also cuts every price text
 };
 
 // The price text between the markers (see the quote run): after the stock
@@ -81,9 +81,9 @@ QString cutCell(const QString &text);
 // The audio file dialog's filter, pairs of description and patterns separated
 // by "|" ("MP3 | *.mp3;|WAV | *.wav"), in the form Qt's file dialog reads
 // ("MP3 (*.mp3);;WAV (*.wav)").
-inline const QString AudioFilter =
-    QStringLiteral("MP3 | *.mp3;|WMA | *.wma;|MID | *.wmv;|RMI | *.mpg;|WAV | *.wav;|"
-                   "All Audio Files | *.wma;*.mid;*.rmi;*.wav;*.mp3");
+inline const QString AudioFilter
+    = QStringLiteral("MP3 | *.mp3;|WMA | *.wma;|MID | *.wmv;|RMI | *.mpg;|WAV | *.wav;|"
+                     "All Audio Files | *.wma;*.mid;*.rmi;*.wav;*.mp3");
 QString toQtNameFilter(const QString &pipeFilter);
 
 } // namespace Quotes

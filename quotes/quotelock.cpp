@@ -22,12 +22,12 @@ QuoteLock::QuoteLock(TLedgerwind1 *window)
     w->AniIndicator1->setAnimating(true);
     w->LinkGridToDataSource1->setReadOnly(true);
     w->LinkGridToDataSource2->setReadOnly(true);
-    for (QPushButton *b : {w->TQuoteBtn, w->TNewBtn, w->TSaveBtn, w->TAddRowBtn, w->TDelBtn,
-                           w->TUpBtn, w->TDwnBtn, w->TPrintBtn, w->TMergeBtn, w->TRenameBtn,
-                           w->TMenuBtn, w->TTotalBtn, w->TClcAveCst})
+    for (QPushButton *b :
+        { w->TQuoteBtn, w->TNewBtn, w->TSaveBtn, w->TAddRowBtn, w->TDelBtn, w->TUpBtn, w->TDwnBtn,
+            w->TPrintBtn, w->TMergeBtn, w->TRenameBtn, w->TMenuBtn, w->TTotalBtn, w->TClcAveCst })
         disable(m_toolbar, b);
-    for (QObject *control :
-         std::initializer_list<QObject *>{w->TabControl1, w->TreeView1, w->TSortBtn, w->TSinglQtBtn})
+    for (QObject *control : std::initializer_list<QObject *> {
+             w->TabControl1, w->TreeView1, w->TSortBtn, w->TSinglQtBtn })
         disable(m_views, control);
     for (QAction *a : w->PopupMenu2->actions())
         disable(m_views, a);
@@ -41,10 +41,10 @@ QuoteLock::~QuoteLock()
 void QuoteLock::disable(QList<Held> &held, QObject *control)
 {
     if (auto *widget = qobject_cast<QWidget *>(control)) {
-        held.append({control, widget->isEnabled()});
+        held.append({ control, widget->isEnabled() });
         widget->setEnabled(false);
     } else if (auto *action = qobject_cast<QAction *>(control)) {
-        held.append({control, action->isEnabled()});
+        held.append({ control, action->isEnabled() });
         action->setEnabled(false);
     }
 }

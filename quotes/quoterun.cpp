@@ -1,8 +1,6 @@
 // The quote run over every holding of the current account, and the pieces of
 // one holding's quote that the single quote shares.
 
-#include "window/ledgerwind.h"
-
 #include "platform/datalink/gridlink.h"
 #include "platform/dataset/dataset.h"
 #include "platform/http/httpclient.h"
@@ -13,13 +11,14 @@
 #include "quotes/quoterunsteps.h"
 #include "store/tables.h"
 #include "store/viewsync.h"
+#include "window/ledgerwind.h"
 #include "window/widgets.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
-#include <QCheckBox>
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QTreeWidget>
@@ -31,8 +30,7 @@ using namespace FieldPos;
 namespace {
 
 // Runs one end step; a failing step must not keep the window locked.
-template <typename Step>
-void guarded(Step step)
+template <typename Step> void guarded(Step step)
 {
     try {
         step();
@@ -60,7 +58,7 @@ QString TLedgerwind1::RemoveCommas(const QString &text) const
 
 Quotes::QuoteMarkers TLedgerwind1::QuoteMarkerTexts() const
 {
-    return {SRCHSTCK1, SRCHSTCK2, SRCHMUTFD1, SRCHMUTFD2};
+    return { SRCHSTCK1, SRCHSTCK2, SRCHMUTFD1, SRCHMUTFD2 };
 }
 
 bool TLedgerwind1::FetchQuotePage(const QString &symbol)
@@ -123,8 +121,8 @@ void TLedgerwind1::ShowQuotedHolding(int viewRow)
     const QString difference = Quotes::cutCell(text(SumDifference));
     Label5->setText(text(SumSymbol) + " - " + text(SumName));
     Label10->setText(text(SumQuantity) + " x " + text(SumPrice) + " = " + text(SumExtension));
-    Label11->setText(text(SumExtension) + " - " + text(SumQuantity) + " x " + aveCost + " = "
-                     + difference);
+    Label11->setText(
+        text(SumExtension) + " - " + text(SumQuantity) + " x " + aveCost + " = " + difference);
 }
 
 void TLedgerwind1::PersistQuotedSummary()
@@ -179,7 +177,7 @@ void TLedgerwind1::TQuoteBtnClick()
     // the views it writes hold their grids and edits back, and at each pace
     // these and the status labels are brought up to date and the window is
     // painted whole. Its first paint shows the lock.
-    HeldControls held({ClientDataSet1, ClientDataSet3});
+    HeldControls held({ ClientDataSet1, ClientDataSet3 });
     int lastQuotedRow = -1;
     PacedRepaint pacing(this, [&] {
         held.refresh();

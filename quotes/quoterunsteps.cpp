@@ -12,15 +12,15 @@ namespace Quotes {
 
 namespace {
 
-// Decimals of the Quantity field's display format "#,###,###,###.####".
-constexpr int kQuantityDecimals = 4;
+    // Decimals of the Quantity field's display format "#,###,###,###.####".
+    constexpr int kQuantityDecimals = 4;
 
 } // namespace
 
 HoldingKey HoldingAt(const DataSet &summary, int viewRow)
 {
-    return {summary.valueAt(viewRow, SumID), summary.valueAt(viewRow, SumAccountNo).toString(),
-            summary.valueAt(viewRow, SumSymbol).toString(), viewRow};
+    return { summary.valueAt(viewRow, SumID), summary.valueAt(viewRow, SumAccountNo).toString(),
+        summary.valueAt(viewRow, SumSymbol).toString(), viewRow };
 }
 
 QList<HoldingKey> HoldingsInView(const DataSet &summary)
@@ -39,9 +39,10 @@ bool LocateHolding(DataSet &summary, const HoldingKey &holding)
     const int row = holding.viewRow;
     if (row >= 0 && row < summary.recordCount() && summary.valueAt(row, SumID) == holding.id)
         summary.setRecNo(row);
-    else if (!summary.locate(QStringLiteral("ID"), {holding.id}))
+    else if (!summary.locate(QStringLiteral("ID"), { holding.id }))
         return false;
-    return summary.text(SumAccountNo) == holding.account && summary.text(SumSymbol) == holding.symbol;
+    return summary.text(SumAccountNo) == holding.account
+        && summary.text(SumSymbol) == holding.symbol;
 }
 
 bool PostPrice(DataSet &summary, const HoldingKey &holding, double price)
@@ -67,7 +68,8 @@ bool PostPrice(DataSet &summary, const HoldingKey &holding, double price)
     return true;
 }
 
-void WalkHoldingsForAverageCost(DataSet &summary, DataSet &purchases, const std::function<void(bool due)> &visit)
+void WalkHoldingsForAverageCost(
+    DataSet &summary, DataSet &purchases, const std::function<void(bool due)> &visit)
 {
     while (!summary.eof()) {
         const QString accountNo = summary.text(SumAccountNo);
@@ -75,7 +77,8 @@ void WalkHoldingsForAverageCost(DataSet &summary, DataSet &purchases, const std:
         purchases.setFilter(Tables::holdingFilter(accountNo, symbol));
         purchases.first();
         const bool noTransactions = purchases.recordCount() == 0;
-        const double firstQuantity = noTransactions ? 1.0 : purchases.value(QStringLiteral("Quantity")).toDouble();
+        const double firstQuantity
+            = noTransactions ? 1.0 : purchases.value(QStringLiteral("Quantity")).toDouble();
         visit(summary.value(QStringLiteral("Quantity")).toDouble() != 0.0 && firstQuantity != 0.0);
         summary.next();
     }

@@ -39,6 +39,7 @@ bool PostPrice(DataSet &summary, const HoldingKey &holding, double price);
 // average cost is due: its quantity and its first transaction's quantity
 // are not zero (a holding without transactions counts as due; the average
 // cost then finds nothing to do).
-void WalkHoldingsForAverageCost(DataSet &summary, DataSet &purchases, const std::function<void(bool due)> &visit);
+void WalkHoldingsForAverageCost(
+    DataSet &summary, DataSet &purchases, const std::function<void(bool due)> &visit);
 
 } // namespace Quotes

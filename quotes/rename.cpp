@@ -33,8 +33,8 @@ TReName1::TReName1(QWidget *parent)
     RDName1 = new QRadioButton(QStringLiteral(" Replace only Blank Stock Names"), GroupBox1);
     RDName1->setObjectName(QStringLiteral("RDName1"));
     RDName1->setChecked(true);
-    RDName2 = new QRadioButton(QStringLiteral(" Replace All Stock and Fund Names for Account"),
-                               GroupBox1);
+    RDName2 = new QRadioButton(
+        QStringLiteral(" Replace All Stock and Fund Names for Account"), GroupBox1);
     RDName2->setObjectName(QStringLiteral("RDName2"));
     auto *choices = new QVBoxLayout(GroupBox1);
     choices->addWidget(RDName1);
@@ -73,7 +73,7 @@ void TReName1::FormShow()
     setStyleSheet(Ledgerwind1->styleSheet());
 }
 
-void TReName1::FormClose() {}
+void TReName1::FormClose() { }
 
 void TReName1::showEvent(QShowEvent *event)
 {
@@ -129,7 +129,8 @@ void TReName1::GetStockNames()
             for (const TLedgerwind1::HoldingKey &holding : w->HoldingsInView()) {
                 try {
                     if (w->LocateHolding(holding)
-                        && !(RDName1->isChecked() && !summary->text(FieldPos::SumName).trimmed().isEmpty()))
+                        && !(RDName1->isChecked()
+                            && !summary->text(FieldPos::SumName).trimmed().isEmpty()))
                         fetchName(holding);
                 } catch (const std::exception &) {
                     if (summary->state() != DataSet::State::Browse)

@@ -1,9 +1,8 @@
 // The quote of the one holding selected in the Quotes grid.
 
-#include "window/ledgerwind.h"
-
 #include "platform/dataset/dataset.h"
 #include "quotes/quotelock.h"
+#include "window/ledgerwind.h"
 
 #include <QCoreApplication>
 #include <QItemSelectionModel>
@@ -17,8 +16,9 @@ void TLedgerwind1::TSinglQtBtnClick()
     // belongs to that run.
     if (QuoteWorkBusy() || !StorePendingEntries())
         return;
-    const QModelIndex selected =
-        StringGrid1->selectionModel() ? StringGrid1->selectionModel()->currentIndex() : QModelIndex();
+    const QModelIndex selected = StringGrid1->selectionModel()
+        ? StringGrid1->selectionModel()->currentIndex()
+        : QModelIndex();
     if (!selected.isValid() || selected.row() < 0)
         return;
 

@@ -1,9 +1,8 @@
 // The one-second timer (clock and automatic quotes) and the choice of the
 // audio file played after a quote run.
 
-#include "window/ledgerwind.h"
-
 #include "window/dialoghook.h"
+#include "window/ledgerwind.h"
 #include "window/widgets.h"
 
 #include <QAudioOutput>
@@ -26,14 +25,14 @@ void TLedgerwind1::Timer1Timer()
     const QLocale locale;
     const QDateTime now = QDateTime::currentDateTime();
     Label1->setText(locale.toString(now.date(), QLocale::ShortFormat) + ' '
-                    + locale.toString(now.time(), QLocale::LongFormat));
+        + locale.toString(now.time(), QLocale::LongFormat));
 
     // A run that comes due while a quote or names run is still going is
     // skipped rather than started inside it; the timing starts over. So is
     // one that comes due while the user has a holding or transaction pending:
     // the run would reload the views under it.
-    const auto outcome = m_autoQuoteTiming.tick(TIME1, TIME2, TIME_ACCUM, USE_TIMER_FLG,
-                                                TIMER_INTERVAL, QuoteWorkBusy() || EntryPending());
+    const auto outcome = m_autoQuoteTiming.tick(
+        TIME1, TIME2, TIME_ACCUM, USE_TIMER_FLG, TIMER_INTERVAL, QuoteWorkBusy() || EntryPending());
     if (outcome == AutoQuoteTiming::Outcome::RunDue)
         TQuoteBtnClick();
 }
@@ -45,12 +44,12 @@ void TLedgerwind1::CreateAudioPlayer()
     MediaPlayer1->setAudioOutput(new QAudioOutput(MediaPlayer1));
     // A file the platform cannot play is said, without interrupting.
     connect(MediaPlayer1, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error, const QString &reason) {
-                StatusBar1->showMessage(
-                    tr("The audio file %1 cannot be played: %2")
-                        .arg(QFileInfo(MediaPlayer1->source().toLocalFile()).fileName(), reason),
-                    kAudioNoticeShownMs);
-            });
+        [this](QMediaPlayer::Error, const QString &reason) {
+            StatusBar1->showMessage(
+                tr("The audio file %1 cannot be played: %2")
+                    .arg(QFileInfo(MediaPlayer1->source().toLocalFile()).fileName(), reason),
+                kAudioNoticeShownMs);
+        });
 }
 
 void TLedgerwind1::PlayAudioFile()
@@ -58,7 +57,8 @@ void TLedgerwind1::PlayAudioFile()
     const QString path = Edit4->text();
     MediaPlayer1->setSource(QUrl());
     if (!QFileInfo(path).isFile()) {
-        StatusBar1->showMessage(tr("The audio file %1 was not found.").arg(path), kAudioNoticeShownMs);
+        StatusBar1->showMessage(
+            tr("The audio file %1 was not found.").arg(path), kAudioNoticeShownMs);
         return;
     }
     MediaPlayer1->setSource(QUrl::fromLocalFile(path));
@@ -67,7 +67,7 @@ void TLedgerwind1::PlayAudioFile()
 
 void TLedgerwind1::Edit4DblClick()
 {
-    DialogRequest request{DialogRequest::OpenFile};
+    DialogRequest request { DialogRequest::OpenFile };
     request.filter = Quotes::toQtNameFilter(Quotes::AudioFilter);
     request.fileName = Edit4->text();
     const DialogAnswer answer = askUser(request);

@@ -1,9 +1,8 @@
 // The history report: the dated snapshots of each holding of the all-accounts
 // summary view.
+#include "platform/dataset/dataset.h"
 #include "reports/prntprmt.h"
 #include "reports/reporttext.h"
-
-#include "platform/dataset/dataset.h"
 #include "store/tables.h"
 #include "window/ledgerwind.h"
 
@@ -11,11 +10,15 @@ using namespace FieldPos;
 
 namespace {
 constexpr ReportColumn Columns[] = {
-    {"Symbol", 0.2_in, 0.2_in},        {"Investment Name", 0.95_in, 0.95_in},
-    {"Quantity", 2.4_in, 2.4_in},      {"Price", 3.2_in, 3.2_in},
-    {"Amount", 4.0_in, 4.0_in},        {"Ave. Cost.", 4.8_in, 4.8_in},
-    {"Difference", 5.5_in, 5.6_in},    {"Percent", 6.2_in, 6.2_in},
-    {"Last Updated", 7.0_in, 6.9_in},
+    { "Symbol", 0.2_in, 0.2_in },
+    { "Investment Name", 0.95_in, 0.95_in },
+    { "Quantity", 2.4_in, 2.4_in },
+    { "Price", 3.2_in, 3.2_in },
+    { "Amount", 4.0_in, 4.0_in },
+    { "Ave. Cost.", 4.8_in, 4.8_in },
+    { "Difference", 5.5_in, 5.6_in },
+    { "Percent", 6.2_in, 6.2_in },
+    { "Last Updated", 7.0_in, 6.9_in },
 };
 } // namespace
 
@@ -24,8 +27,9 @@ void TPrntPrmt1::PrintHistoryHeader()
     const DataSet &view = *Ledgerwind1->ClientDataSet3;
     // A page that begins with a holding without history has no current
     // history row: the holding's own summary row gives the account.
-    const QString account = view.recordCount() > 0 ? view.text(HisFrstAccountNo)
-                                                   : Ledgerwind1->ClientDataSet6->text(SumFrstAccountNo);
+    const QString account = view.recordCount() > 0
+        ? view.text(HisFrstAccountNo)
+        : Ledgerwind1->ClientDataSet6->text(SumFrstAccountNo);
     printHeader(account, Columns, 79);
 }
 
@@ -41,7 +45,8 @@ void TPrntPrmt1::PrintHistoryReport()
     summary.first();
     while (!summary.eof()) {
         try {
-            history.setFilter(Tables::holdingFilter(summary.text(SumAccountNo), summary.text(SumSymbol)));
+            history.setFilter(
+                Tables::holdingFilter(summary.text(SumAccountNo), summary.text(SumSymbol)));
         } catch (const std::exception &) {
             // The report goes on with the view as it stands.
         }
@@ -56,14 +61,14 @@ void TPrntPrmt1::PrintHistoryReport()
             while (!history.eof()) {
                 const Fixed4 y = detailLine(header);
                 printColumns(Columns, y,
-                             {history.text(HisSymbol), ReportText::cut(history.text(HisName), 27),
-                              ReportText::number(history, HisQuantity),
-                              ReportText::number(history, HisPrice),
-                              ReportText::number(history, HisExtension),
-                              ReportText::number(history, HisAveCost),
-                              ReportText::number(history, HisDifference),
-                              ReportText::number(history, HisPercentDiff),
-                              ReportText::dateTime(history.value(HisLastUpdated))});
+                    { history.text(HisSymbol), ReportText::cut(history.text(HisName), 27),
+                        ReportText::number(history, HisQuantity),
+                        ReportText::number(history, HisPrice),
+                        ReportText::number(history, HisExtension),
+                        ReportText::number(history, HisAveCost),
+                        ReportText::number(history, HisDifference),
+                        ReportText::number(history, HisPercentDiff),
+                        ReportText::dateTime(history.value(HisLastUpdated)) });
                 history.next();
             }
         }

@@ -50,15 +50,15 @@ public:
     static constexpr Fixed4 AssumedWidth = 8.3_in;
     static constexpr Fixed4 AssumedHeight = 10.8_in;
     static constexpr Fixed4 LineStep = 0.22_in;
-    static constexpr Fixed4 FirstLine = 1.0_in;     // where detail lines continue after a header
-    static constexpr Fixed4 BottomMargin = 1.5_in;  // a line below PageY - 1.5 starts a new page
-    static constexpr Fixed4 ColumnGap = 0.05_in;    // blank kept before the next column
+    static constexpr Fixed4 FirstLine = 1.0_in; // where detail lines continue after a header
+    static constexpr Fixed4 BottomMargin = 1.5_in; // a line below PageY - 1.5 starts a new page
+    static constexpr Fixed4 ColumnGap = 0.05_in; // blank kept before the next column
 
     // What has to happen before the next detail line.
     enum class PageStart {
-        None,  // the line still fits on this page
+        None, // the line still fits on this page
         First, // no page started yet: header without a page break
-        Next   // page break, then header
+        Next // page break, then header
     };
 
     Fixed4 PageX = AssumedWidth;

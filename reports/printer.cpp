@@ -24,15 +24,21 @@ QFont reportFont(QFont font)
 {
     const QString condensed = QStringLiteral("DejaVu Sans Condensed");
     if (QFontDatabase::hasFamily(condensed))
-        font.setFamilies({condensed});
+        font.setFamilies({ condensed });
     return font;
 }
 
 } // namespace
 
-PrintError::PrintError(const QString &message) : std::runtime_error(message.toStdString()) {}
+PrintError::PrintError(const QString &message)
+    : std::runtime_error(message.toStdString())
+{
+}
 
-NoPrinterError::NoPrinterError() : PrintError(QStringLiteral("No printer is installed.")) {}
+NoPrinterError::NoPrinterError()
+    : PrintError(QStringLiteral("No printer is installed."))
+{
+}
 
 // The printer is made once the members it reads are.
 ReportPrinter::ReportPrinter()

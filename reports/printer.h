@@ -81,7 +81,10 @@ private:
 class DocumentGuard
 {
 public:
-    explicit DocumentGuard(ReportPrinter &printer) : m_printer(printer) {}
+    explicit DocumentGuard(ReportPrinter &printer)
+        : m_printer(printer)
+    {
+    }
     ~DocumentGuard();
     DocumentGuard(const DocumentGuard &) = delete;
     DocumentGuard &operator=(const DocumentGuard &) = delete;

@@ -46,7 +46,7 @@ Fixed4 columnEnd(std::span<const ReportColumn> columns, size_t i)
 QSize reach(const QWidget *widget, int right, int bottom)
 {
     const QRect children = widget->childrenRect();
-    return {children.right() + 1 + right, children.bottom() + 1 + bottom};
+    return { children.right() + 1 + right, children.bottom() + 1 + bottom };
 }
 
 } // namespace
@@ -62,11 +62,14 @@ TPrntPrmt1::TPrntPrmt1(QWidget *parent)
     GroupBox1 = new QGroupBox(QStringLiteral(" Select Report to Print "), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(14, 18, 295, 109);
-    RDPRINT1 = radio(QStringLiteral("RDPRINT1"), QStringLiteral("Print Stock/Fund Summary Report"), GroupBox1);
+    RDPRINT1 = radio(
+        QStringLiteral("RDPRINT1"), QStringLiteral("Print Stock/Fund Summary Report"), GroupBox1);
     RDPRINT1->setGeometry(16, 22, 250, 19);
-    RDPRINT2 = radio(QStringLiteral("RDPRINT2"), QStringLiteral("Print Purchases and Sales Report"), GroupBox1);
+    RDPRINT2 = radio(
+        QStringLiteral("RDPRINT2"), QStringLiteral("Print Purchases and Sales Report"), GroupBox1);
     RDPRINT2->setGeometry(16, 50, 250, 19);
-    RDPRINT3 = radio(QStringLiteral("RDPRINT3"), QStringLiteral("Print Stock/Fund History Report"), GroupBox1);
+    RDPRINT3 = radio(
+        QStringLiteral("RDPRINT3"), QStringLiteral("Print Stock/Fund History Report"), GroupBox1);
     RDPRINT3->setGeometry(16, 80, 250, 19);
     RDPRINT1->setChecked(true); // the three share their parent, so exactly one is checked
 
@@ -110,11 +113,12 @@ void TPrntPrmt1::fitToContent()
 {
     // The controls keep their places and grow to what their texts need in the
     // font at hand; the group box and the window grow around them.
-    for (QWidget *control : std::initializer_list<QWidget *>{RDPRINT1, RDPRINT2, RDPRINT3, OKBtn,
-                                                             CloseBtn, HelpBtn, GroupBox1})
+    for (QWidget *control : std::initializer_list<QWidget *> {
+             RDPRINT1, RDPRINT2, RDPRINT3, OKBtn, CloseBtn, HelpBtn, GroupBox1 })
         control->resize(control->size().expandedTo(control->sizeHint()));
     const QMargins frame = GroupBox1->contentsMargins();
-    GroupBox1->resize(GroupBox1->size().expandedTo(reach(GroupBox1, frame.right(), frame.bottom())));
+    GroupBox1->resize(
+        GroupBox1->size().expandedTo(reach(GroupBox1, frame.right(), frame.bottom())));
     setFixedSize(QSize(320, 218).expandedTo(reach(this, DialogMargin, DialogMargin)));
 }
 
@@ -169,8 +173,8 @@ void TPrntPrmt1::reportFailed(const std::exception &error)
     request.kind = DialogRequest::Message;
     request.title = windowTitle();
     request.text = dynamic_cast<const NoPrinterError *>(&error)
-                       ? reason
-                       : QStringLiteral("The report could not be printed to the end.\n%1").arg(reason);
+        ? reason
+        : QStringLiteral("The report could not be printed to the end.\n%1").arg(reason);
     askUser(request);
 }
 
@@ -212,8 +216,8 @@ void TPrntPrmt1::printAt(Fixed4 x, Fixed4 y, const QString &text, Fixed4 end)
     PrintText(Frame.xDots(x), Frame.yDots(y), text, Frame.roomDots(x, end));
 }
 
-void TPrntPrmt1::printColumns(std::span<const ReportColumn> columns, Fixed4 y,
-                              std::initializer_list<QString> texts)
+void TPrntPrmt1::printColumns(
+    std::span<const ReportColumn> columns, Fixed4 y, std::initializer_list<QString> texts)
 {
     Q_ASSERT(texts.size() == columns.size());
     auto text = texts.begin();
@@ -221,8 +225,8 @@ void TPrntPrmt1::printColumns(std::span<const ReportColumn> columns, Fixed4 y,
         printAt(columns[i].valueX, y, *text, columnEnd(columns, i));
 }
 
-void TPrntPrmt1::printHeader(const QString &account, std::span<const ReportColumn> columns,
-                             int dashes)
+void TPrntPrmt1::printHeader(
+    const QString &account, std::span<const ReportColumn> columns, int dashes)
 {
     const QDateTime now = QDateTime::currentDateTime();
     Printer.setFontSize(9);
@@ -243,7 +247,7 @@ void TPrntPrmt1::printHeader(const QString &account, std::span<const ReportColum
     Printer.setFontSize(12);
     for (size_t i = 0; i < columns.size(); ++i) {
         printAt(columns[i].titleX, 0.75_in, QString::fromLatin1(columns[i].title),
-                columnEnd(columns, i));
+            columnEnd(columns, i));
     }
     printAt(0.2_in, 0.9_in, ReportText::dashes(dashes) + ReportText::dashes(dashes));
 

@@ -47,11 +47,11 @@ public:
     QPushButton *HelpBtn = nullptr;
 
     // --- state
-    int PAGENO = 1;          // number the next page header prints
-    PageFrame Frame;         // PageX, PageY, WkXRes, WkYRes and the running line position
-    Fixed4 PRINT_Y;          // where detail lines continue after a page header
-    double WkTxtWidth = 0;   // width in dots of the title as the last header measured it
-    ReportPrinter Printer;   // the printing service; tests point it at a PDF file
+    int PAGENO = 1; // number the next page header prints
+    PageFrame Frame; // PageX, PageY, WkXRes, WkYRes and the running line position
+    Fixed4 PRINT_Y; // where detail lines continue after a page header
+    double WkTxtWidth = 0; // width in dots of the title as the last header measured it
+    ReportPrinter Printer; // the printing service; tests point it at a PDF file
 
     // --- handlers
     void FormCreate();
@@ -88,8 +88,8 @@ private:
     // A text at (x, y) that ends before a column starting at end.
     void printAt(Fixed4 x, Fixed4 y, const QString &text, Fixed4 end = PageFrame::AssumedWidth);
     // One text per column at the columns' value positions.
-    void printColumns(std::span<const ReportColumn> columns, Fixed4 y,
-                      std::initializer_list<QString> texts);
+    void printColumns(
+        std::span<const ReportColumn> columns, Fixed4 y, std::initializer_list<QString> texts);
     void printHeader(const QString &account, std::span<const ReportColumn> columns, int dashes);
     void reportFailed(const std::exception &error);
 };

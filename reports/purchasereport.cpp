@@ -1,10 +1,9 @@
 // The purchase report: the transactions of each holding of the all-accounts
 // summary view, with the holding's amount subtotal and average cost.
+#include "platform/dataset/dataset.h"
 #include "reports/numberformat.h"
 #include "reports/prntprmt.h"
 #include "reports/reporttext.h"
-
-#include "platform/dataset/dataset.h"
 #include "store/tables.h"
 #include "window/ledgerwind.h"
 
@@ -12,10 +11,13 @@ using namespace FieldPos;
 
 namespace {
 constexpr ReportColumn Columns[] = {
-    {"Symbol", 0.2_in, 0.2_in},          {"Investment Name", 0.95_in, 0.95_in},
-    {"Quantity", 2.4_in, 2.4_in},        {"Price", 3.4_in, 3.4_in},
-    {"Amount", 4.3_in, 4.4_in},          {"Transaction", 5.2_in, 5.2_in},
-    {"Transaction Date", 6.3_in, 6.3_in},
+    { "Symbol", 0.2_in, 0.2_in },
+    { "Investment Name", 0.95_in, 0.95_in },
+    { "Quantity", 2.4_in, 2.4_in },
+    { "Price", 3.4_in, 3.4_in },
+    { "Amount", 4.3_in, 4.4_in },
+    { "Transaction", 5.2_in, 5.2_in },
+    { "Transaction Date", 6.3_in, 6.3_in },
 };
 } // namespace
 
@@ -24,8 +26,9 @@ void TPrntPrmt1::PrintPurchaseHeader()
     const DataSet &view = *Ledgerwind1->ClientDataSet2;
     // A page that begins with a holding without transactions has no current
     // transaction: the holding's own summary row gives the account.
-    const QString account = view.recordCount() > 0 ? view.text(PurFrstAccountNo)
-                                                   : Ledgerwind1->ClientDataSet6->text(SumFrstAccountNo);
+    const QString account = view.recordCount() > 0
+        ? view.text(PurFrstAccountNo)
+        : Ledgerwind1->ClientDataSet6->text(SumFrstAccountNo);
     printHeader(account, Columns, 74);
 }
 
@@ -41,7 +44,8 @@ void TPrntPrmt1::PrintPurchaseReport()
     summary.first();
     while (!summary.eof()) {
         try {
-            purchases.setFilter(Tables::holdingFilter(summary.text(SumAccountNo), summary.text(SumSymbol)));
+            purchases.setFilter(
+                Tables::holdingFilter(summary.text(SumAccountNo), summary.text(SumSymbol)));
         } catch (const std::exception &) {
             // The report goes on with the view as it stands.
         }
@@ -58,11 +62,11 @@ void TPrntPrmt1::PrintPurchaseReport()
             while (!purchases.eof()) {
                 const Fixed4 y = detailLine(header);
                 printColumns(Columns, y,
-                             {purchases.text(PurSymbol), ReportText::cut(purchases.text(PurName), 24),
-                              ReportText::number(purchases, PurQuantity),
-                              ReportText::number(purchases, PurPrice),
-                              ReportText::number(purchases, PurExtension), purchases.text(PurTransaction),
-                              ReportText::dateTime(purchases.value(PurTransDateDsp))});
+                    { purchases.text(PurSymbol), ReportText::cut(purchases.text(PurName), 24),
+                        ReportText::number(purchases, PurQuantity),
+                        ReportText::number(purchases, PurPrice),
+                        ReportText::number(purchases, PurExtension), purchases.text(PurTransaction),
+                        ReportText::dateTime(purchases.value(PurTransDateDsp)) });
                 subtotal += ReportText::amount(purchases, PurExtension);
                 purchases.next();
             }

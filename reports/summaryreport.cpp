@@ -1,10 +1,9 @@
 // The summary report: one line per holding of the all-accounts summary view,
 // then the amount and difference totals.
+#include "platform/dataset/dataset.h"
 #include "reports/numberformat.h"
 #include "reports/prntprmt.h"
 #include "reports/reporttext.h"
-
-#include "platform/dataset/dataset.h"
 #include "store/tables.h"
 #include "window/ledgerwind.h"
 
@@ -12,10 +11,14 @@ using namespace FieldPos;
 
 namespace {
 constexpr ReportColumn Columns[] = {
-    {"Symbol", 0.2_in, 0.25_in},      {"Investment Name", 0.95_in, 0.95_in},
-    {"Quantity", 2.4_in, 2.45_in},    {"Price", 3.4_in, 3.44_in},
-    {"Amount", 4.3_in, 4.43_in},      {"Ave. Cost Amt.", 5.2_in, 5.42_in},
-    {"Difference", 6.3_in, 6.41_in},  {"Percent", 7.4_in, 7.40_in},
+    { "Symbol", 0.2_in, 0.25_in },
+    { "Investment Name", 0.95_in, 0.95_in },
+    { "Quantity", 2.4_in, 2.45_in },
+    { "Price", 3.4_in, 3.44_in },
+    { "Amount", 4.3_in, 4.43_in },
+    { "Ave. Cost Amt.", 5.2_in, 5.42_in },
+    { "Difference", 6.3_in, 6.41_in },
+    { "Percent", 7.4_in, 7.40_in },
 };
 } // namespace
 
@@ -38,10 +41,11 @@ void TPrntPrmt1::PrintSummaryReport()
     while (!view.eof()) {
         const Fixed4 y = detailLine([this] { PrintSummaryHeader(); });
         printColumns(Columns, y,
-                     {view.text(SumSymbol), ReportText::cut(view.text(SumName), 26),
-                      ReportText::number(view, SumQuantity), ReportText::number(view, SumPrice),
-                      ReportText::number(view, SumExtension), ReportText::number(view, SumAveCost),
-                      ReportText::number(view, SumDifference), ReportText::number(view, SumPercentDiff)});
+            { view.text(SumSymbol), ReportText::cut(view.text(SumName), 26),
+                ReportText::number(view, SumQuantity), ReportText::number(view, SumPrice),
+                ReportText::number(view, SumExtension), ReportText::number(view, SumAveCost),
+                ReportText::number(view, SumDifference),
+                ReportText::number(view, SumPercentDiff) });
         totalAmount += ReportText::amount(view, SumExtension);
         totalDifference += ReportText::amount(view, SumDifference);
         view.next();

@@ -26,8 +26,7 @@ namespace {
 QString accountNodeText(const DataSet *accounts)
 {
     return AccountTree::accountNodeText(accounts->text(AccAccountNo),
-                                        accounts->text(AccAccountName),
-                                        accounts->text(AccAccountDesc));
+        accounts->text(AccAccountName), accounts->text(AccAccountDesc));
 }
 
 // Date and time of a save as the account row keeps it: short date, a blank,
@@ -72,7 +71,8 @@ void TLedgerwind1::GetAccounts()
 
 void TLedgerwind1::FillStartAccountList()
 {
-    const QString chosen = CMBSTRTACCNT->currentIndex() >= 0 ? CMBSTRTACCNT->currentText() : QString();
+    const QString chosen
+        = CMBSTRTACCNT->currentIndex() >= 0 ? CMBSTRTACCNT->currentText() : QString();
     CMBSTRTACCNT->clear();
     for (int row = 0; row < ClientDataSet4->recordCount(); ++row)
         CMBSTRTACCNT->addItem(ClientDataSet4->valueAt(row, AccAccountName).toString());
@@ -86,7 +86,7 @@ void TLedgerwind1::FillStartAccountList()
 bool TLedgerwind1::LocateAccount(const QString &number)
 {
     DataSet &accounts = *ClientDataSet4;
-    if (accounts.locate(QStringLiteral("AccountNo"), {number}))
+    if (accounts.locate(QStringLiteral("AccountNo"), { number }))
         return true;
     const QString shown = number.trimmed();
     for (int row = 0; row < accounts.recordCount(); ++row) {
@@ -101,12 +101,14 @@ bool TLedgerwind1::LocateAccount(const QString &number)
 bool TLedgerwind1::RenumberAccount(const QString &from, const QString &to)
 {
     OpenDataFile4();
-    const bool taken = ClientDataSet4->locate(QStringLiteral("AccountNo"), {to});
+    const bool taken = ClientDataSet4->locate(QStringLiteral("AccountNo"), { to });
     ClientDataSet4->close();
     if (to.isEmpty() || taken) {
-        MESSAGEWIN_MSG = (to.isEmpty() ? QStringLiteral("An Account Number cannot be empty")
-                                       : QStringLiteral("The Account Number \"%1\" is already used by "
-                                                        "another Account").arg(to))
+        MESSAGEWIN_MSG
+            = (to.isEmpty() ? QStringLiteral("An Account Number cannot be empty")
+                            : QStringLiteral("The Account Number \"%1\" is already used by "
+                                             "another Account")
+                                  .arg(to))
             + QStringLiteral(": the Account keeps its number \"%1\".").arg(from);
         MessageWin1->ShowModal();
         return false;
@@ -118,11 +120,11 @@ bool TLedgerwind1::RenumberAccount(const QString &from, const QString &to)
     // and the tree show the files again, also when one could not be written.
     QString failure;
     try {
-        for (DataSet *view : {ClientDataSet1, ClientDataSet2, ClientDataSet3})
+        for (DataSet *view : { ClientDataSet1, ClientDataSet2, ClientDataSet3 })
             if (view->isActive() && view->isModified())
                 view->saveToFile();
-        for (const QString &file : {Tables::AccountsFile, Tables::SummaryFile,
-                                    Tables::PurchasesFile, Tables::HistoryFile}) {
+        for (const QString &file : { Tables::AccountsFile, Tables::SummaryFile,
+                 Tables::PurchasesFile, Tables::HistoryFile }) {
             const QString path = ROOTPATH + FILE_DELIM + file;
             if (QFile::exists(path))
                 AccountNumbers::renumberFile(path, from, to);
@@ -131,7 +133,7 @@ bool TLedgerwind1::RenumberAccount(const QString &from, const QString &to)
         failure = error.message();
     }
     // A view whose file is not written yet (a first run) holds no rows.
-    for (DataSet *view : {ClientDataSet1, ClientDataSet6, ClientDataSet2, ClientDataSet3})
+    for (DataSet *view : { ClientDataSet1, ClientDataSet6, ClientDataSet2, ClientDataSet3 })
         if (view->isActive() && QFile::exists(view->fileName()))
             ViewSync::reload(*view);
 
@@ -200,7 +202,7 @@ void TLedgerwind1::CreateNewAccount()
     try {
         // A new account starts from empty fields, not the last account's.
         m_panelAccount.clear();
-        for (QLineEdit *field : {Edit1, Edit2, Edit3})
+        for (QLineEdit *field : { Edit1, Edit2, Edit3 })
             field->clear();
         Panel1->show();
         Panel1->raise();
@@ -227,7 +229,7 @@ void TLedgerwind1::PSaveBtnClick()
     m_panelAccount = number;
     OpenDataFile4();
     ClientDataSet4->setIndexFieldNames(QStringLiteral("AccountNo"));
-    if (ClientDataSet4->locate(QStringLiteral("AccountNo"), {number}))
+    if (ClientDataSet4->locate(QStringLiteral("AccountNo"), { number }))
         ClientDataSet4->edit();
     else
         ClientDataSet4->append();
@@ -274,7 +276,8 @@ void TLedgerwind1::pmnuDeleteClick()
         MessageWin1->ShowModal();
         return;
     }
-    MESSAGEWIN_MSG = QStringLiteral("Do You want to Delete: ") + CURRENT_ACCOUNT + QStringLiteral(" ? ");
+    MESSAGEWIN_MSG
+        = QStringLiteral("Do You want to Delete: ") + CURRENT_ACCOUNT + QStringLiteral(" ? ");
     MessageWin1->ShowModal();
     if (CANCEL_FLG)
         return;
@@ -313,8 +316,8 @@ void TLedgerwind1::pmnuDeleteClick()
 
 void TLedgerwind1::pmnuDeleteAll1Click()
 {
-    const QString first =
-        ClientDataSet1->recordCount() > 0 ? ClientDataSet1->text(SumFrstAccountNo) : QString();
+    const QString first
+        = ClientDataSet1->recordCount() > 0 ? ClientDataSet1->text(SumFrstAccountNo) : QString();
     MESSAGEWIN_MSG = QStringLiteral("Do You want to Delete All Stocks from: ") + first
         + QStringLiteral(" in the Account ?");
     MessageWin1->ShowModal();

@@ -61,7 +61,8 @@ void TLedgerwind1::CalcAveCost()
     if (all.recordCount() == 0)
         return;
 
-    WriteAverageCost(all, {ClientDataSet1->value(SumAccountNo), ClientDataSet1->value(SumSymbol)}, *result);
+    WriteAverageCost(
+        all, { ClientDataSet1->value(SumAccountNo), ClientDataSet1->value(SumSymbol) }, *result);
 
     if (SKIP_FLG)
         return; // the batch writes and reloads once at its end
@@ -73,7 +74,7 @@ void TLedgerwind1::CalcAveCost()
 
 void TLedgerwind1::TClcAveCstClick()
 {
-    const QList<QWidget *> busy{this, StringGrid1, TClcAveCst};
+    const QList<QWidget *> busy { this, StringGrid1, TClcAveCst };
     for (QWidget *w : busy)
         w->setCursor(Qt::WaitCursor);
     // An error ends the batch early; batch mode and the cursors end with it.
@@ -90,15 +91,17 @@ void TLedgerwind1::TClcAveCstClick()
             for (QWidget *w : widgets)
                 w->unsetCursor();
         }
-    } restore{this, busy};
+    } restore { this, busy };
 
     DataSet &summary = *ClientDataSet1;
     summary.setFilter(Tables::accountFilter(CURRENT_ACCOUNT));
     for (summary.first(); !summary.eof(); summary.next()) {
-        ClientDataSet2->setFilter(Tables::holdingFilter(summary.text(SumAccountNo), summary.text(SumSymbol)));
+        ClientDataSet2->setFilter(
+            Tables::holdingFilter(summary.text(SumAccountNo), summary.text(SumSymbol)));
         SKIP_FLG = true;
         ClientDataSet2->first();
-        const double firstQuantity = ClientDataSet2->eof() ? 0 : ClientDataSet2->value(PurQuantity).toDouble();
+        const double firstQuantity
+            = ClientDataSet2->eof() ? 0 : ClientDataSet2->value(PurQuantity).toDouble();
         if (summary.value(SumQuantity).toDouble() != 0 && firstQuantity != 0)
             CalcAveCost();
     }
@@ -114,15 +117,15 @@ void TLedgerwind1::CalcTotals(const QString &accountNo)
     DataSet &summary = *ClientDataSet1;
     OpenDataFile4();
     DataSet &accounts = *ClientDataSet4;
-    CloseOnExit closeAccounts{&accounts};
-    const bool found = accounts.locate(QStringLiteral("AccountNo"), {accountNo});
+    CloseOnExit closeAccounts { &accounts };
+    const bool found = accounts.locate(QStringLiteral("AccountNo"), { accountNo });
     if (found)
         accounts.edit();
 
     QList<HoldingAmount> holdings;
     for (summary.first(); !summary.eof(); summary.next())
-        holdings.append({summary.value(SumQuantity).toDouble(), summary.value(SumExtension).toDouble(),
-                         summary.value(SumAveCost).toDouble()});
+        holdings.append({ summary.value(SumQuantity).toDouble(),
+            summary.value(SumExtension).toDouble(), summary.value(SumAveCost).toDouble() });
     summary.last();
     const AccountSums sums = SumHoldings(holdings);
 
@@ -152,7 +155,7 @@ void TLedgerwind1::TTotalBtnClick()
     double net = 0;
     OpenDataFile4();
     DataSet &accounts = *ClientDataSet4;
-    CloseOnExit closeAccounts{&accounts};
+    CloseOnExit closeAccounts { &accounts };
     for (accounts.first(); !accounts.eof(); accounts.next()) {
         total += accounts.value(AccTotal).toDouble();
         net += accounts.value(AccNetAmt).toDouble();

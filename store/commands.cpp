@@ -66,8 +66,8 @@ QString rowTitle(const DataSet &table, int symbolField, int nameField)
 
 void reportUnnamedRow()
 {
-    askUser({DialogRequest::Message, kProgramTitle,
-             QStringLiteral("The selected row has no Symbol or no Name, so it cannot be deleted.")});
+    askUser({ DialogRequest::Message, kProgramTitle,
+        QStringLiteral("The selected row has no Symbol or no Name, so it cannot be deleted.") });
 }
 
 } // namespace
@@ -79,7 +79,8 @@ static bool confirm(TLedgerwind1 *window, const QString &text)
     if (MessageWin1) {
         MessageWin1->ShowModal();
     } else {
-        window->CANCEL_FLG = !askUser({DialogRequest::Confirmation, kProgramTitle, text}).accepted;
+        window->CANCEL_FLG
+            = !askUser({ DialogRequest::Confirmation, kProgramTitle, text }).accepted;
     }
     return !window->CANCEL_FLG;
 }
@@ -97,8 +98,11 @@ bool TLedgerwind1::TransactionEntryPasses()
 {
     const DataSet &purchases = *ClientDataSet2;
     const bool sale = purchases.text(PurTransaction) == QLatin1String("Sell");
-    if (sale && purchases.value(PurQuantity).toDouble() > ClientDataSet1->value(SumQuantity).toDouble()) {
-        confirm(this, QStringLiteral("The Sell Quantity cannot be Greater than Total Quantities Purchase."));
+    if (sale
+        && purchases.value(PurQuantity).toDouble()
+            > ClientDataSet1->value(SumQuantity).toDouble()) {
+        confirm(this,
+            QStringLiteral("The Sell Quantity cannot be Greater than Total Quantities Purchase."));
         return false;
     }
     if (sale && purchases.text(PurTransactionDate) < WKFRSTTRANDATE) {
@@ -118,7 +122,7 @@ void TLedgerwind1::TSaveBtnClick()
             if (!HoldingEntryPasses())
                 return; // the row stays pending
             summary.setValue(SumName, summary.value(SumSymbol));
-            const QVariantList holding{summary.value(SumAccountNo), summary.value(SumSymbol)};
+            const QVariantList holding { summary.value(SumAccountNo), summary.value(SumSymbol) };
             summary.post();
             summary.saveToFile();
             summary.reopen();
@@ -136,7 +140,8 @@ void TLedgerwind1::TSaveBtnClick()
         if (!TransactionEntryPasses())
             return;
         if (isEditing(purchases)) {
-            const QVariantList holding{purchases.value(PurAccountNo), purchases.value(PurSymbol)};
+            const QVariantList holding { purchases.value(PurAccountNo),
+                purchases.value(PurSymbol) };
             if (!SaveTransaction())
                 return; // no snapshot of figures that were not stored
             // The reload of the summary left both views on their first holding:
@@ -169,7 +174,9 @@ void TLedgerwind1::TDelBtnClick()
             reportUnnamedRow();
             return;
         }
-        if (confirm(this, QStringLiteral("Do You want to Delete: ") + title + QStringLiteral(" from the Stock List ?"))) {
+        if (confirm(this,
+                QStringLiteral("Do You want to Delete: ") + title
+                    + QStringLiteral(" from the Stock List ?"))) {
             deleteCurrent(summary);
             ShowCurrentHoldings();
         }
@@ -180,22 +187,26 @@ void TLedgerwind1::TDelBtnClick()
             reportUnnamedRow();
             return;
         }
-        if (confirm(this, QStringLiteral("Do You want to Delete: ") + title
-                              + QStringLiteral(" from the Stock Purchase List ?"))) {
+        if (confirm(this,
+                QStringLiteral("Do You want to Delete: ") + title
+                    + QStringLiteral(" from the Stock Purchase List ?"))) {
             deleteCurrent(purchases);
             CalcAveCost();
             ShowCurrentHoldings();
         }
     } else if (tab == TabItem4) {
         DataSet &history = *ClientDataSet3;
-        const QString title = history.isActive() ? rowTitle(history, HisSymbol, HisName) : QString();
-        const bool all = askUser({DialogRequest::WarningYesNo, kProgramTitle,
-                                  QStringLiteral("Do You want to Delete All History from the Stock History List ?")})
+        const QString title
+            = history.isActive() ? rowTitle(history, HisSymbol, HisName) : QString();
+        const bool all = askUser(
+            { DialogRequest::WarningYesNo, kProgramTitle,
+                QStringLiteral("Do You want to Delete All History from the Stock History List ?") })
                              .accepted;
         if (!all) {
             if (!title.isEmpty()
-                && confirm(this, QStringLiteral("Do You want to Delete: ") + title
-                                     + QStringLiteral(" from the Stock History List ?"))
+                && confirm(this,
+                    QStringLiteral("Do You want to Delete: ") + title
+                        + QStringLiteral(" from the Stock History List ?"))
                 && (history.recordCount() > 0 || isEditing(history)))
                 deleteCurrent(history);
             return;
@@ -205,8 +216,8 @@ void TLedgerwind1::TDelBtnClick()
         if (!QFile::exists(path))
             return;
         QFile::remove(path);
-        if (askUser({DialogRequest::Message, kProgramTitle,
-                     QStringLiteral("Program closing due to lack of demand.")})
+        if (askUser({ DialogRequest::Message, kProgramTitle,
+                        QStringLiteral("Program closing due to lack of demand.") })
                 .accepted)
             close();
     }
@@ -251,7 +262,8 @@ void TLedgerwind1::PostHistorySnapshot()
 {
     DataSet &history = *ClientDataSet3;
     history.append();
-    static_assert(int(HisFrstAccountNo) == int(SumFrstAccountNo) && int(HisPercentDiff) == int(SumPercentDiff));
+    static_assert(int(HisFrstAccountNo) == int(SumFrstAccountNo)
+        && int(HisPercentDiff) == int(SumPercentDiff));
     for (int field = SumFrstAccountNo; field <= SumPercentDiff; ++field)
         history.setValue(field, ClientDataSet1->value(field));
     history.setValue(HisLastUpdated, StoreNow());
@@ -321,11 +333,12 @@ bool TLedgerwind1::SaveTransaction()
     if (failure.isEmpty())
         return true;
     if (!added) {
-        askUser({DialogRequest::Message, kProgramTitle,
-                 QStringLiteral("The change to the transaction was saved, but the new quantity and average cost of "
-                                "%1 could not be stored:\n\n%2\n\nSummary.cds is behind Purchases.cds for %1: "
-                                "press Ave Cost once the problem is fixed.")
-                     .arg(symbol, failure)});
+        askUser({ DialogRequest::Message, kProgramTitle,
+            QStringLiteral(
+                "The change to the transaction was saved, but the new quantity and average cost of "
+                "%1 could not be stored:\n\n%2\n\nSummary.cds is behind Purchases.cds for %1: "
+                "press Ave Cost once the problem is fixed.")
+                .arg(symbol, failure) });
         return false;
     }
     // Neither table is written: the transaction goes back to the entry panel,
@@ -334,19 +347,20 @@ bool TLedgerwind1::SaveTransaction()
     int newest = 0;
     for (int row = 0; row < purchases.recordCount(); ++row)
         newest = std::max(newest, purchases.valueAt(row, PurID).toInt());
-    if (purchases.locate(QStringLiteral("ID"), {newest}))
+    if (purchases.locate(QStringLiteral("ID"), { newest }))
         purchases.deleteRecord();
     purchases.append();
     for (int field = PurFrstAccountNo; field < typed.size(); ++field)
         purchases.setValue(field, typed[field]);
     Panel5->show();
     Panel5->Tag = 1;
-    askUser({DialogRequest::Message, kProgramTitle,
-             QStringLiteral("The transaction could not be saved: the new quantity and average cost of %1 could not "
-                            "be stored.\n\n%2\n\nNothing was stored: Purchases.cds and Summary.cds keep their "
-                            "earlier contents. The transaction waits in the entry panel; save it again once the "
-                            "problem is fixed.")
-                 .arg(symbol, failure)});
+    askUser({ DialogRequest::Message, kProgramTitle,
+        QStringLiteral(
+            "The transaction could not be saved: the new quantity and average cost of %1 could not "
+            "be stored.\n\n%2\n\nNothing was stored: Purchases.cds and Summary.cds keep their "
+            "earlier contents. The transaction waits in the entry panel; save it again once the "
+            "problem is fixed.")
+            .arg(symbol, failure) });
     return false;
 }
 

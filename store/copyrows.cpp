@@ -13,7 +13,8 @@ namespace {
 // Summary, purchase and history rows alike: the positions used below are the
 // same in all three tables.
 static_assert(int(PurSymbol) == int(SumSymbol) && int(HisSymbol) == int(SumSymbol));
-static_assert(int(PurLastUpdated) == int(SumLastUpdated) && int(HisLastUpdated) == int(SumLastUpdated));
+static_assert(
+    int(PurLastUpdated) == int(SumLastUpdated) && int(HisLastUpdated) == int(SumLastUpdated));
 
 void appendCopy(DataSet &from, DataSet &to, const AccountNumbers &target)
 {
@@ -32,8 +33,8 @@ std::optional<AccountNumbers> FindAccountNumbers(DataSet &accounts, const QStrin
 {
     accounts.open();
     std::optional<AccountNumbers> numbers;
-    if (accounts.locate(QStringLiteral("AccountNo"), {accountNo}))
-        numbers = AccountNumbers{accounts.text(AccFrstAccountNo), accounts.text(AccAccountNo)};
+    if (accounts.locate(QStringLiteral("AccountNo"), { accountNo }))
+        numbers = AccountNumbers { accounts.text(AccFrstAccountNo), accounts.text(AccAccountNo) };
     accounts.close();
     return numbers;
 }

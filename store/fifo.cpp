@@ -17,7 +17,7 @@ AverageCost FifoAverageCost(const QList<CostTransaction> &rows)
     purchases.reserve(rows.size());
     for (const CostTransaction &row : rows) {
         if (row.type == QLatin1String("Purchase"))
-            purchases.push_back({row.quantity, row.price});
+            purchases.push_back({ row.quantity, row.price });
         else if (row.type == QLatin1String("Sell"))
             sales.push_back(row.quantity);
     }

@@ -9,15 +9,15 @@
 // number of rows.
 struct CostTransaction
 {
-    QString type;        // "Purchase", "Sell", "Split"
+    QString type; // "Purchase", "Sell", "Split"
     double quantity = 0; // negative for a sale
     double price = 0;
 };
 
 struct AverageCost
 {
-    double held = 0;    // purchases plus (negative) sales
-    double cost = 0;    // what the shares still held were bought for
+    double held = 0; // purchases plus (negative) sales
+    double cost = 0; // what the shares still held were bought for
     double average = 0; // cost / held, or 0 when either is 0
 };
 
@@ -33,9 +33,9 @@ struct HoldingAmount
 
 struct AccountSums
 {
-    double total = 0;      // sum of Extension
+    double total = 0; // sum of Extension
     double difference = 0; // sum of Extension - Quantity * AveCost
-    double percent = 0;    // difference as a percentage of the total; 0 when the total is 0
+    double percent = 0; // difference as a percentage of the total; 0 when the total is 0
 };
 
 AccountSums SumHoldings(const QList<HoldingAmount> &holdings);

@@ -20,8 +20,9 @@ std::optional<AverageCost> HoldingAverageCost(DataSet &purchases, const DataSet 
     for (int i = 0; i < count; ++i)
         if (purchases.valueAt(i, PurAccountNo).toString() == accountNo
             && purchases.valueAt(i, PurSymbol).toString() == symbol)
-            rows.append({purchases.valueAt(i, PurTransaction).toString(), purchases.valueAt(i, PurQuantity).toDouble(),
-                         purchases.valueAt(i, PurPrice).toDouble()});
+            rows.append({ purchases.valueAt(i, PurTransaction).toString(),
+                purchases.valueAt(i, PurQuantity).toDouble(),
+                purchases.valueAt(i, PurPrice).toDouble() });
     if (rows.isEmpty())
         return std::nullopt;
     return FifoAverageCost(rows);

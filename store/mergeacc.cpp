@@ -55,8 +55,9 @@ void fitOpenListToEntries(QComboBox *list)
     int widest = 0;
     for (int i = 0; i < list->count(); ++i)
         widest = std::max(widest, metrics.horizontalAdvance(list->itemText(i)));
-    const int itemMargins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1)
-                            + metrics.averageCharWidth();
+    const int itemMargins
+        = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1)
+        + metrics.averageCharWidth();
     const int frame = 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width();
     view->setMinimumWidth(widest + itemMargins + frame);
 }
@@ -71,10 +72,12 @@ TMergeAcc1::TMergeAcc1(QWidget *parent)
     setFixedSize(453, 236);
 
     Label4 = centredLabel(this, "Label4",
-                          QStringLiteral("Select Account on left to copy into Account selected on the right."),
-                          QRect(20, 10, 403, 27));
-    Label1 = centredLabel(this, "Label1", QStringLiteral("Copy Account From"), QRect(40, 40, 151, 15));
-    Label2 = centredLabel(this, "Label2", QStringLiteral("Copy Account To"), QRect(256, 40, 147, 15));
+        QStringLiteral("Select Account on left to copy into Account selected on the right."),
+        QRect(20, 10, 403, 27));
+    Label1
+        = centredLabel(this, "Label1", QStringLiteral("Copy Account From"), QRect(40, 40, 151, 15));
+    Label2
+        = centredLabel(this, "Label2", QStringLiteral("Copy Account To"), QRect(256, 40, 147, 15));
     CMBFRACC = new QComboBox(this);
     CMBFRACC->setObjectName(QStringLiteral("CMBFRACC"));
     CMBFRACC->setGeometry(40, 58, 150, 22);
@@ -135,11 +138,11 @@ void TMergeAcc1::FormShow()
     try {
         LoadComboBoxes();
     } catch (const DataSetError &e) {
-        askUser({DialogRequest::Message, windowTitle(), e.message()});
+        askUser({ DialogRequest::Message, windowTitle(), e.message() });
     }
 }
 
-void TMergeAcc1::FormClose() {}
+void TMergeAcc1::FormClose() { }
 
 void TMergeAcc1::LoadComboBoxes()
 {
@@ -150,7 +153,8 @@ void TMergeAcc1::LoadComboBoxes()
     DataSet *accounts = Ledgerwind1->ClientDataSet4;
     Ledgerwind1->OpenDataFile4();
     for (accounts->first(); !accounts->eof(); accounts->next()) {
-        const QString item = accounts->text(AccAccountNo) + QStringLiteral(" - ") + accounts->text(AccAccountName);
+        const QString item
+            = accounts->text(AccAccountNo) + QStringLiteral(" - ") + accounts->text(AccAccountName);
         CMBFRACC->addItem(item);
         CMBTOACC->addItem(item);
     }
@@ -159,7 +163,7 @@ void TMergeAcc1::LoadComboBoxes()
     CMBFRACC->setCurrentIndex(-1);
     CMBTOACC->setCurrentIndex(-1);
     Label3->hide();
-    for (QComboBox *list : {CMBFRACC, CMBTOACC})
+    for (QComboBox *list : { CMBFRACC, CMBTOACC })
         fitOpenListToEntries(list);
     CMBFRACC->blockSignals(false);
     CMBTOACC->blockSignals(false);
@@ -173,7 +177,8 @@ void TMergeAcc1::CMBFRACCClick()
 
 QString TMergeAcc1::copyText(const QString &sourceItem, const QString &targetItem)
 {
-    return QStringLiteral("You are Copying Account: ") + sourceItem + QStringLiteral(" into Account: ") + targetItem;
+    return QStringLiteral("You are Copying Account: ") + sourceItem
+        + QStringLiteral(" into Account: ") + targetItem;
 }
 
 void TMergeAcc1::CMBTOACCChange()
@@ -197,7 +202,8 @@ void TMergeAcc1::OKBtnClick()
     if (CMBFRACC->count() == 0 || CMBFRACC->currentIndex() < 0 || CMBTOACC->currentIndex() < 0)
         return;
     // The copy text is the only confirmation: no copy the user has not read.
-    if (Label3->isHidden() || Label3->text() != copyText(CMBFRACC->currentText(), CMBTOACC->currentText()))
+    if (Label3->isHidden()
+        || Label3->text() != copyText(CMBFRACC->currentText(), CMBTOACC->currentText()))
         return;
     const QString source = accountNumberOfItem(CMBFRACC->currentText());
     const QString target = accountNumberOfItem(CMBTOACC->currentText());
@@ -213,7 +219,7 @@ void TMergeAcc1::OKBtnClick()
             w->OpenDataFile3();
         }
     } catch (const DataSetError &e) {
-        askUser({DialogRequest::Message, windowTitle(), e.message()});
+        askUser({ DialogRequest::Message, windowTitle(), e.message() });
     }
 }
 

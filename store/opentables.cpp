@@ -4,9 +4,8 @@
 #include "store/folderlock.h"
 #include "store/tables.h"
 #include "store/viewsync.h"
-#include "window/ledgerwind.h"
-
 #include "window/dialoghook.h"
+#include "window/ledgerwind.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -44,8 +43,9 @@ QString TLedgerwind1::PrepareDataFolder()
 {
     const QString folderName = QDir::toNativeSeparators(ROOTPATH);
     const auto cannotCreate = [&folderName](const QString &reason) {
-        return QStringLiteral("Windledger cannot start: the data folder %1 could not be created.\n\n%2\n\n"
-                              "The program will now close.")
+        return QStringLiteral(
+            "Windledger cannot start: the data folder %1 could not be created.\n\n%2\n\n"
+            "The program will now close.")
             .arg(folderName, reason);
     };
     if (::mkdir(QFile::encodeName(ROOTPATH).constData(), 0777) != 0 && errno != EEXIST)
@@ -56,17 +56,20 @@ QString TLedgerwind1::PrepareDataFolder()
     auto lock = std::make_unique<DataFolderLock>(ROOTPATH);
     if (!lock->acquire(DataFolderLock::startWait)) {
         if (lock->heldByAnother())
-            return QStringLiteral("Windledger cannot start: the data folder %1 is in use by another running copy "
-                                  "of Windledger (%2).\n\nUse that copy, or quit it and start again. "
-                                  "This copy will now close; it has changed no file.")
+            return QStringLiteral(
+                "Windledger cannot start: the data folder %1 is in use by another running copy "
+                "of Windledger (%2).\n\nUse that copy, or quit it and start again. "
+                "This copy will now close; it has changed no file.")
                 .arg(folderName, lock->holder());
-        return QStringLiteral("Windledger cannot start: the data folder %1 could not be locked for this copy "
-                              "(%2: %3).\n\nThe program will now close.")
+        return QStringLiteral(
+            "Windledger cannot start: the data folder %1 could not be locked for this copy "
+            "(%2: %3).\n\nThe program will now close.")
             .arg(folderName, DataFolderLock::fileName, lock->problem());
     }
     m_folderLock = std::move(lock);
     const QDir folder(ROOTPATH);
-    for (const QString &name : Tables::leftoverTemporaries(folder.entryList(QDir::Files | QDir::Hidden)))
+    for (const QString &name :
+        Tables::leftoverTemporaries(folder.entryList(QDir::Files | QDir::Hidden)))
         QFile::remove(folder.filePath(name));
     return {};
 }
@@ -76,8 +79,8 @@ void TLedgerwind1::CloseTablesAtExit()
     QStringList failures;
     QStringList unwritten; // files a write failed on: no other table writes them now
     // Last component first, as they were made.
-    for (DataSet *table : {ClientDataSet10, ClientDataSet7, ClientDataSet6, ClientDataSet5, ClientDataSet4,
-                           ClientDataSet3, ClientDataSet2, ClientDataSet1}) {
+    for (DataSet *table : { ClientDataSet10, ClientDataSet7, ClientDataSet6, ClientDataSet5,
+             ClientDataSet4, ClientDataSet3, ClientDataSet2, ClientDataSet1 }) {
         if (!table)
             continue;
         if (unwritten.contains(table->fileName())) {
@@ -95,10 +98,10 @@ void TLedgerwind1::CloseTablesAtExit()
         }
     }
     if (!failures.isEmpty())
-        askUser({DialogRequest::Message, kProgramTitle,
-                 QStringLiteral("Windledger could not save your latest changes before closing:\n\n%1\n\n"
-                                "The files named keep their earlier contents.")
-                     .arg(failures.join(QLatin1Char('\n')))});
+        askUser({ DialogRequest::Message, kProgramTitle,
+            QStringLiteral("Windledger could not save your latest changes before closing:\n\n%1\n\n"
+                           "The files named keep their earlier contents.")
+                .arg(failures.join(QLatin1Char('\n'))) });
 }
 
 void TLedgerwind1::OpenDataFile()
@@ -130,22 +133,22 @@ void TLedgerwind1::OpenDataFile()
 
 void TLedgerwind1::OpenDataFile2()
 {
-    openOrCreate(ClientDataSet2, ROOTPATH + FILE_DELIM + Tables::PurchasesFile,
-                 Tables::purchaseFields());
+    openOrCreate(
+        ClientDataSet2, ROOTPATH + FILE_DELIM + Tables::PurchasesFile, Tables::purchaseFields());
     ClientDataSet2->setIndexFieldNames(QStringLiteral("AccountNo;Symbol;TransactionDate"));
 }
 
 void TLedgerwind1::OpenDataFile3()
 {
-    openOrCreate(ClientDataSet3, ROOTPATH + FILE_DELIM + Tables::HistoryFile,
-                 Tables::historyFields());
+    openOrCreate(
+        ClientDataSet3, ROOTPATH + FILE_DELIM + Tables::HistoryFile, Tables::historyFields());
     ClientDataSet3->setIndexFieldNames(Tables::HoldingIndex);
 }
 
 void TLedgerwind1::OpenDataFile4()
 {
-    openOrCreate(ClientDataSet4, ROOTPATH + FILE_DELIM + Tables::AccountsFile,
-                 Tables::accountFields());
+    openOrCreate(
+        ClientDataSet4, ROOTPATH + FILE_DELIM + Tables::AccountsFile, Tables::accountFields());
     ClientDataSet4->setIndexFieldNames(QStringLiteral("AccountNo"));
 }
 
@@ -176,8 +179,8 @@ void TLedgerwind1::OpenDataFile5()
 
 void TLedgerwind1::OpenDataFile7()
 {
-    openOrCreate(ClientDataSet7, ROOTPATH + FILE_DELIM + Tables::SrchCodesFile,
-                 Tables::srchCodesFields());
+    openOrCreate(
+        ClientDataSet7, ROOTPATH + FILE_DELIM + Tables::SrchCodesFile, Tables::srchCodesFields());
     if (ClientDataSet7->recordCount() == 0) {
         ClientDataSet7->append();
         ClientDataSet7->setValue(SrcSrchStckFr, SRCHSTCK1);
@@ -213,8 +216,8 @@ bool TLedgerwind1::ChkNewCodes()
 void TLedgerwind1::SetSummaryFilter()
 {
     try {
-        ClientDataSet6->setFilter(CheckBox5->isChecked() ? QString()
-                                                         : Tables::accountFilter(CURRENT_ACCOUNT));
+        ClientDataSet6->setFilter(
+            CheckBox5->isChecked() ? QString() : Tables::accountFilter(CURRENT_ACCOUNT));
     } catch (...) {
         // The all-accounts view keeps its previous filter.
     }

@@ -7,9 +7,12 @@ namespace {
 // Accounts, holdings, purchases and history keep both numbers in the same
 // two places.
 using FieldPos::SumAccountNo, FieldPos::SumFrstAccountNo;
-static_assert(int(FieldPos::PurFrstAccountNo) == SumFrstAccountNo && int(FieldPos::PurAccountNo) == SumAccountNo);
-static_assert(int(FieldPos::HisFrstAccountNo) == SumFrstAccountNo && int(FieldPos::HisAccountNo) == SumAccountNo);
-static_assert(int(FieldPos::AccFrstAccountNo) == SumFrstAccountNo && int(FieldPos::AccAccountNo) == SumAccountNo);
+static_assert(int(FieldPos::PurFrstAccountNo) == SumFrstAccountNo
+    && int(FieldPos::PurAccountNo) == SumAccountNo);
+static_assert(int(FieldPos::HisFrstAccountNo) == SumFrstAccountNo
+    && int(FieldPos::HisAccountNo) == SumAccountNo);
+static_assert(int(FieldPos::AccFrstAccountNo) == SumFrstAccountNo
+    && int(FieldPos::AccAccountNo) == SumAccountNo);
 } // namespace
 
 namespace AccountNumbers {

@@ -23,7 +23,7 @@ struct StopRule
 double number(const DataSet &table, int field)
 {
     if (table.isNull(field))
-        throw StopRule{};
+        throw StopRule {};
     return table.value(field).toDouble();
 }
 
@@ -44,8 +44,7 @@ QString tooLarge(const QString &what)
     return what + QStringLiteral(" would be too large to store");
 }
 
-template<typename Body>
-void guarded(Body body)
+template <typename Body> void guarded(Body body)
 {
     try {
         body();
@@ -67,14 +66,16 @@ void SetStoreClock(std::function<QDateTime()> clock)
     clockFunction() = std::move(clock);
 }
 
-void SummaryNewRecordRule(DataSet &summary, const QString &firstAccount, const QString &currentAccount)
+void SummaryNewRecordRule(
+    DataSet &summary, const QString &firstAccount, const QString &currentAccount)
 {
     guarded([&] {
         summary.setValue(SumFrstAccountNo, firstAccount);
         summary.setValue(SumAccountNo, currentAccount);
         summary.setValue(SumSymbol, QString());
         summary.setValue(SumName, QString());
-        for (int f : {SumQuantity, SumPrice, SumExtension, SumAveCost, SumDifference, SumPercentDiff})
+        for (int f :
+            { SumQuantity, SumPrice, SumExtension, SumAveCost, SumDifference, SumPercentDiff })
             summary.setValue(f, 0.0);
         summary.setValue(SumLastUpdated, StoreNow());
     });
@@ -102,9 +103,9 @@ void PurchaseNewRecordRule(DataSet &purchases, const DataSet &summary, const QSt
 {
     guarded([&] {
         const bool hasRow = summary.isActive()
-                            && (summary.state() != DataSet::State::Browse || summary.recordCount() > 0);
+            && (summary.state() != DataSet::State::Browse || summary.recordCount() > 0);
         if (!hasRow)
-            throw StopRule{};
+            throw StopRule {};
         purchases.setValue(PurFrstAccountNo, summary.value(SumFrstAccountNo));
         purchases.setValue(PurAccountNo, summary.value(SumAccountNo));
         purchases.setValue(PurSymbol, summary.value(SumSymbol));
@@ -131,7 +132,8 @@ void PurchaseBeforePostRule(DataSet &purchases)
         purchases.setValue(PurExtension, quantity * number(purchases, PurPrice));
         if (purchases.isNull(PurTransDateDsp))
             return; // no date: the key stays as it is
-        purchases.setValue(PurTransactionDate, FlopDate(purchases.value(PurTransDateDsp).toDateTime()));
+        purchases.setValue(
+            PurTransactionDate, FlopDate(purchases.value(PurTransDateDsp).toDateTime()));
         purchases.setValue(PurLastUpdated, StoreNow());
     });
 }
@@ -140,7 +142,7 @@ void PurchaseDateEnteredRule(DataSet &purchases)
 {
     guarded([&] {
         const bool editing = purchases.state() == DataSet::State::Edit
-                             || purchases.state() == DataSet::State::Insert;
+            || purchases.state() == DataSet::State::Insert;
         if (!editing || purchases.isNull(PurTransDateDsp))
             return;
         const QString key = FlopDate(purchases.value(PurTransDateDsp).toDateTime());

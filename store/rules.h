@@ -20,11 +20,13 @@ QDateTime StoreNow();
 void SetStoreClock(std::function<QDateTime()> clock);
 
 // New summary row: from the current account, empty texts, zero numbers.
-void SummaryNewRecordRule(DataSet &summary, const QString &firstAccount, const QString &currentAccount);
+void SummaryNewRecordRule(
+    DataSet &summary, const QString &firstAccount, const QString &currentAccount);
 // Summary before post: Extension, Difference, PercentDiff (relative to cost), LastUpdated.
 void SummaryBeforePostRule(DataSet &summary);
 // New purchase row: copied from the current summary row, typed as wkTransaction.
-void PurchaseNewRecordRule(DataSet &purchases, const DataSet &summary, const QString &wkTransaction);
+void PurchaseNewRecordRule(
+    DataSet &purchases, const DataSet &summary, const QString &wkTransaction);
 // Purchase before post: a sale's quantity made negative, Extension, TransactionDate, LastUpdated.
 void PurchaseBeforePostRule(DataSet &purchases);
 // A transaction date entered into a row being edited, typed or picked,

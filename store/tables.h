@@ -36,29 +36,90 @@ QList<FieldDef> srchCodesFields();
 namespace FieldPos {
 
 enum SummaryField {
-    SumID, SumFrstAccountNo, SumAccountNo, SumSymbol, SumName, SumQuantity, SumPrice, SumExtension,
-    SumAveCost, SumDifference, SumPercentDiff, SumLastUpdated
+    SumID,
+    SumFrstAccountNo,
+    SumAccountNo,
+    SumSymbol,
+    SumName,
+    SumQuantity,
+    SumPrice,
+    SumExtension,
+    SumAveCost,
+    SumDifference,
+    SumPercentDiff,
+    SumLastUpdated
 };
 enum PurchaseField {
-    PurID, PurFrstAccountNo, PurAccountNo, PurSymbol, PurName, PurQuantity, PurPrice, PurExtension,
-    PurTransDateDsp, PurTransaction, PurTransactionDate, PurLastUpdated
+    PurID,
+    PurFrstAccountNo,
+    PurAccountNo,
+    PurSymbol,
+    PurName,
+    PurQuantity,
+    PurPrice,
+    PurExtension,
+    PurTransDateDsp,
+    PurTransaction,
+    PurTransactionDate,
+    PurLastUpdated
 };
 // History starts with the summary's fields in the summary's order: a history
 // row is written as a copy of a summary row.
 enum HistoryField {
-    HisID, HisFrstAccountNo, HisAccountNo, HisSymbol, HisName, HisQuantity, HisPrice, HisExtension,
-    HisAveCost, HisDifference, HisPercentDiff, HisLastUpdated, HisTranType, HisDateCreated
+    HisID,
+    HisFrstAccountNo,
+    HisAccountNo,
+    HisSymbol,
+    HisName,
+    HisQuantity,
+    HisPrice,
+    HisExtension,
+    HisAveCost,
+    HisDifference,
+    HisPercentDiff,
+    HisLastUpdated,
+    HisTranType,
+    HisDateCreated
 };
 enum AccountField {
-    AccID, AccFrstAccountNo, AccAccountNo, AccAccountName, AccAccountDesc, AccTotal, AccNetAmt,
-    AccDateCreated, AccLastUpdated
+    AccID,
+    AccFrstAccountNo,
+    AccAccountNo,
+    AccAccountName,
+    AccAccountDesc,
+    AccTotal,
+    AccNetAmt,
+    AccDateCreated,
+    AccLastUpdated
 };
 enum OptionsField {
-    OptID, OptStartAccount, OptAudioPath, OptHistSaveBtn, OptHistQoteBtn, OptVertGrid, OptHorzGrid,
-    OptPlayAudio, OptAutoQuote, OptQoteDelay, OptStyle, OptDisplayAll, OptLastUpdated, OptLeft, OptTop,
-    OptHeight, OptWidth, OptCalcCstAveQte
+    OptID,
+    OptStartAccount,
+    OptAudioPath,
+    OptHistSaveBtn,
+    OptHistQoteBtn,
+    OptVertGrid,
+    OptHorzGrid,
+    OptPlayAudio,
+    OptAutoQuote,
+    OptQoteDelay,
+    OptStyle,
+    OptDisplayAll,
+    OptLastUpdated,
+    OptLeft,
+    OptTop,
+    OptHeight,
+    OptWidth,
+    OptCalcCstAveQte
 };
-enum SrchCodesField { SrcID, SrcSrchStckFr, SrcSrchStckTo, SrcSrchMutFdFr, SrcSrchMutFdTo, SrcLastUpdated };
+enum SrchCodesField {
+    SrcID,
+    SrcSrchStckFr,
+    SrcSrchStckTo,
+    SrcSrchMutFdFr,
+    SrcSrchMutFdTo,
+    SrcLastUpdated
+};
 
 } // namespace FieldPos
 

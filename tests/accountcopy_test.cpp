@@ -6,10 +6,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QScopeGuard>
-#include <QStyle>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScopeGuard>
+#include <QStyle>
 
 using namespace Startup;
 using namespace FieldPos;
@@ -23,24 +23,26 @@ const QDateTime seeded(QDate(2016, 3, 5), QTime(9, 7, 3));
 void seedDataFiles()
 {
     writeTable(Tables::AccountsFile, Tables::accountFields(),
-               {account("100", "Brokerage"), {QVariant(), "199", "200", "IRA", "", 0.0, 0.0}, account("A-1", "Dash")});
+        { account("100", "Brokerage"), { QVariant(), "199", "200", "IRA", "", 0.0, 0.0 },
+            account("A-1", "Dash") });
     QVariantList ibm = holding("100", "IBM", "Intl Business", 10.0, 100.0, 1000.0, 250.0);
     QVariantList msft = holding("100", "MSFT", "Microsoft", 4.0, 50.0, 200.0, -20.0);
     QVariantList t = holding("200", "T", "AT&T", 5.0, 20.0, 100.0, 0.0);
-    for (QVariantList *row : {&ibm, &msft, &t})
+    for (QVariantList *row : { &ibm, &msft, &t })
         *row << 12.5 << seeded; // PercentDiff, LastUpdated
-    writeTable(Tables::SummaryFile, Tables::summaryFields(), {ibm, msft, t});
+    writeTable(Tables::SummaryFile, Tables::summaryFields(), { ibm, msft, t });
     QList<QVariantList> purchases;
     for (int i = 0; i < 3; ++i)
-        purchases << QVariantList{QVariant(), "100", "100", i < 2 ? "IBM" : "MSFT", "n", 5.0, 10.0 + i, 50.0,
-                                  seeded.addDays(i), "Purchase", QStringLiteral("2016030%1000").arg(5 + i), seeded};
-    purchases << QVariantList{QVariant(), "200", "200", "T", "AT&T", 5.0, 20.0, 100.0, seeded, "Purchase",
-                              "20160305000", seeded};
+        purchases << QVariantList { QVariant(), "100", "100", i < 2 ? "IBM" : "MSFT", "n", 5.0,
+            10.0 + i, 50.0, seeded.addDays(i), "Purchase",
+            QStringLiteral("2016030%1000").arg(5 + i), seeded };
+    purchases << QVariantList { QVariant(), "200", "200", "T", "AT&T", 5.0, 20.0, 100.0, seeded,
+        "Purchase", "20160305000", seeded };
     writeTable(Tables::PurchasesFile, Tables::purchaseFields(), purchases);
     QList<QVariantList> history;
     for (int i = 0; i < 4; ++i)
-        history << QVariantList{QVariant(), "100", "100", "IBM", "n", 1.0, 2.0, 2.0, 1.5, 0.5, 33.25 + i,
-                                seeded, "Chart", QStringLiteral("2016030%1123").arg(i + 1)};
+        history << QVariantList { QVariant(), "100", "100", "IBM", "n", 1.0, 2.0, 2.0, 1.5, 0.5,
+            33.25 + i, seeded, "Chart", QStringLiteral("2016030%1123").arg(i + 1) };
     writeTable(Tables::HistoryFile, Tables::historyFields(), history);
 }
 
@@ -84,12 +86,18 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("number");
-        QTest::newRow("plain") << "100 - Brokerage" << "100";
-        QTest::newRow("empty name") << "200 - " << "200";
-        QTest::newRow("dash inside the number") << "A-1 - Dash" << "";
-        QTest::newRow("dash later in the number") << "12-34 - X" << "1";
-        QTest::newRow("no dash") << "100" << "";
-        QTest::newRow("dash first") << "- x" << "";
+        QTest::newRow("plain") << "100 - Brokerage"
+                               << "100";
+        QTest::newRow("empty name") << "200 - "
+                                    << "200";
+        QTest::newRow("dash inside the number") << "A-1 - Dash"
+                                                << "";
+        QTest::newRow("dash later in the number") << "12-34 - X"
+                                                  << "1";
+        QTest::newRow("no dash") << "100"
+                                 << "";
+        QTest::newRow("dash first") << "- x"
+                                    << "";
     }
     void accountNumberOfItem()
     {
@@ -112,9 +120,10 @@ private slots:
         MergeAcc1->CMBTOACC->setCurrentIndex(1);
         QVERIFY(MergeAcc1->Label3->isVisible());
         QCOMPARE(MergeAcc1->Label3->text(),
-                 QStringLiteral("You are Copying Account: 100 - Brokerage into Account: 200 - IRA"));
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), MergeAcc1->CMBFRACC->mapToGlobal(QPointF(5, 5)),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QStringLiteral("You are Copying Account: 100 - Brokerage into Account: 200 - IRA"));
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5),
+            MergeAcc1->CMBFRACC->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton,
+            Qt::NoModifier);
         QCoreApplication::sendEvent(MergeAcc1->CMBFRACC, &press);
         MergeAcc1->CMBFRACC->hidePopup();
         QVERIFY(!MergeAcc1->Label3->isVisible());
@@ -127,16 +136,19 @@ private slots:
     void okCopiesOnlyWhatTheCopyTextShows_data()
     {
         QTest::addColumn<QStringList>("choices"); // "from:" or "to:" and the entry, in order
-        QTest::addColumn<int>("summaryRows");     // after OK
+        QTest::addColumn<int>("summaryRows"); // after OK
         const QString brokerage = "100 - Brokerage", ira = "200 - IRA";
-        QTest::newRow("nothing chosen") << QStringList{} << 3;
-        QTest::newRow("source only") << QStringList{"from:" + brokerage} << 3;
-        QTest::newRow("target only") << QStringList{"to:" + ira} << 3;
-        QTest::newRow("target, then source") << QStringList{"to:" + ira, "from:" + brokerage} << 3;
+        QTest::newRow("nothing chosen") << QStringList {} << 3;
+        QTest::newRow("source only") << QStringList { "from:" + brokerage } << 3;
+        QTest::newRow("target only") << QStringList { "to:" + ira } << 3;
+        QTest::newRow("target, then source")
+            << QStringList { "to:" + ira, "from:" + brokerage } << 3;
         QTest::newRow("source changed after the text")
-            << QStringList{"from:" + brokerage, "to:" + ira, "from:" + ira} << 3;
-        QTest::newRow("source, then target") << QStringList{"from:" + brokerage, "to:" + ira} << 5;
-        QTest::newRow("into itself, chosen") << QStringList{"from:" + brokerage, "to:" + brokerage} << 5;
+            << QStringList { "from:" + brokerage, "to:" + ira, "from:" + ira } << 3;
+        QTest::newRow("source, then target")
+            << QStringList { "from:" + brokerage, "to:" + ira } << 5;
+        QTest::newRow("into itself, chosen")
+            << QStringList { "from:" + brokerage, "to:" + brokerage } << 5;
     }
     void okCopiesOnlyWhatTheCopyTextShows()
     {
@@ -150,7 +162,8 @@ private slots:
         QCOMPARE(MergeAcc1->CMBFRACC->currentIndex(), -1);
         QCOMPARE(MergeAcc1->CMBTOACC->currentIndex(), -1);
         for (const QString &choice : choices) {
-            QComboBox *list = choice.startsWith("from:") ? MergeAcc1->CMBFRACC : MergeAcc1->CMBTOACC;
+            QComboBox *list
+                = choice.startsWith("from:") ? MergeAcc1->CMBFRACC : MergeAcc1->CMBTOACC;
             list->setCurrentIndex(list->findText(choice.section(':', 1)));
         }
         MergeAcc1->OKBtnClick();
@@ -191,17 +204,18 @@ private slots:
         TestSupport::ScopedWorkDir dir;
         seedDataFiles();
         writeTable(Tables::AccountsFile, Tables::accountFields(),
-                   {account("100", "Brokerage"), account("1001", "Retirement Savings of the Whole Household")});
+            { account("100", "Brokerage"),
+                account("1001", "Retirement Savings of the Whole Household") });
         Session session;
         session.start();
         Ledgerwind1->TMergeBtnClick();
-        for (QComboBox *list : {MergeAcc1->CMBFRACC, MergeAcc1->CMBTOACC}) {
+        for (QComboBox *list : { MergeAcc1->CMBFRACC, MergeAcc1->CMBTOACC }) {
             list->showPopup();
             QAbstractItemView *view = list->view();
             QVERIFY(view->isVisible());
             const int needed = view->fontMetrics().horizontalAdvance(list->itemText(1));
             QVERIFY2(view->viewport()->width() > needed,
-                     qPrintable(QStringLiteral("%1 <= %2").arg(view->viewport()->width()).arg(needed)));
+                qPrintable(QStringLiteral("%1 <= %2").arg(view->viewport()->width()).arg(needed)));
             list->hidePopup();
         }
     }
@@ -217,17 +231,23 @@ private slots:
         QTest::addColumn<bool>("afterCopy");
         QTest::addColumn<QStringList>("holdings");
         QTest::addColumn<int>("purchases");
-        const QStringList seeded{"100:IBM", "100:MSFT", "200:T"};
+        const QStringList seeded { "100:IBM", "100:MSFT", "200:T" };
         QTest::newRow("saved on the Quotes tab, then copy")
-            << "save" << false << (seeded + QStringList{"100:NEW", "200:IBM", "200:MSFT", "200:NEW"}) << 7;
-        QTest::newRow("deleted, then copy") << "delete" << false << QStringList{"100:IBM", "200:T", "200:IBM"} << 7;
+            << "save" << false
+            << (seeded + QStringList { "100:NEW", "200:IBM", "200:MSFT", "200:NEW" }) << 7;
+        QTest::newRow("deleted, then copy")
+            << "delete" << false << QStringList { "100:IBM", "200:T", "200:IBM" } << 7;
         QTest::newRow("quote input, then copy")
-            << "input" << false << (seeded + QStringList{"100:NEW", "200:IBM", "200:MSFT", "200:NEW"}) << 7;
-        QTest::newRow("purchase deleted, then copy") << "purchase" << false << (seeded + QStringList{"200:IBM", "200:MSFT"}) << 5;
+            << "input" << false
+            << (seeded + QStringList { "100:NEW", "200:IBM", "200:MSFT", "200:NEW" }) << 7;
+        QTest::newRow("purchase deleted, then copy")
+            << "purchase" << false << (seeded + QStringList { "200:IBM", "200:MSFT" }) << 5;
         QTest::newRow("copy, then saved on the Quotes tab")
-            << "save" << true << (seeded + QStringList{"100:NEW", "200:IBM", "200:MSFT"}) << 7;
-        QTest::newRow("copy, then deleted") << "delete" << true << QStringList{"100:IBM", "200:T", "200:IBM", "200:MSFT"} << 7;
-        QTest::newRow("copy, then purchase deleted") << "purchase" << true << (seeded + QStringList{"200:IBM", "200:MSFT"}) << 6;
+            << "save" << true << (seeded + QStringList { "100:NEW", "200:IBM", "200:MSFT" }) << 7;
+        QTest::newRow("copy, then deleted")
+            << "delete" << true << QStringList { "100:IBM", "200:T", "200:IBM", "200:MSFT" } << 7;
+        QTest::newRow("copy, then purchase deleted")
+            << "purchase" << true << (seeded + QStringList { "200:IBM", "200:MSFT" }) << 6;
     }
     void changesThroughTheOtherViewSurviveTheCopy()
     {
@@ -251,12 +271,12 @@ private slots:
                 summary->setValue(SumSymbol, "NEW");
                 change == "save" ? w->TSaveBtnClick() : w->QuoteInputExitBtnClick();
             } else if (change == "delete") {
-                QVERIFY(summary->locate("AccountNo;Symbol", {"100", "MSFT"}));
+                QVERIFY(summary->locate("AccountNo;Symbol", { "100", "MSFT" }));
                 summary->deleteRecord();
             } else {
                 DataSet *bought = w->ClientDataSet2;
                 bought->setFilter(QString());
-                QVERIFY(bought->locate("AccountNo;Symbol", {"100", "MSFT"}));
+                QVERIFY(bought->locate("AccountNo;Symbol", { "100", "MSFT" }));
                 bought->deleteRecord();
             }
         };
@@ -312,7 +332,8 @@ private slots:
         QCOMPARE(newPurchases.size(), 3);
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(newPurchases[i][PurFrstAccountNo].toString(), QStringLiteral("199"));
-            QCOMPARE(newPurchases[i].mid(PurSymbol, 8), sourcePurchases[i].mid(PurSymbol, 8)); // .. TransactionDate
+            QCOMPARE(newPurchases[i].mid(PurSymbol, 8),
+                sourcePurchases[i].mid(PurSymbol, 8)); // .. TransactionDate
             QVERIFY(newPurchases[i][PurLastUpdated].toDateTime() >= start);
         }
         const QList<QVariantList> newHistory = rowsOf(history, "200");
@@ -320,8 +341,10 @@ private slots:
         QCOMPARE(newHistory.size(), 4);
         for (int i = 0; i < 4; ++i) {
             const QVariantList &src = sourceHistory[i];
-            QCOMPARE(newHistory[i][HisPercentDiff].toDouble(), src[HisPercentDiff].toDouble()); // PercentDiff kept
-            QCOMPARE(newHistory[i].mid(HisTranType), src.mid(HisTranType)); // TranType, DateCreated kept
+            QCOMPARE(newHistory[i][HisPercentDiff].toDouble(),
+                src[HisPercentDiff].toDouble()); // PercentDiff kept
+            QCOMPARE(
+                newHistory[i].mid(HisTranType), src.mid(HisTranType)); // TranType, DateCreated kept
             QVERIFY(newHistory[i][HisLastUpdated].toDateTime() >= start);
         }
         // The main window's views were reloaded with the copied rows.
@@ -348,7 +371,8 @@ private slots:
         TestSupport::ScopedWorkDir dir;
         seedDataFiles();
         writeTable(Tables::SummaryFile, Tables::summaryFields(),
-                   {holding("A-1", "X", "", 1.0, 1.0, 1.0, 0.0), holding("100", "IBM", "", 1.0, 1.0, 1.0, 0.0)});
+            { holding("A-1", "X", "", 1.0, 1.0, 1.0, 0.0),
+                holding("100", "IBM", "", 1.0, 1.0, 1.0, 0.0) });
         Session session;
         session.start();
         const int summary = readTable(Tables::SummaryFile).size();

@@ -49,13 +49,14 @@ private slots:
         QTest::addColumn<QVariant>("price");
         QTest::addColumn<QVariant>("amount");
         QTest::addColumn<QString>("text");
-        QTest::newRow("whole and fraction") << QVariant(100.0) << QVariant(12.5) << QVariant(1250.0)
-                                            << "IBM - International Business Machines - 100 x 12.5 = 1250";
+        QTest::newRow("whole and fraction")
+            << QVariant(100.0) << QVariant(12.5) << QVariant(1250.0)
+            << "IBM - International Business Machines - 100 x 12.5 = 1250";
         QTest::newRow("no quantity") << QVariant() << QVariant(12.5) << QVariant(1250.0)
                                      << "IBM - International Business Machines -  x 12.5 = 1250";
-        QTest::newRow("no thousands separator") << QVariant(1234567.0) << QVariant(0.1 + 0.2)
-                                                << QVariant(370370.1)
-                                                << "IBM - International Business Machines - 1234567 x 0.3 = 370370.1";
+        QTest::newRow("no thousands separator")
+            << QVariant(1234567.0) << QVariant(0.1 + 0.2) << QVariant(370370.1)
+            << "IBM - International Business Machines - 1234567 x 0.3 = 370370.1";
     }
     void holdingNodeText()
     {
@@ -63,9 +64,9 @@ private slots:
         QFETCH(QVariant, price);
         QFETCH(QVariant, amount);
         QFETCH(QString, text);
-        QCOMPARE(AccountTree::holdingNodeText("IBM", "International Business Machines", quantity,
-                                              price, amount),
-                 text);
+        QCOMPARE(AccountTree::holdingNodeText(
+                     "IBM", "International Business Machines", quantity, price, amount),
+            text);
     }
 
     void nodeKeys_data()
@@ -73,10 +74,18 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("number");
-        QTest::newRow("account node") << "1001 - Main - Brokerage" << "1001" << "1001";
-        QTest::newRow("empty parts") << " -  - " << "" << "";
-        QTest::newRow("new account") << "New Account" << "New Account" << "";
-        QTest::newRow("dash in name") << "7 - Roth-IRA - Long term" << "7" << "7";
+        QTest::newRow("account node") << "1001 - Main - Brokerage"
+                                      << "1001"
+                                      << "1001";
+        QTest::newRow("empty parts") << " -  - "
+                                     << ""
+                                     << "";
+        QTest::newRow("new account") << "New Account"
+                                     << "New Account"
+                                     << "";
+        QTest::newRow("dash in name") << "7 - Roth-IRA - Long term"
+                                      << "7"
+                                      << "7";
     }
     void nodeKeys()
     {
@@ -114,7 +123,7 @@ private slots:
         QCOMPARE(w->windowTitle(), QString("Windledger - 1001 - Main - Brokerage"));
         QCOMPARE(w->ClientDataSet1->filter(), QString("[AccountNo] = '1001'"));
         QVERIFY(w->Panel1->isVisible()); // the panel stays open
-        QCOMPARE(accountNumbersOnFile(), QStringList({"1001"}));
+        QCOMPARE(accountNumbersOnFile(), QStringList({ "1001" }));
     }
 
     // The "New Account" node selected in the tree opens the panel for a new
@@ -141,7 +150,7 @@ private slots:
         w->PSaveBtn->click();
 
         QCOMPARE(session.asked, QStringList());
-        QCOMPARE(accountNumbersOnFile(), QStringList({"1001", "2002"}));
+        QCOMPARE(accountNumbersOnFile(), QStringList({ "1001", "2002" }));
         QCOMPARE(accountNode(0)->text(0), QString("1001 - Main - Brokerage"));
         QCOMPARE(accountNode(1)->text(0), QString("2002 - Other - Savings"));
         QCOMPARE(w->windowTitle(), QString("Windledger - 2002 - Other - Savings"));
@@ -165,7 +174,7 @@ private slots:
         w->PSaveBtn->click();
 
         QCOMPARE(session.asked, QStringList());
-        QCOMPARE(accountNumbersOnFile(), QStringList({"9009"}));
+        QCOMPARE(accountNumbersOnFile(), QStringList({ "9009" }));
         QCOMPARE(w->TreeView1->topLevelItemCount(), 1);
         QCOMPARE(accountNode(0)->text(0), QString("9009 - Main - Brokerage"));
         QCOMPARE(w->CURRENT_ACCOUNT, QString("9009"));
@@ -177,12 +186,12 @@ private slots:
         QTest::addColumn<QStringList>("accounts");
         QTest::addColumn<QStringList>("holdingAccounts");
         QTest::addColumn<QString>("current");
-        QTest::newRow("text order without holdings") << QStringList{"200", "1000"} << QStringList{}
-                                                     << "1000";
-        QTest::newRow("first account with holdings") << QStringList{"100", "200"}
-                                                     << QStringList{"200"} << "200";
-        QTest::newRow("smallest with holdings") << QStringList{"1", "2", "3"}
-                                                << QStringList{"3", "2"} << "2";
+        QTest::newRow("text order without holdings")
+            << QStringList { "200", "1000" } << QStringList {} << "1000";
+        QTest::newRow("first account with holdings")
+            << QStringList { "100", "200" } << QStringList { "200" } << "200";
+        QTest::newRow("smallest with holdings")
+            << QStringList { "1", "2", "3" } << QStringList { "3", "2" } << "2";
     }
     void currentAccountAtStart()
     {
@@ -213,13 +222,13 @@ private slots:
     void holdingNodesAndArrows()
     {
         TestSupport::ScopedWorkDir dir;
-        writeTable("Accounts.cds", Tables::accountFields(), {account("1001", "Main", "B")});
+        writeTable("Accounts.cds", Tables::accountFields(), { account("1001", "Main", "B") });
         writeTable("Summary.cds", Tables::summaryFields(),
-                   {holding("1001", "A", "Up", 100.0, 12.5, 1250.0, 50.0),
-                    holding("1001", "B", "Even", 1.0, 1.0, 1.0, 0.0),
-                    holding("1001", "C", "Down", 1.0, 1.0, 1.0, -0.01),
-                    holding("1001", "D", "Unknown", 1.0, 1.0, 1.0, QVariant()),
-                    holding("9999", "E", "Orphan", 1.0, 1.0, 1.0, 1.0)});
+            { holding("1001", "A", "Up", 100.0, 12.5, 1250.0, 50.0),
+                holding("1001", "B", "Even", 1.0, 1.0, 1.0, 0.0),
+                holding("1001", "C", "Down", 1.0, 1.0, 1.0, -0.01),
+                holding("1001", "D", "Unknown", 1.0, 1.0, 1.0, QVariant()),
+                holding("9999", "E", "Orphan", 1.0, 1.0, 1.0, 1.0) });
         Session session;
         session.start();
         QTreeWidgetItem *node = accountNode(0);
@@ -236,10 +245,11 @@ private slots:
         }
         node->child(1)->setText(0, "Set later");
         QCOMPARE(node->child(1)->text(0), QString("Set later"));
-        const QList<AccountTree::Arrow> arrows = {AccountTree::Arrow::Up, AccountTree::Arrow::Up,
-                                                  AccountTree::Arrow::Down, AccountTree::Arrow::None};
+        const QList<AccountTree::Arrow> arrows = { AccountTree::Arrow::Up, AccountTree::Arrow::Up,
+            AccountTree::Arrow::Down, AccountTree::Arrow::None };
         for (int i = 0; i < 4; ++i) {
-            QCOMPARE(node->child(i)->data(0, AccountTree::HoldingArrowRole).toInt(), int(arrows[i]));
+            QCOMPARE(
+                node->child(i)->data(0, AccountTree::HoldingArrowRole).toInt(), int(arrows[i]));
             QCOMPARE(node->child(i)->icon(0).isNull(), arrows[i] == AccountTree::Arrow::None);
         }
     }
@@ -248,7 +258,7 @@ private slots:
     {
         TestSupport::ScopedWorkDir dir;
         writeTable("Accounts.cds", Tables::accountFields(),
-                   {account("1001", "Main", "B"), account("2002", "Second", "C")});
+            { account("1001", "Main", "B"), account("2002", "Second", "C") });
         Session session;
         session.start();
         QCOMPARE(Ledgerwind1->FindAccountinTree("1001"), 0);
@@ -263,10 +273,10 @@ private slots:
     {
         TestSupport::ScopedWorkDir dir;
         writeTable("Accounts.cds", Tables::accountFields(),
-                   {account("1001", "Main", "Brokerage"), account("2002", "A=B", "x"),
-                    {QVariant(), "F3003", "3003", "Third", ""}});
+            { account("1001", "Main", "Brokerage"), account("2002", "A=B", "x"),
+                { QVariant(), "F3003", "3003", "Third", "" } });
         writeTable("Summary.cds", Tables::summaryFields(),
-                   {holding("1001", "IBM", "Intl", 1.0, 1.0, 1.0, 0.0)});
+            { holding("1001", "IBM", "Intl", 1.0, 1.0, 1.0, 0.0) });
         Session session;
         session.start();
         TLedgerwind1 *w = Ledgerwind1;
@@ -307,7 +317,8 @@ private slots:
     void selectionOfAnAccountWithoutRowKeepsFirstAccount()
     {
         TestSupport::ScopedWorkDir dir;
-        writeTable("Accounts.cds", Tables::accountFields(), {{QVariant(), "F1", "1", "One", ""}});
+        writeTable(
+            "Accounts.cds", Tables::accountFields(), { { QVariant(), "F1", "1", "One", "" } });
         Session session;
         session.start();
         TLedgerwind1 *w = Ledgerwind1;
@@ -322,7 +333,8 @@ private slots:
     void editAccountInformation()
     {
         TestSupport::ScopedWorkDir dir;
-        writeTable("Accounts.cds", Tables::accountFields(), {account("1001", "Roth-IRA", "Long term")});
+        writeTable(
+            "Accounts.cds", Tables::accountFields(), { account("1001", "Roth-IRA", "Long term") });
         Session session;
         session.start();
         TLedgerwind1 *w = Ledgerwind1;
@@ -340,7 +352,7 @@ private slots:
 
         w->Panel1->hide();
         w->pmnuAddNewClick(); // "New Account" node and empty fields
-        for (QLineEdit *field : {w->Edit1, w->Edit2, w->Edit3})
+        for (QLineEdit *field : { w->Edit1, w->Edit2, w->Edit3 })
             QCOMPARE(field->text(), QString());
         select(accountNode(1));
         w->pmnuEditClick(); // the node holds no number: nothing is set
@@ -352,7 +364,7 @@ private slots:
     void savedAccountJoinsStartAccountList()
     {
         TestSupport::ScopedWorkDir dir;
-        writeTable("Accounts.cds", Tables::accountFields(), {account("1001", "Main", "B")});
+        writeTable("Accounts.cds", Tables::accountFields(), { account("1001", "Main", "B") });
         Session session;
         session.start();
         TLedgerwind1 *w = Ledgerwind1;
@@ -364,7 +376,7 @@ private slots:
         QStringList entries;
         for (int i = 0; i < w->CMBSTRTACCNT->count(); ++i)
             entries << w->CMBSTRTACCNT->itemText(i);
-        QCOMPARE(entries, QStringList({"Main", "Second"}));
+        QCOMPARE(entries, QStringList({ "Main", "Second" }));
         QCOMPARE(w->CMBSTRTACCNT->currentText(), QString("Main")); // the choice stays
     }
 
@@ -375,7 +387,8 @@ private slots:
     {
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("free number") << "9009" << "";
+        QTest::newRow("free number") << "9009"
+                                     << "";
         QTest::newRow("number in use") << "2002"
                                        << "The Account Number \"2002\" is already used by another "
                                           "Account: the Account keeps its number \"1001\".";
@@ -389,15 +402,15 @@ private slots:
         QFETCH(QString, notice);
         TestSupport::ScopedWorkDir dir;
         writeTable("Accounts.cds", Tables::accountFields(),
-                   {account("1001", "Main", "B"), account("2002", "Other", "C")});
+            { account("1001", "Main", "B"), account("2002", "Other", "C") });
         writeTable("Summary.cds", Tables::summaryFields(),
-                   {holding("1001", "IBM", "Intl", 1.0, 1.0, 1.0, 0.0),
-                    holding("2002", "KO", "Coke", 1.0, 1.0, 1.0, 0.0)});
+            { holding("1001", "IBM", "Intl", 1.0, 1.0, 1.0, 0.0),
+                holding("2002", "KO", "Coke", 1.0, 1.0, 1.0, 0.0) });
         writeTable("Purchases.cds", Tables::purchaseFields(),
-                   {{QVariant(), "1001", "1001", "IBM", "Intl", 1.0, 1.0, 1.0}});
+            { { QVariant(), "1001", "1001", "IBM", "Intl", 1.0, 1.0, 1.0 } });
         writeTable("History.cds", Tables::historyFields(),
-                   {{QVariant(), "1001", "1001", "IBM", "Intl", 1.0, 1.0, 1.0}});
-        const QStringList files{"Summary.cds", "Purchases.cds", "History.cds"};
+            { { QVariant(), "1001", "1001", "IBM", "Intl", 1.0, 1.0, 1.0 } });
+        const QStringList files { "Summary.cds", "Purchases.cds", "History.cds" };
         QList<QByteArray> before;
         for (const QString &file : files)
             before << fileBytes(file);
@@ -411,23 +424,25 @@ private slots:
         w->Edit1->setText(number);
         w->PSaveBtnClick();
 
-        QCOMPARE(session.asked, notice.isEmpty() ? QStringList() : QStringList{notice});
+        QCOMPARE(session.asked, notice.isEmpty() ? QStringList() : QStringList { notice });
         if (!notice.isEmpty()) {
             for (int i = 0; i < files.size(); ++i)
                 QCOMPARE(fileBytes(files[i]), before[i]);
-            QCOMPARE(accountNumbersOnFile(), QStringList({"1001", "2002"}));
+            QCOMPARE(accountNumbersOnFile(), QStringList({ "1001", "2002" }));
             QCOMPARE(accountNode(0)->text(0), QString("1001 - Main - B"));
             return;
         }
         QStringList numbers = accountNumbersOnFile();
         numbers.sort();
-        QCOMPARE(numbers, QStringList({"2002", "9009"}));
+        QCOMPARE(numbers, QStringList({ "2002", "9009" }));
         for (const QString &file : files) {
             QStringList owners;
             for (const QVariantList &row : readTable(file))
-                owners << row[SumFrstAccountNo].toString() + "/" + row[SumAccountNo].toString() + "/" + row[SumSymbol].toString();
+                owners << row[SumFrstAccountNo].toString() + "/" + row[SumAccountNo].toString()
+                        + "/" + row[SumSymbol].toString();
             owners.sort();
-            QVERIFY2(!owners.join(',').contains("1001"), qPrintable(file + ": " + owners.join(',')));
+            QVERIFY2(
+                !owners.join(',').contains("1001"), qPrintable(file + ": " + owners.join(',')));
             QVERIFY2(owners.contains("9009/9009/IBM"), qPrintable(file + ": " + owners.join(',')));
         }
         QCOMPARE(w->TreeView1->topLevelItemCount(), 2);
@@ -445,7 +460,7 @@ private slots:
     {
         TestSupport::ScopedWorkDir dir;
         writeTable("Accounts.cds", Tables::accountFields(),
-                   {account("1001", "First", "A"), account("2002", "Second", "B")});
+            { account("1001", "First", "A"), account("2002", "Second", "B") });
         Session session;
         session.start();
         TLedgerwind1 *w = Ledgerwind1;
@@ -466,9 +481,9 @@ private slots:
     {
         TestSupport::ScopedWorkDir dir;
         writeTable("Accounts.cds", Tables::accountFields(),
-                   {account("1001", "Main", "B"), account(" 2002 ", "Other", "C")});
+            { account("1001", "Main", "B"), account(" 2002 ", "Other", "C") });
         writeTable("Summary.cds", Tables::summaryFields(),
-                   {holding("1001", "IBM", "Intl", 1.0, 1.0, 1.0, 0.0)});
+            { holding("1001", "IBM", "Intl", 1.0, 1.0, 1.0, 0.0) });
         Session session(true);
         session.start();
         TLedgerwind1 *w = Ledgerwind1;
@@ -479,7 +494,7 @@ private slots:
         w->TreeView1Click();
         QCOMPARE(w->CURRENT_ACCOUNT, QString(" 2002 "));
         w->pmnuDeleteClick();
-        QCOMPARE(accountNumbersOnFile(), QStringList({"1001"}));
+        QCOMPARE(accountNumbersOnFile(), QStringList({ "1001" }));
         QCOMPARE(w->TreeView1->topLevelItemCount(), 1);
     }
 
@@ -487,7 +502,7 @@ private slots:
     {
         TestSupport::ScopedWorkDir dir;
         writeTable("Accounts.cds", Tables::accountFields(),
-                   {{QVariant(), "1001", "1001", "Main", "B", 5000.0, 250.0, "old text"}});
+            { { QVariant(), "1001", "1001", "Main", "B", 5000.0, 250.0, "old text" } });
         Session session;
         session.start();
         TLedgerwind1 *w = Ledgerwind1;
@@ -508,16 +523,17 @@ private slots:
     void deleteAccountWithHoldingsIsRefused()
     {
         TestSupport::ScopedWorkDir dir;
-        writeTable("Accounts.cds", Tables::accountFields(), {account("1001", "Main", "B")});
+        writeTable("Accounts.cds", Tables::accountFields(), { account("1001", "Main", "B") });
         writeTable("Summary.cds", Tables::summaryFields(),
-                   {holding("1001", "IBM", "Intl", 1.0, 1.0, 1.0, 0.0)});
+            { holding("1001", "IBM", "Intl", 1.0, 1.0, 1.0, 0.0) });
         Session session(true);
         session.start();
         Ledgerwind1->show();
         const QByteArray before = fileBytes("Accounts.cds");
         Ledgerwind1->pmnuDeleteClick();
-        QCOMPARE(session.asked, QStringList({"You cannot Delete an Account with Summary Records."}));
-        QCOMPARE(session.kinds, QList<DialogRequest::Kind>({DialogRequest::Confirmation}));
+        QCOMPARE(
+            session.asked, QStringList({ "You cannot Delete an Account with Summary Records." }));
+        QCOMPARE(session.kinds, QList<DialogRequest::Kind>({ DialogRequest::Confirmation }));
         QCOMPARE(fileBytes("Accounts.cds"), before);
         QCOMPARE(Ledgerwind1->TreeView1->topLevelItemCount(), 1);
     }
@@ -533,9 +549,9 @@ private slots:
         QFETCH(bool, ok);
         TestSupport::ScopedWorkDir dir;
         writeTable("Accounts.cds", Tables::accountFields(),
-                   {account("1001", "Main", "B"), account("2002", "Other", "C")});
+            { account("1001", "Main", "B"), account("2002", "Other", "C") });
         writeTable("Summary.cds", Tables::summaryFields(),
-                   {holding("2002", "IBM", "Intl", 1.0, 1.0, 1.0, 0.0)});
+            { holding("2002", "IBM", "Intl", 1.0, 1.0, 1.0, 0.0) });
         Session session(ok);
         session.start();
         TLedgerwind1 *w = Ledgerwind1;
@@ -544,13 +560,13 @@ private slots:
         w->TreeView1Click();
         QCOMPARE(w->CURRENT_ACCOUNT, QString("1001"));
         w->pmnuDeleteClick();
-        QCOMPARE(session.asked, QStringList({"Do You want to Delete: 1001 ? "}));
+        QCOMPARE(session.asked, QStringList({ "Do You want to Delete: 1001 ? " }));
         if (!ok) {
-            QCOMPARE(accountNumbersOnFile(), QStringList({"1001", "2002"}));
+            QCOMPARE(accountNumbersOnFile(), QStringList({ "1001", "2002" }));
             QCOMPARE(w->TreeView1->topLevelItemCount(), 2);
             return;
         }
-        QCOMPARE(accountNumbersOnFile(), QStringList({"2002"}));
+        QCOMPARE(accountNumbersOnFile(), QStringList({ "2002" }));
         QCOMPARE(w->TreeView1->topLevelItemCount(), 1);
         QCOMPARE(accountNode(0)->childCount(), 1); // holdings rebuilt
         QCOMPARE(w->CURRENT_ACCOUNT, QString("2002"));
@@ -564,17 +580,18 @@ private slots:
     {
         TestSupport::ScopedWorkDir dir;
         writeTable("Accounts.cds", Tables::accountFields(),
-                   {account("1001", "Main", "B"), account("2002", "Other", "C")});
+            { account("1001", "Main", "B"), account("2002", "Other", "C") });
         writeTable("Summary.cds", Tables::summaryFields(),
-                   {holding("1001", "IBM", "Intl", 1.0, 1.0, 1.0, 0.0),
-                    holding("1001", "KO", "Coke", 1.0, 1.0, 1.0, 0.0),
-                    holding("2002", "T", "ATT", 1.0, 1.0, 1.0, 0.0)});
+            { holding("1001", "IBM", "Intl", 1.0, 1.0, 1.0, 0.0),
+                holding("1001", "KO", "Coke", 1.0, 1.0, 1.0, 0.0),
+                holding("2002", "T", "ATT", 1.0, 1.0, 1.0, 0.0) });
         Session session(true);
         session.start();
         Ledgerwind1->show();
         QCOMPARE(Ledgerwind1->CURRENT_ACCOUNT, QString("1001"));
         Ledgerwind1->pmnuDeleteAll1Click();
-        QCOMPARE(session.asked, QStringList({"Do You want to Delete All Stocks from: 1001 in the Account ?"}));
+        QCOMPARE(session.asked,
+            QStringList({ "Do You want to Delete All Stocks from: 1001 in the Account ?" }));
         QCOMPARE(Ledgerwind1->ClientDataSet1->recordCount(), 0);
         // The tree and the totals no longer show the holdings deleted.
         QCOMPARE(Ledgerwind1->TreeView1->topLevelItem(0)->childCount(), 0);
@@ -621,14 +638,14 @@ private slots:
         TestSupport::ScopedWorkDir dir;
         Session session;
         session.start();
-        session.answer = [](const DialogRequest &) { return DialogAnswer{true, {}}; };
+        session.answer = [](const DialogRequest &) { return DialogAnswer { true, {} }; };
         Ledgerwind1->MESSAGEWIN_MSG = "Sure?";
         MessageWin1->ShowModal();
         QVERIFY(!Ledgerwind1->CANCEL_FLG);
-        session.answer = [](const DialogRequest &) { return DialogAnswer{false, {}}; };
+        session.answer = [](const DialogRequest &) { return DialogAnswer { false, {} }; };
         MessageWin1->ShowModal();
         QVERIFY(Ledgerwind1->CANCEL_FLG);
-        QCOMPARE(session.asked, QStringList({"Sure?", "Sure?"}));
+        QCOMPARE(session.asked, QStringList({ "Sure?", "Sure?" }));
     }
 };
 

@@ -1,6 +1,5 @@
-#include "testsupport.h"
-
 #include "quotes/autoquote.h"
+#include "testsupport.h"
 
 namespace {
 int hms(int h, int m, int s)
@@ -44,8 +43,8 @@ void AutoQuoteTest::firstRunAfterInterval()
     timing.setClock([&clock] { return clock; });
     int time1 = 0, time2 = 0, accum = 0;
 
-    QCOMPARE(timing.tick(time1, time2, accum, true, interval, false),
-             AutoQuoteTiming::Outcome::Started);
+    QCOMPARE(
+        timing.tick(time1, time2, accum, true, interval, false), AutoQuoteTiming::Outcome::Started);
     QCOMPARE(time1, start);
     QCOMPARE(accum, AutoQuoteTiming::kJustStarted);
 
@@ -83,8 +82,8 @@ void AutoQuoteTest::runDueWhileBusyIsSkipped()
     int time1 = 0, time2 = 0, accum = 0;
     timing.tick(time1, time2, accum, true, 30, true);
     clock += 31;
-    QCOMPARE(timing.tick(time1, time2, accum, true, 30, true),
-             AutoQuoteTiming::Outcome::SkippedBusy);
+    QCOMPARE(
+        timing.tick(time1, time2, accum, true, 30, true), AutoQuoteTiming::Outcome::SkippedBusy);
     QCOMPARE(accum, 0); // timing restarts: the next run comes a full interval later
     clock += 1;
     QCOMPARE(timing.tick(time1, time2, accum, true, 30, false), AutoQuoteTiming::Outcome::Started);

@@ -1,7 +1,6 @@
+#include "store/rules.h"
 #include "storewindow.h"
 #include "testsupport.h"
-
-#include "store/rules.h"
 
 #include <QLabel>
 
@@ -14,22 +13,23 @@ namespace {
 
 Trade buy(double q, double p, int day = 1)
 {
-    return {"1001", "AAA", "Purchase", q, p, QDate(2016, 1, day)};
+    return { "1001", "AAA", "Purchase", q, p, QDate(2016, 1, day) };
 }
 Trade sell(double q, int day = 20)
 {
-    return {"1001", "AAA", "Sell", q, 0, QDate(2016, 1, day)};
+    return { "1001", "AAA", "Sell", q, 0, QDate(2016, 1, day) };
 }
 Trade split(double q, int day = 10)
 {
-    return {"1001", "AAA", "Split", q, 0, QDate(2016, 1, day)};
+    return { "1001", "AAA", "Split", q, 0, QDate(2016, 1, day) };
 }
 
 // Account 1001 holding AAA at price 20 (quantity 1, average 5 until recomputed).
 void writeHolding(const Trades &trades)
 {
-    StoreFixture::writeAccounts({"1001"});
-    StoreFixture::writeSummary({{"1001", "AAA", "Alpha", 1, 20, 5}, {"1001", "ZZZ", "Zulu", 2, 3, 1}});
+    StoreFixture::writeAccounts({ "1001" });
+    StoreFixture::writeSummary(
+        { { "1001", "AAA", "Alpha", 1, 20, 5 }, { "1001", "ZZZ", "Zulu", 2, 3, 1 } });
     StoreFixture::writePurchases(trades);
 }
 
@@ -46,21 +46,24 @@ private slots:
         QTest::addColumn<double>("aveCost");
         QTest::addColumn<double>("percent");
         // PercentDiff of the fixture row is -1 and stays when no cost base is left.
-        QTest::newRow("sale from the first of two")
-            << Trades{buy(100, 10), buy(50, 16, 2), sell(-30)} << 120.0 << 12.5 << (2400.0 - 1500) / 1500 * 100;
+        QTest::newRow("sale from the first of two") << Trades { buy(100, 10), buy(50, 16, 2),
+            sell(-30) } << 120.0 << 12.5 << (2400.0 - 1500) / 1500 * 100;
         QTest::newRow("sale larger than its purchase")
-            << Trades{buy(100, 10), buy(50, 16, 2), buy(40, 20, 3), sell(-120)} << 70.0 << 1280.0 / 70
-            << (1400.0 - 1280) / 1280 * 100;
-        QTest::newRow("everything sold") << Trades{buy(100, 10), sell(-100)} << 0.0 << 0.0 << -1.0;
-        QTest::newRow("sale only") << Trades{sell(-50)} << -50.0 << 0.0 << -1.0;
-        QTest::newRow("split only") << Trades{split(100), split(50, 11)} << 0.0 << 0.0 << -1.0;
+            << Trades { buy(100, 10), buy(50, 16, 2), buy(40, 20, 3), sell(-120) } << 70.0
+            << 1280.0 / 70 << (1400.0 - 1280) / 1280 * 100;
+        QTest::newRow("everything sold")
+            << Trades { buy(100, 10), sell(-100) } << 0.0 << 0.0 << -1.0;
+        QTest::newRow("sale only") << Trades { sell(-50) } << -50.0 << 0.0 << -1.0;
+        QTest::newRow("split only") << Trades { split(100), split(50, 11) } << 0.0 << 0.0 << -1.0;
         // 300 purchases of 10 at 1..300, 200 sales of 10: the last 100 purchases are held.
         Trades many;
         for (int i = 0; i < 300; ++i)
-            many << Trade{"1001", "AAA", "Purchase", 10, double(i + 1), QDate(2000, 1, 1).addDays(i)};
+            many << Trade { "1001", "AAA", "Purchase", 10, double(i + 1),
+                QDate(2000, 1, 1).addDays(i) };
         for (int i = 0; i < 200; ++i)
-            many << Trade{"1001", "AAA", "Sell", -10, 0, QDate(2001, 1, 1).addDays(i)};
-        QTest::newRow("300 purchases, 200 sales") << many << 1000.0 << 250.5 << (20000.0 - 250500) / 250500 * 100;
+            many << Trade { "1001", "AAA", "Sell", -10, 0, QDate(2001, 1, 1).addDays(i) };
+        QTest::newRow("300 purchases, 200 sales")
+            << many << 1000.0 << 250.5 << (20000.0 - 250500) / 250500 * 100;
     }
     void holdingRowRewrittenAndSaved()
     {
@@ -72,7 +75,8 @@ private slots:
         writeHolding(trades);
         WindowSession w;
         selectHolding(w, "1001", "AAA");
-        const QDateTime stamp = StoreFixture::summaryRow("1001", "AAA").value(SumLastUpdated).toDateTime();
+        const QDateTime stamp
+            = StoreFixture::summaryRow("1001", "AAA").value(SumLastUpdated).toDateTime();
 
         w->CalcAveCost();
 
@@ -85,9 +89,9 @@ private slots:
         QCOMPARE(row.value(SumLastUpdated).toDateTime(), stamp); // no rule on the all-accounts view
         // The other holding is untouched, and both views were reloaded from the file.
         QCOMPARE(StoreFixture::summaryRow("1001", "ZZZ").value(SumQuantity).toDouble(), 2.0);
-        QVERIFY(w->ClientDataSet1->locate("AccountNo;Symbol", {"1001", "AAA"}));
+        QVERIFY(w->ClientDataSet1->locate("AccountNo;Symbol", { "1001", "AAA" }));
         QCOMPARE(w->ClientDataSet1->value(SumQuantity).toDouble(), quantity);
-        QVERIFY(w->ClientDataSet6->locate("AccountNo;Symbol", {"1001", "AAA"}));
+        QVERIFY(w->ClientDataSet6->locate("AccountNo;Symbol", { "1001", "AAA" }));
         QCOMPARE(w->ClientDataSet6->value(SumAveCost).toDouble(), aveCost);
     }
 
@@ -97,10 +101,10 @@ private slots:
         // a recompute of another holding must neither bring it back nor be
         // overwritten when that view is closed.
         TestSupport::ScopedWorkDir dir;
-        writeHolding({buy(100, 10), buy(50, 16, 2)});
+        writeHolding({ buy(100, 10), buy(50, 16, 2) });
         WindowSession w;
         w.showAccount("1001");
-        QVERIFY(w->ClientDataSet1->locate("AccountNo;Symbol", {"1001", "ZZZ"}));
+        QVERIFY(w->ClientDataSet1->locate("AccountNo;Symbol", { "1001", "ZZZ" }));
         w->ClientDataSet1->deleteRecord();
         selectHolding(w, "1001", "AAA");
         w->CalcAveCost();
@@ -114,7 +118,7 @@ private slots:
     void noTransactionsChangesNothing()
     {
         TestSupport::ScopedWorkDir dir;
-        writeHolding({{"1001", "ZZZ", "Purchase", 2, 1, QDate(2016, 1, 1)}});
+        writeHolding({ { "1001", "ZZZ", "Purchase", 2, 1, QDate(2016, 1, 1) } });
         WindowSession w;
         selectHolding(w, "1001", "AAA");
         w->CalcAveCost();
@@ -128,11 +132,12 @@ private slots:
         // a transaction saved then recomputes the current holding from its
         // own rows, not from every account's.
         TestSupport::ScopedWorkDir dir;
-        StoreFixture::writeAccounts({"1001", "1002"});
-        StoreFixture::writeSummary({{"1001", "AAA", "Alpha", 1, 20, 5}, {"1002", "BBB", "Beta", 2, 3, 1}});
-        StoreFixture::writePurchases({buy(100, 10), buy(50, 16, 2),
-                                      {"1002", "BBB", "Purchase", 5000, 1, QDate(2016, 1, 1)},
-                                      {"1001", "ZZZ", "Purchase", 700, 2, QDate(2016, 1, 1)}});
+        StoreFixture::writeAccounts({ "1001", "1002" });
+        StoreFixture::writeSummary(
+            { { "1001", "AAA", "Alpha", 1, 20, 5 }, { "1002", "BBB", "Beta", 2, 3, 1 } });
+        StoreFixture::writePurchases({ buy(100, 10), buy(50, 16, 2),
+            { "1002", "BBB", "Purchase", 5000, 1, QDate(2016, 1, 1) },
+            { "1001", "ZZZ", "Purchase", 700, 2, QDate(2016, 1, 1) } });
         WindowSession w;
         QCOMPARE(w->ClientDataSet2->recordCount(), 4);
         QCOMPARE(w->ClientDataSet1->text(SumSymbol), QStringLiteral("AAA"));
@@ -148,17 +153,16 @@ private slots:
     void batchSkipsHoldingsWithoutQuantity()
     {
         TestSupport::ScopedWorkDir dir;
-        StoreFixture::writeAccounts({"1001", "1002"});
-        StoreFixture::writeSummary({{"1001", "AAA", "Alpha", 5, 20, 1},
-                                    {"1001", "BBB", "Beta", 0, 20, 1},
-                                    {"1001", "CCC", "Gamma", 7, 20, 1},
-                                    {"1002", "AAA", "Alpha", 3, 20, 1}});
-        StoreFixture::writePurchases({{"1001", "AAA", "Purchase", 100, 10, QDate(2016, 1, 1)},
-                                      {"1001", "AAA", "Purchase", 50, 16, QDate(2016, 1, 2)},
-                                      {"1001", "BBB", "Purchase", 50, 2, QDate(2016, 1, 1)},
-                                      {"1001", "CCC", "Purchase", 0, 2, QDate(2016, 1, 1)},
-                                      {"1001", "CCC", "Purchase", 9, 2, QDate(2016, 1, 2)},
-                                      {"1002", "AAA", "Purchase", 40, 9, QDate(2016, 1, 1)}});
+        StoreFixture::writeAccounts({ "1001", "1002" });
+        StoreFixture::writeSummary(
+            { { "1001", "AAA", "Alpha", 5, 20, 1 }, { "1001", "BBB", "Beta", 0, 20, 1 },
+                { "1001", "CCC", "Gamma", 7, 20, 1 }, { "1002", "AAA", "Alpha", 3, 20, 1 } });
+        StoreFixture::writePurchases({ { "1001", "AAA", "Purchase", 100, 10, QDate(2016, 1, 1) },
+            { "1001", "AAA", "Purchase", 50, 16, QDate(2016, 1, 2) },
+            { "1001", "BBB", "Purchase", 50, 2, QDate(2016, 1, 1) },
+            { "1001", "CCC", "Purchase", 0, 2, QDate(2016, 1, 1) },
+            { "1001", "CCC", "Purchase", 9, 2, QDate(2016, 1, 2) },
+            { "1002", "AAA", "Purchase", 40, 9, QDate(2016, 1, 1) } });
         WindowSession w;
         w.showAccount("1001");
         w->TClcAveCstClick();
@@ -183,12 +187,16 @@ private slots:
         QTest::addColumn<double>("total");
         QTest::addColumn<double>("net");
         // Amounts 1000 and 500 bought for 800 and 600.
-        QTest::newRow("two holdings") << QList<StoreFixture::Holding>{{"1001", "AAA", "A", 10, 100, 80},
-                                                                      {"1001", "BBB", "B", 5, 100, 120}}
-                                      << "Total: 1,500.00" << "Cost Difference: 100.00" << "Percent: 6.67"
-                                      << 1500.0 << 100.0;
-        QTest::newRow("total 0") << QList<StoreFixture::Holding>{{"1001", "AAA", "A", 10, 0, 5}} << "Total: 0.00"
-                                 << "Cost Difference: -50.00" << "Percent: 0.00" << 0.0 << -50.0;
+        QTest::newRow("two holdings")
+            << QList<StoreFixture::Holding> { { "1001", "AAA", "A", 10, 100, 80 },
+                   { "1001", "BBB", "B", 5, 100, 120 } }
+            << "Total: 1,500.00"
+            << "Cost Difference: 100.00"
+            << "Percent: 6.67" << 1500.0 << 100.0;
+        QTest::newRow("total 0") << QList<StoreFixture::Holding> { { "1001", "AAA", "A", 10, 0,
+            5 } } << "Total: 0.00"
+                                 << "Cost Difference: -50.00"
+                                 << "Percent: 0.00" << 0.0 << -50.0;
     }
     void totals()
     {
@@ -199,7 +207,7 @@ private slots:
         QFETCH(double, total);
         QFETCH(double, net);
         TestSupport::ScopedWorkDir dir;
-        StoreFixture::writeAccounts({"1000", "1001"});
+        StoreFixture::writeAccounts({ "1000", "1001" });
         StoreFixture::writeSummary(holdings);
         WindowSession w;
         w.showAccount("1001");
@@ -227,8 +235,8 @@ private slots:
     void totalsOfAnAccountWithoutHoldings()
     {
         TestSupport::ScopedWorkDir dir;
-        StoreFixture::writeAccounts({"1001", "1002"});
-        StoreFixture::writeSummary({{"1001", "AAA", "A", 10, 100, 80}});
+        StoreFixture::writeAccounts({ "1001", "1002" });
+        StoreFixture::writeSummary({ { "1001", "AAA", "A", 10, 100, 80 } });
         WindowSession w;
         w.showAccount("1001");
         w->CalcTotals("1001");
@@ -248,8 +256,9 @@ private slots:
     void totalButtonAddsStoredSums()
     {
         TestSupport::ScopedWorkDir dir;
-        StoreFixture::writeAccounts({"1001", "1002"});
-        StoreFixture::writeSummary({{"1001", "AAA", "A", 10, 100, 80}, {"1002", "BBB", "B", 5, 100, 120}});
+        StoreFixture::writeAccounts({ "1001", "1002" });
+        StoreFixture::writeSummary(
+            { { "1001", "AAA", "A", 10, 100, 80 }, { "1002", "BBB", "B", 5, 100, 120 } });
         WindowSession w;
         w.showAccount("1001");
         w->CalcTotals("1001");

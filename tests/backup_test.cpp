@@ -20,14 +20,15 @@ namespace {
 // Two accounts with a holding each, a purchase and a history row.
 void seedDataFiles()
 {
-    writeTable(Tables::AccountsFile, Tables::accountFields(), {account("100", "Brokerage"), account("200", "IRA")});
+    writeTable(Tables::AccountsFile, Tables::accountFields(),
+        { account("100", "Brokerage"), account("200", "IRA") });
     writeTable(Tables::SummaryFile, Tables::summaryFields(),
-               {holding("100", "IBM", "Intl Business", 10.0, 100.0, 1000.0, 0.0),
-                holding("200", "T", "AT&T", 5.0, 20.0, 100.0, 0.0)});
+        { holding("100", "IBM", "Intl Business", 10.0, 100.0, 1000.0, 0.0),
+            holding("200", "T", "AT&T", 5.0, 20.0, 100.0, 0.0) });
     writeTable(Tables::PurchasesFile, Tables::purchaseFields(),
-               {{QVariant(), "100", "100", "IBM", "Intl Business", 10.0, 100.0, 1000.0}});
+        { { QVariant(), "100", "100", "IBM", "Intl Business", 10.0, 100.0, 1000.0 } });
     writeTable(Tables::HistoryFile, Tables::historyFields(),
-               {{QVariant(), "100", "100", "IBM", "Intl Business", 10.0, 100.0, 1000.0}});
+        { { QVariant(), "100", "100", "IBM", "Intl Business", 10.0, 100.0, 1000.0 } });
 }
 
 using TestSupport::readBytes;
@@ -52,15 +53,16 @@ int rowsIn(const QString &path)
 
 // A dialog handler: file dialogs answer `path`, questions answer Yes except
 // those whose text contains one of `noTo`; every question text is recorded.
-std::function<DialogAnswer(const DialogRequest &)> answering(const QString &path, const QStringList &noTo = {})
+std::function<DialogAnswer(const DialogRequest &)> answering(
+    const QString &path, const QStringList &noTo = {})
 {
     return [=](const DialogRequest &r) {
         if (r.kind == DialogRequest::OpenFile || r.kind == DialogRequest::SaveFile)
-            return DialogAnswer{!path.isEmpty(), path};
+            return DialogAnswer { !path.isEmpty(), path };
         for (const QString &no : noTo)
             if (r.text.contains(no))
-                return DialogAnswer{false, {}};
-        return DialogAnswer{true, {}};
+                return DialogAnswer { false, {} };
+        return DialogAnswer { true, {} };
     };
 }
 
@@ -148,9 +150,11 @@ private slots:
     void questionTexts()
     {
         QCOMPARE(Backup::backupQuestion("/data/Saves", "", "History.cds"),
-                 QStringLiteral("File: /data/SavesHistory File Already Exists. Do you want to Replace the File ?"));
+            QStringLiteral(
+                "File: /data/SavesHistory File Already Exists. Do you want to Replace the File ?"));
         QCOMPARE(Backup::restoreQuestion("/w/DataFiles/", "", "Accounts.cds"),
-                 QStringLiteral("File: /w/DataFiles/Accounts.cds AlreadyExists. Do you want to Replace the File ?"));
+            QStringLiteral("File: /w/DataFiles/Accounts.cds AlreadyExists. Do you want to Replace "
+                           "the File ?"));
     }
 
     // Backing up into /data/Saves writes /data/SavesSummary.cds and so on
@@ -186,7 +190,7 @@ private slots:
         seedDataFiles();
         const QString folder = dir.path() + "/Saves";
         Session session;
-        TLedgerwind1 *w = startAnswering(session, folder + "/x.d", {"Purchases"});
+        TLedgerwind1 *w = startAnswering(session, folder + "/x.d", { "Purchases" });
         w->BackupFiles();
         QCOMPARE(session.asked.filter("Already Exists").size(), 0);
         const QByteArray purchasesBefore = readBytes(dir.path() + "/SavesPurchases.cds");
@@ -207,10 +211,11 @@ private slots:
         w->BackupFiles();
         const QString prefix = "File: " + dir.path() + "/Saves";
         QCOMPARE(session.asked.filter("Already Exists"),
-                 (QStringList{prefix + "Summary File Already Exists. Do you want to Replace the File ?",
-                              prefix + "Purchases File Already Exists. Do you want to Replace the File ?",
-                              prefix + "History File Already Exists. Do you want to Replace the File ?",
-                              prefix + "Accounts File Already Exists. Do you want to Replace the File ?"}));
+            (QStringList {
+                prefix + "Summary File Already Exists. Do you want to Replace the File ?",
+                prefix + "Purchases File Already Exists. Do you want to Replace the File ?",
+                prefix + "History File Already Exists. Do you want to Replace the File ?",
+                prefix + "Accounts File Already Exists. Do you want to Replace the File ?" }));
         QCOMPARE(readBytes(dir.path() + "/SavesPurchases.cds"), purchasesBefore);
         QCOMPARE(rowsIn(dir.path() + "/SavesSummary.cds"), 3);
         QCOMPARE(w->Label10->text(), QStringLiteral(" Files Copied."));
@@ -239,7 +244,7 @@ private slots:
         QList<DialogRequest::Kind> dialogs;
         session.answer = [&](const DialogRequest &r) {
             dialogs << r.kind;
-            return DialogAnswer{};
+            return DialogAnswer {};
         };
         TLedgerwind1 *w = Ledgerwind1;
         QCOMPARE(w->BackRestBtn->text(), QStringLiteral("BackUp"));
@@ -249,7 +254,8 @@ private slots:
         w->RDBACKREST1->setChecked(true);
         QCOMPARE(w->BackRestBtn->text(), QStringLiteral("Backup"));
         w->BackRestBtnClick();
-        QCOMPARE(dialogs, (QList<DialogRequest::Kind>{DialogRequest::OpenFile, DialogRequest::SaveFile}));
+        QCOMPARE(dialogs,
+            (QList<DialogRequest::Kind> { DialogRequest::OpenFile, DialogRequest::SaveFile }));
     }
 
     // A backup folder holding only some of the files restores those and
@@ -260,8 +266,9 @@ private slots:
         seedDataFiles();
         // The backup: summary with three holdings, history empty.
         writeTable("../SavesSummary.cds", Tables::summaryFields(),
-                   {holding("100", "A", "", 1.0, 1.0, 1.0, 0.0), holding("100", "B", "", 1.0, 1.0, 1.0, 0.0),
-                    holding("300", "C", "", 1.0, 1.0, 1.0, 0.0)});
+            { holding("100", "A", "", 1.0, 1.0, 1.0, 0.0),
+                holding("100", "B", "", 1.0, 1.0, 1.0, 0.0),
+                holding("300", "C", "", 1.0, 1.0, 1.0, 0.0) });
         writeTable("../SavesHistory.cds", Tables::historyFields(), {});
         Session session;
         TLedgerwind1 *w = startAnswering(session, dir.path() + "/Saves/Restore.d");
@@ -270,8 +277,10 @@ private slots:
 
         w->RestoreFiles();
         QCOMPARE(session.asked.filter("AlreadyExists"),
-                 (QStringList{"File: " + w->ROOTPATH + "Summary.cds AlreadyExists. Do you want to Replace the File ?",
-                              "File: " + w->ROOTPATH + "History.cds AlreadyExists. Do you want to Replace the File ?"}));
+            (QStringList { "File: " + w->ROOTPATH
+                    + "Summary.cds AlreadyExists. Do you want to Replace the File ?",
+                "File: " + w->ROOTPATH
+                    + "History.cds AlreadyExists. Do you want to Replace the File ?" }));
         QCOMPARE(readTable(Tables::SummaryFile).size(), 3);
         QCOMPARE(readTable(Tables::HistoryFile).size(), 0);
         QCOMPARE(fileBytes(Tables::PurchasesFile), purchases);
@@ -302,12 +311,12 @@ private slots:
         QVERIFY(QFile::exists(dir.path() + "/backups/SavesSummary.cds"));
         QVERIFY(QDir(saves).isEmpty());
         writeTable("../backups/SavesSummary.cds", Tables::summaryFields(),
-                   {holding("100", "NEW", "", 1.0, 1.0, 1.0, 0.0)}); // tells the restored file apart
+            { holding("100", "NEW", "", 1.0, 1.0, 1.0, 0.0) }); // tells the restored file apart
 
         QString picked;
         session.answer = [&](const DialogRequest &r) {
             if (r.kind != DialogRequest::OpenFile)
-                return DialogAnswer{true, {}};
+                return DialogAnswer { true, {} };
             const DialogAnswer answer = showRealDialog(r);
             picked = answer.path;
             return answer;
@@ -316,7 +325,7 @@ private slots:
         w->RestoreFiles();
         QCOMPARE(driver.messages, QStringList());
         QCOMPARE(picked, saves + "/Restore.d");
-        QCOMPARE(holdingsIn(Tables::SummaryFile), QStringList{"NEW"});
+        QCOMPARE(holdingsIn(Tables::SummaryFile), QStringList { "NEW" });
         QCOMPARE(w->Label10->text(), QStringLiteral(" Files Restored."));
         QVERIFY(!w->Label10->isHidden());
     }
@@ -325,11 +334,15 @@ private slots:
     // looked and for which names, instead of claiming success.
     void restoreFindingNoBackupSaysSo_data()
     {
-        QTest::addColumn<QString>("chosen");     // below the work folder
-        QTest::addColumn<QString>("lookedIn");   // below the work folder
+        QTest::addColumn<QString>("chosen"); // below the work folder
+        QTest::addColumn<QString>("lookedIn"); // below the work folder
         QTest::addColumn<QString>("namePrefix"); // of the names looked for
-        QTest::newRow("the backup file itself picked") << "/backups/SavesSummary.cds" << "" << "backups";
-        QTest::newRow("a folder with no backup beside it") << "/backups/Other/Restore.d" << "/backups" << "Other";
+        QTest::newRow("the backup file itself picked") << "/backups/SavesSummary.cds"
+                                                       << ""
+                                                       << "backups";
+        QTest::newRow("a folder with no backup beside it") << "/backups/Other/Restore.d"
+                                                           << "/backups"
+                                                           << "Other";
     }
     void restoreFindingNoBackupSaysSo()
     {
@@ -370,7 +383,7 @@ private slots:
         w->Label10->clear();
         session.asked.clear();
 
-        session.answer = answering(dir.path() + "/Saves/Backup.d", {"Already Exists"});
+        session.answer = answering(dir.path() + "/Saves/Backup.d", { "Already Exists" });
         w->BackupFiles();
         QCOMPARE(session.asked.filter("Already Exists").size(), 4);
         QVERIFY(w->Label10->text().isEmpty());
@@ -393,7 +406,7 @@ private slots:
         const QMap<QString, QByteArray> before = coveredFileBytes();
         writeTable("../SavesSummary.cds", Tables::summaryFields(), {}); // a backup that differs
 
-        session.answer = answering(dir.path() + "/Saves/Restore.d", {"AlreadyExists"});
+        session.answer = answering(dir.path() + "/Saves/Restore.d", { "AlreadyExists" });
         session.asked.clear();
         w->RestoreFiles();
         QCOMPARE(session.asked.filter("AlreadyExists").size(), 4);
@@ -410,12 +423,24 @@ private slots:
         QTest::addColumn<QString>("damaged");
         QTest::addColumn<QString>("heldTable"); // whose field list the file holds; empty: cut short
         QTest::addColumn<QString>("reason");
-        QTest::newRow("first file truncated") << "Summary.cds" << "" << "truncated";
-        QTest::newRow("last file truncated") << "Accounts.cds" << "" << "truncated";
-        QTest::newRow("summary holding accounts") << "Summary.cds" << "Accounts.cds" << "does not hold the fields";
-        QTest::newRow("purchases holding options") << "Purchases.cds" << "Options.cds" << "does not hold the fields";
-        QTest::newRow("history holding summary") << "History.cds" << "Summary.cds" << "does not hold the fields";
-        QTest::newRow("accounts holding purchases") << "Accounts.cds" << "Purchases.cds" << "does not hold the fields";
+        QTest::newRow("first file truncated") << "Summary.cds"
+                                              << ""
+                                              << "truncated";
+        QTest::newRow("last file truncated") << "Accounts.cds"
+                                             << ""
+                                             << "truncated";
+        QTest::newRow("summary holding accounts") << "Summary.cds"
+                                                  << "Accounts.cds"
+                                                  << "does not hold the fields";
+        QTest::newRow("purchases holding options") << "Purchases.cds"
+                                                   << "Options.cds"
+                                                   << "does not hold the fields";
+        QTest::newRow("history holding summary") << "History.cds"
+                                                 << "Summary.cds"
+                                                 << "does not hold the fields";
+        QTest::newRow("accounts holding purchases") << "Accounts.cds"
+                                                    << "Purchases.cds"
+                                                    << "does not hold the fields";
     }
     void damagedBackupChangesNothing()
     {
@@ -427,17 +452,19 @@ private slots:
         // A valid backup set of other content, then one file damaged.
         for (const QString &file : Backup::coveredFiles())
             QVERIFY(QFile::copy(dataDir() + file, dir.path() + "/Saves" + file));
-        writeTable("../SavesSummary.cds", Tables::summaryFields(), {holding("900", "Z", "", 1.0, 1.0, 1.0, 0.0)});
+        writeTable("../SavesSummary.cds", Tables::summaryFields(),
+            { holding("900", "Z", "", 1.0, 1.0, 1.0, 0.0) });
         if (heldTable.isEmpty()) {
             QFile file(dir.path() + "/Saves" + damaged);
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.resize(file.size() / 2));
         } else {
-            const QMap<QString, QList<FieldDef>> fields{{"Summary.cds", Tables::summaryFields()},
-                                                        {"Purchases.cds", Tables::purchaseFields()},
-                                                        {"Accounts.cds", Tables::accountFields()},
-                                                        {"Options.cds", Tables::optionsFields()}};
-            writeTable("../Saves" + damaged, fields[heldTable], {{QVariant(), "100", "100"}});
+            const QMap<QString, QList<FieldDef>> fields { { "Summary.cds",
+                                                              Tables::summaryFields() },
+                { "Purchases.cds", Tables::purchaseFields() },
+                { "Accounts.cds", Tables::accountFields() },
+                { "Options.cds", Tables::optionsFields() } };
+            writeTable("../Saves" + damaged, fields[heldTable], { { QVariant(), "100", "100" } });
         }
         Session session;
         TLedgerwind1 *w = startAnswering(session, dir.path() + "/Saves/Restore.d");
@@ -449,10 +476,12 @@ private slots:
             QVERIFY2(fileBytes(file) == before[file], qPrintable(file));
         const QStringList stopped = session.asked.filter("Restore stopped");
         QCOMPARE(stopped.size(), 1);
-        QVERIFY2(stopped[0].contains("Saves" + damaged) && stopped[0].contains(reason), qPrintable(stopped[0]));
+        QVERIFY2(stopped[0].contains("Saves" + damaged) && stopped[0].contains(reason),
+            qPrintable(stopped[0]));
         QVERIFY(stopped[0].contains("No data file was changed"));
         QVERIFY(w->Label10->text().isEmpty());
-        QVERIFY(w->ClientDataSet1->isActive() && w->ClientDataSet2->isActive() && w->ClientDataSet3->isActive());
+        QVERIFY(w->ClientDataSet1->isActive() && w->ClientDataSet2->isActive()
+            && w->ClientDataSet3->isActive());
     }
 
     // The helper on its own: a file that fails to write mid-way leaves the
@@ -460,22 +489,22 @@ private slots:
     void restoreStopsWholeFileByFile()
     {
         TestSupport::ScopedWorkDir dir;
-        writeTable("a.cds", Tables::accountFields(), {account("1")});
-        writeTable("b.cds", Tables::accountFields(), {account("2")});
-        writeTable("c.cds", Tables::accountFields(), {account("3")});
+        writeTable("a.cds", Tables::accountFields(), { account("1") });
+        writeTable("b.cds", Tables::accountFields(), { account("2") });
+        writeTable("c.cds", Tables::accountFields(), { account("3") });
         const QString d = dataDir();
         writeTable("old1.cds", Tables::accountFields(), {});
         writeTable("old3.cds", Tables::accountFields(), {});
         const QByteArray old3 = fileBytes("old3.cds");
         QStringList closed;
         const Backup::RestoreOutcome outcome = Backup::restoreAll(
-            {{d + "a.cds", d + "old1.cds", Tables::AccountsFile},
-             {d + "b.cds", d + "no-such-folder/old2.cds", Tables::AccountsFile},
-             {d + "c.cds", d + "old3.cds", Tables::AccountsFile}},
+            { { d + "a.cds", d + "old1.cds", Tables::AccountsFile },
+                { d + "b.cds", d + "no-such-folder/old2.cds", Tables::AccountsFile },
+                { d + "c.cds", d + "old3.cds", Tables::AccountsFile } },
             [&](int i) { closed << QString::number(i); });
         QCOMPARE(outcome.replaced, 1);
         QVERIFY2(outcome.error.contains("no-such-folder/old2.cds"), qPrintable(outcome.error));
-        QCOMPARE(closed, (QStringList{"0", "1"}));
+        QCOMPARE(closed, (QStringList { "0", "1" }));
         QCOMPARE(readTable("old1.cds").size(), 1);
         QCOMPARE(fileBytes("old3.cds"), old3);
     }

@@ -1,9 +1,8 @@
 // What the charts draw from table rows, and the History filters of the chart
 // menu and the date-range dialog, on small History fixtures.
-#include "testsupport.h"
-
 #include "platform/dataset/dataset.h"
 #include "store/tables.h"
+#include "testsupport.h"
 #include "window/axisticks.h"
 #include "window/chartdata.h"
 
@@ -63,20 +62,19 @@ private slots:
     void oneLinePerRunOfSymbols()
     {
         DataSet history;
-        fill(history, {{"A1", "BBB", 20.0, "20160101000"},
-                       {"A1", "AAA", 10.0, "20160101000"},
-                       {"A1", "AAA", 11.0, "20160102000"},
-                       {"A1", "BBB", 21.0, "20160102000"},
-                       {"A1", "AAA", QVariant(), "20160103000"}, // empty value counts 0
-                       {"A2", "CCC", 5.0, "20160101000"}});
+        fill(history,
+            { { "A1", "BBB", 20.0, "20160101000" }, { "A1", "AAA", 10.0, "20160101000" },
+                { "A1", "AAA", 11.0, "20160102000" }, { "A1", "BBB", 21.0, "20160102000" },
+                { "A1", "AAA", QVariant(), "20160103000" }, // empty value counts 0
+                { "A2", "CCC", 5.0, "20160101000" } });
         history.setFilter(accountFilter("A1"));
         const QList<Line> lines = valueLines(history);
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0].title, QStringLiteral("AAA"));
-        QCOMPARE(xs(lines[0]), (QList<double>{1, 2, 3}));
-        QCOMPARE(ys(lines[0]), (QList<double>{10, 11, 0}));
+        QCOMPARE(xs(lines[0]), (QList<double> { 1, 2, 3 }));
+        QCOMPARE(ys(lines[0]), (QList<double> { 10, 11, 0 }));
         QCOMPARE(lines[1].title, QStringLiteral("BBB"));
-        QCOMPARE(xs(lines[1]), (QList<double>{1, 2}));
+        QCOMPARE(xs(lines[1]), (QList<double> { 1, 2 }));
 
         // Unfiltered: runs follow the index across accounts; a symbol seen
         // again after another one starts a new line.
@@ -102,14 +100,14 @@ private slots:
     void linesOfUnevenHoldings()
     {
         QFETCH(QString, index);
-        const QList<std::pair<QString, int>> holdings{{"A1/AAA", 1}, {"A1/BBB", 5}, {"A1/CCC", 2},
-                                                      {"A1/DDD", 9}, {"A1/EEE", 9}, {"A1/FFF", 40},
-                                                      {"A1/ZZZ", 3}, {"A2/ZZZ", 2}, {"A2/ZZZZ", 1}};
+        const QList<std::pair<QString, int>> holdings { { "A1/AAA", 1 }, { "A1/BBB", 5 },
+            { "A1/CCC", 2 }, { "A1/DDD", 9 }, { "A1/EEE", 9 }, { "A1/FFF", 40 }, { "A1/ZZZ", 3 },
+            { "A2/ZZZ", 2 }, { "A2/ZZZZ", 1 } };
         QList<Snapshot> rows;
         for (const auto &[holding, count] : holdings)
             for (int i = 0; i < count; ++i)
-                rows << Snapshot{holding.section('/', 0, 0), holding.section('/', 1), double(rows.size()),
-                                 QStringLiteral("2016%1").arg(i, 4, 10, QLatin1Char('0'))};
+                rows << Snapshot { holding.section('/', 0, 0), holding.section('/', 1),
+                    double(rows.size()), QStringLiteral("2016%1").arg(i, 4, 10, QLatin1Char('0')) };
         DataSet history;
         fill(history, rows);
         history.setIndexFieldNames(index);
@@ -120,8 +118,8 @@ private slots:
             titles << line.title;
             lengths << line.values.size();
         }
-        QCOMPARE(titles, (QStringList{"AAA", "BBB", "CCC", "DDD", "EEE", "FFF", "ZZZ", "ZZZZ"}));
-        QCOMPARE(lengths, (QList<qsizetype>{1, 5, 2, 9, 9, 40, 5, 1}));
+        QCOMPARE(titles, (QStringList { "AAA", "BBB", "CCC", "DDD", "EEE", "FFF", "ZZZ", "ZZZZ" }));
+        QCOMPARE(lengths, (QList<qsizetype> { 1, 5, 2, 9, 9, 40, 5, 1 }));
         QList<double> values;
         for (const Line &line : lines)
             values << line.values.toList();
@@ -132,7 +130,9 @@ private slots:
     void slicesCarrySymbolsAndRunningNumbers()
     {
         DataSet summary;
-        fill(summary, {{"A1", "ZZZ", 300.0, ""}, {"A1", "MMM", QVariant(), ""}, {"A2", "XXX", 1.0, ""}});
+        fill(summary,
+            { { "A1", "ZZZ", 300.0, "" }, { "A1", "MMM", QVariant(), "" },
+                { "A2", "XXX", 1.0, "" } });
         summary.setFilter(accountFilter("A1"));
         const QList<Slice> slices = holdingSlices(summary);
         QCOMPARE(slices.size(), 2);
@@ -186,7 +186,7 @@ private slots:
         QTest::addColumn<QList<bool>>("labelled");
         QTest::newRow("absolute values")
             << QList<double> { 1, -1, 2 } << QList<double> { 90, 90, 180 }
-                                         << QList<bool> { true, true, true };
+            << QList<bool> { true, true, true };
         QList<double> manySmall { 70 }, manySpans { 252 };
         QList<bool> manyLabels { true };
         for (int i = 0; i < 30; ++i) {
@@ -199,9 +199,9 @@ private slots:
             << QList<double>(30, 5.0) << QList<double>(30, 12.0) << QList<bool>(30, true);
         QTest::newRow("all zero") << QList<double> { 0, 0 } << QList<double> { 0, 0 }
                                   << QList<bool> { false, false };
-        QTest::newRow("largest finite values") << QList<double> { 1.7e308, -1.7e308, 1.7e308 }
-                                               << QList<double> { 120, 120, 120 }
-                                               << QList<bool> { true, true, true };
+        QTest::newRow("largest finite values")
+            << QList<double> { 1.7e308, -1.7e308, 1.7e308 } << QList<double> { 120, 120, 120 }
+            << QList<bool> { true, true, true };
         QTest::newRow("none") << QList<double> {} << QList<double> {} << QList<bool> {};
     }
     void pieWedgesShareTheCircle()
@@ -276,11 +276,10 @@ private slots:
             << QList<double> { 50, 100, 0, -10 }
             << QList<QRectF> { QRectF(10, 60, 50, 40), QRectF(60, 20, 50, 80),
                    QRectF(110, 100, 50, 0), QRectF(160, 100, 50, 8) };
-        QTest::newRow("far beyond the axis")
-            << QList<double> { 1e300, -1e300 }
-            << QList<QRectF> { QRectF(10, -80, 100, 180), QRectF(110, 100, 100, 120) };
-        QTest::newRow("one bar, the whole width") << QList<double> { 25 }
-                                                  << QList<QRectF> { QRectF(10, 80, 200, 20) };
+        QTest::newRow("far beyond the axis") << QList<double> { 1e300,
+            -1e300 } << QList<QRectF> { QRectF(10, -80, 100, 180), QRectF(110, 100, 100, 120) };
+        QTest::newRow("one bar, the whole width")
+            << QList<double> { 25 } << QList<QRectF> { QRectF(10, 80, 200, 20) };
     }
     void barsStandSideBySide()
     {
@@ -304,24 +303,25 @@ private slots:
         QTest::addColumn<QList<double>>("values");
         QTest::addColumn<double>("low");
         QTest::addColumn<double>("high");
-        QTest::newRow("no points") << QList<double>{} << 0.0 << 1.0;
-        QTest::newRow("a twentieth to spare") << QList<double>{10, 30, 20} << 9.0 << 31.0;
-        QTest::newRow("flat line") << QList<double>{100, 100} << 95.0 << 105.0;
-        QTest::newRow("flat at zero") << QList<double>{0} << -1.0 << 1.0;
+        QTest::newRow("no points") << QList<double> {} << 0.0 << 1.0;
+        QTest::newRow("a twentieth to spare") << QList<double> { 10, 30, 20 } << 9.0 << 31.0;
+        QTest::newRow("flat line") << QList<double> { 100, 100 } << 95.0 << 105.0;
+        QTest::newRow("flat at zero") << QList<double> { 0 } << -1.0 << 1.0;
         const double largest = std::numeric_limits<double>::max();
-        QTest::newRow("largest finite values") << QList<double>{1.7e308, -1.7e308} << -largest << largest;
+        QTest::newRow("largest finite values")
+            << QList<double> { 1.7e308, -1.7e308 } << -largest << largest;
     }
     void axesSpanThePoints()
     {
         QFETCH(QList<double>, values);
         QFETCH(double, low);
         QFETCH(double, high);
-        const Line line{{}, values};
-        const Span y = ySpan({line, Line{}});
+        const Line line { {}, values };
+        const Span y = ySpan({ line, Line {} });
         QCOMPARE(y.low, low);
         QCOMPARE(y.high, high);
-        QCOMPARE(xSpan({line}).high, std::max(2.0, double(values.size())));
-        QCOMPARE(xSpan({line}).low, 1.0);
+        QCOMPARE(xSpan({ line }).high, std::max(2.0, double(values.size())));
+        QCOMPARE(xSpan({ line }).low, 1.0);
     }
 
     // Values land in the plot area as the axes show them, the n-th at x = n,
@@ -330,16 +330,20 @@ private slots:
     void valuesLandInThePlotArea()
     {
         const QRectF plot(10, 20, 200, 100);
-        QList<QPointF> mapped{{7, 7}, {8, 8}, {9, 9}, {1, 1}, {2, 2}, {3, 3}}; // an earlier line's
-        toPlot(QList<double>{0, 50, 100, 1e300, -1e300}, plot, Span{1, 5}, Span{0, 100}, mapped);
-        QCOMPARE(mapped, (QList<QPointF>{{10, 120}, {60, 70}, {110, 20}, {160, -80}, {210, 220}}));
+        QList<QPointF> mapped { { 7, 7 }, { 8, 8 }, { 9, 9 }, { 1, 1 }, { 2, 2 },
+            { 3, 3 } }; // an earlier line's
+        toPlot(QList<double> { 0, 50, 100, 1e300, -1e300 }, plot, Span { 1, 5 }, Span { 0, 100 },
+            mapped);
+        QCOMPARE(mapped,
+            (QList<QPointF> { { 10, 120 }, { 60, 70 }, { 110, 20 }, { 160, -80 }, { 210, 220 } }));
     }
 
     void largestSpansStayFinite()
     {
         const double largest = std::numeric_limits<double>::max();
         QList<QPointF> mapped;
-        toPlot(QList<double>{-largest, 0, largest}, QRectF(0, 0, 100, 100), Span{1, 3}, Span{-largest, largest}, mapped);
+        toPlot(QList<double> { -largest, 0, largest }, QRectF(0, 0, 100, 100), Span { 1, 3 },
+            Span { -largest, largest }, mapped);
         QCOMPARE(mapped[0].y(), 100.0);
         QCOMPARE(mapped[1].y(), 50.0);
         QCOMPARE(mapped[2].y(), 0.0);
@@ -354,17 +358,19 @@ private slots:
         QTest::addColumn<double>("origin");
         QTest::addColumn<double>("width");
         QTest::addColumn<QList<QPointF>>("kept");
-        QTest::newRow("no points") << QList<QPointF>{} << 0.0 << 1.0 << QList<QPointF>{};
-        const QList<QPointF> sparse{{0.5, 1}, {1.5, 2}, {2.5, 3}};
+        QTest::newRow("no points") << QList<QPointF> {} << 0.0 << 1.0 << QList<QPointF> {};
+        const QList<QPointF> sparse { { 0.5, 1 }, { 1.5, 2 }, { 2.5, 3 } };
         QTest::newRow("a point a column") << sparse << 0.0 << 1.0 << sparse;
         QTest::newRow("first, highest, lowest, last")
-            << QList<QPointF>{{0.1, 5}, {0.2, 9}, {0.3, 1}, {0.4, 7}, {0.5, 6}} << 0.0 << 1.0
-            << QList<QPointF>{{0.1, 5}, {0.2, 9}, {0.3, 1}, {0.5, 6}};
-        QTest::newRow("extremes at the ends")
-            << QList<QPointF>{{0.1, 0}, {0.5, 3}, {0.9, 10}} << 0.0 << 1.0 << QList<QPointF>{{0.1, 0}, {0.9, 10}};
+            << QList<QPointF> { { 0.1, 5 }, { 0.2, 9 }, { 0.3, 1 }, { 0.4, 7 }, { 0.5, 6 } } << 0.0
+            << 1.0 << QList<QPointF> { { 0.1, 5 }, { 0.2, 9 }, { 0.3, 1 }, { 0.5, 6 } };
+        QTest::newRow("extremes at the ends") << QList<QPointF> { { 0.1, 0 }, { 0.5, 3 },
+            { 0.9, 10 } } << 0.0 << 1.0 << QList<QPointF> { { 0.1, 0 }, { 0.9, 10 } };
         QTest::newRow("half-unit columns from an offset")
-            << QList<QPointF>{{0.3, 1}, {0.5, 5}, {0.6, 3}, {0.7, 2}, {0.8, 4}, {0.9, 4}, {1.0, 4}} << 0.25 << 0.5
-            << QList<QPointF>{{0.3, 1}, {0.5, 5}, {0.7, 2}, {0.8, 4}, {1.0, 4}};
+            << QList<QPointF> { { 0.3, 1 }, { 0.5, 5 }, { 0.6, 3 }, { 0.7, 2 }, { 0.8, 4 },
+                   { 0.9, 4 }, { 1.0, 4 } }
+            << 0.25 << 0.5
+            << QList<QPointF> { { 0.3, 1 }, { 0.5, 5 }, { 0.7, 2 }, { 0.8, 4 }, { 1.0, 4 } };
     }
     void columnsKeepTheirExtremes()
     {
@@ -384,23 +390,24 @@ private slots:
         for (int i = 0; i < 20000; ++i)
             values << std::sin(i * 0.37) * 100 + (i % 101) - (i % 7) * 13;
         QList<QPointF> all;
-        toPlot(values, QRectF(3, 0, 150, 400), Span{1, 20000}, ySpan({Line{{}, values}}), all);
+        toPlot(
+            values, QRectF(3, 0, 150, 400), Span { 1, 20000 }, ySpan({ Line { {}, values } }), all);
         QList<QPointF> kept = all;
         keepColumnExtremes(kept, 0, 1);
         QVERIFY(kept.size() <= 4 * 151);
         QCOMPARE(kept.first(), all.first());
         QCOMPARE(kept.last(), all.last());
         QVERIFY(std::is_sorted(kept.begin(), kept.end(),
-                               [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); }));
+            [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); }));
         auto extremes = [](const QList<QPointF> &points) {
             QMap<int, std::pair<double, double>> out; // column: lowest, highest
             for (const QPointF &p : points) {
                 const int column = int(std::floor(p.x()));
                 auto it = out.find(column);
                 if (it == out.end())
-                    out.insert(column, {p.y(), p.y()});
+                    out.insert(column, { p.y(), p.y() });
                 else
-                    *it = {std::min(it->first, p.y()), std::max(it->second, p.y())};
+                    *it = { std::min(it->first, p.y()), std::max(it->second, p.y()) };
             }
             return out;
         };
@@ -414,19 +421,20 @@ private slots:
     {
         QTest::addColumn<QList<QPointF>>("points");
         QTest::addColumn<QStringList>("expected"); // '#' set, '.' not
-        QTest::newRow("flat") << QList<QPointF>{{0.5, 1.5}, {4.9, 1.2}}
-                              << QStringList{".....", "#####", ".....", "....."};
-        QTest::newRow("steep, upwards") << QList<QPointF>{{1.5, 3.5}, {2.5, 0.5}}
-                                        << QStringList{"..#..", "..#..", ".#...", ".#..."};
-        QTest::newRow("diagonal, two segments") << QList<QPointF>{{0, 0}, {3, 3}, {4, 0}}
-                                                << QStringList{"#...#", ".#..#", "..##.", "...#."};
-        QTest::newRow("a lone point") << QList<QPointF>{{2.2, 2.9}}
-                                      << QStringList{".....", ".....", "..#..", "....."};
-        QTest::newRow("crossing from far outside") << QList<QPointF>{{-1e9, 1.5}, {1e9, 1.5}}
-                                                   << QStringList{".....", "#####", ".....", "....."};
-        QTest::newRow("wholly outside") << QList<QPointF>{{-3, -3}, {9, -1}, {9, 9}}
-                                        << QStringList{".....", ".....", ".....", "....."};
-        QTest::newRow("no points") << QList<QPointF>{} << QStringList{".....", ".....", ".....", "....."};
+        QTest::newRow("flat") << QList<QPointF> { { 0.5, 1.5 }, { 4.9, 1.2 } }
+                              << QStringList { ".....", "#####", ".....", "....." };
+        QTest::newRow("steep, upwards") << QList<QPointF> { { 1.5, 3.5 }, { 2.5, 0.5 } }
+                                        << QStringList { "..#..", "..#..", ".#...", ".#..." };
+        QTest::newRow("diagonal, two segments") << QList<QPointF> { { 0, 0 }, { 3, 3 },
+            { 4, 0 } } << QStringList { "#...#", ".#..#", "..##.", "...#." };
+        QTest::newRow("a lone point") << QList<QPointF> { { 2.2, 2.9 } }
+                                      << QStringList { ".....", ".....", "..#..", "....." };
+        QTest::newRow("crossing from far outside") << QList<QPointF> { { -1e9, 1.5 },
+            { 1e9, 1.5 } } << QStringList { ".....", "#####", ".....", "....." };
+        QTest::newRow("wholly outside") << QList<QPointF> { { -3, -3 }, { 9, -1 }, { 9, 9 } }
+                                        << QStringList { ".....", ".....", ".....", "....." };
+        QTest::newRow("no points")
+            << QList<QPointF> {} << QStringList { ".....", ".....", ".....", "....." };
     }
     void polylinesSetTheirPixels()
     {
@@ -434,7 +442,8 @@ private slots:
         QFETCH(QStringList, expected);
         constexpr int width = 5, height = 4, stride = 6; // the sixth column is margin
         QList<quint32> memory(stride * height, 0u);
-        rasterisePolyline(PixelRows{memory.data(), width, height, stride}, points.constData(), points.size(), 7u);
+        rasterisePolyline(PixelRows { memory.data(), width, height, stride }, points.constData(),
+            points.size(), 7u);
         QStringList drawn;
         for (int y = 0; y < height; ++y) {
             QString row;
@@ -449,10 +458,11 @@ private slots:
     void filterTexts()
     {
         QCOMPARE(accountFilter("A1"), QStringLiteral("[AccountNo] = 'A1'"));
-        QCOMPARE(holdingFilter("O'Neil", "X"), QStringLiteral("[AccountNo] = 'O''Neil' AND [Symbol] = 'X'"));
+        QCOMPARE(holdingFilter("O'Neil", "X"),
+            QStringLiteral("[AccountNo] = 'O''Neil' AND [Symbol] = 'X'"));
         QCOMPARE(dateRangeFilter("A1", "AAA", "20160305", "20160307"),
-                 QStringLiteral("[AccountNo] = 'A1' AND [Symbol] = 'AAA' AND [DateCreated] >= "
-                                "'20160305' AND [DateCreated] <= '20160307'"));
+            QStringLiteral("[AccountNo] = 'A1' AND [Symbol] = 'AAA' AND [DateCreated] >= "
+                           "'20160305' AND [DateCreated] <= '20160307'"));
         QCOMPARE(dayKey(QDate(2016, 3, 5)), QStringLiteral("20160305"));
         QCOMPARE(dayKey(QDate(2016, 12, 25)), QStringLiteral("20161225"));
         QCOMPARE(valueChartTitle("A1"), QStringLiteral("Stock Value vs. Date - A1"));
@@ -462,7 +472,8 @@ private slots:
     void quotedValuesStillFilter()
     {
         DataSet history;
-        fill(history, {{"O'Neil", "A'B", 1.0, "20160101000"}, {"O", "A'B", 2.0, "20160101000"}});
+        fill(history,
+            { { "O'Neil", "A'B", 1.0, "20160101000" }, { "O", "A'B", 2.0, "20160101000" } });
         history.setFilter(holdingFilter("O'Neil", "A'B"));
         QCOMPARE(history.recordCount(), 1);
     }
@@ -473,10 +484,12 @@ private slots:
         QTest::addColumn<QDate>("to");
         QTest::addColumn<QList<double>>("values");
         QTest::newRow("From day in, To day out")
-            << QDate(2016, 3, 5) << QDate(2016, 3, 7) << QList<double>{1, 2, 4, 3};
-        QTest::newRow("same day shows nothing") << QDate(2016, 3, 5) << QDate(2016, 3, 5) << QList<double>{};
-        QTest::newRow("From after To shows nothing") << QDate(2016, 3, 7) << QDate(2016, 3, 5) << QList<double>{};
-        QTest::newRow("one day") << QDate(2016, 3, 7) << QDate(2016, 3, 8) << QList<double>{5};
+            << QDate(2016, 3, 5) << QDate(2016, 3, 7) << QList<double> { 1, 2, 4, 3 };
+        QTest::newRow("same day shows nothing")
+            << QDate(2016, 3, 5) << QDate(2016, 3, 5) << QList<double> {};
+        QTest::newRow("From after To shows nothing")
+            << QDate(2016, 3, 7) << QDate(2016, 3, 5) << QList<double> {};
+        QTest::newRow("one day") << QDate(2016, 3, 7) << QDate(2016, 3, 8) << QList<double> { 5 };
     }
     void dateRange()
     {
@@ -486,13 +499,11 @@ private slots:
         DataSet history;
         // 5 March at midnight and at 09:07:03; 6 March at 09:59:59 (3) and
         // 10:00:00 (4), whose keys sort out of time order; 7 March; 4 March.
-        fill(history, {{"A1", "AAA", 1.0, "20160305000"},
-                       {"A1", "AAA", 2.0, "20160305973"},
-                       {"A1", "AAA", 3.0, "2016030695959"},
-                       {"A1", "AAA", 4.0, "201603061000"},
-                       {"A1", "AAA", 5.0, "20160307000"},
-                       {"A1", "AAA", 0.5, "20160304235959"},
-                       {"A1", "BBB", 9.0, "20160305000"}});
+        fill(history,
+            { { "A1", "AAA", 1.0, "20160305000" }, { "A1", "AAA", 2.0, "20160305973" },
+                { "A1", "AAA", 3.0, "2016030695959" }, { "A1", "AAA", 4.0, "201603061000" },
+                { "A1", "AAA", 5.0, "20160307000" }, { "A1", "AAA", 0.5, "20160304235959" },
+                { "A1", "BBB", 9.0, "20160305000" } });
         history.setIndexFieldNames("AccountNo;Symbol;DateCreated");
         history.setFilter(dateRangeFilter("A1", "AAA", dayKey(from), dayKey(to)));
         const QList<Line> lines = valueLines(history);
@@ -512,20 +523,21 @@ private slots:
         QTest::addColumn<double>("high");
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QStringList>("labels");
-        QTest::newRow("tens of millions") << 0.0 << 42172472.0 << "en_US"
-                                          << QStringList{"0", "10M", "20M", "30M", "40M"};
-        QTest::newRow("halves of millions") << 0.0 << 2.6e6 << "en_US"
-                                            << QStringList{"0", "0.5M", "1.0M", "1.5M", "2.0M", "2.5M"};
+        QTest::newRow("tens of millions")
+            << 0.0 << 42172472.0 << "en_US" << QStringList { "0", "10M", "20M", "30M", "40M" };
+        QTest::newRow("halves of millions")
+            << 0.0 << 2.6e6 << "en_US"
+            << QStringList { "0", "0.5M", "1.0M", "1.5M", "2.0M", "2.5M" };
         QTest::newRow("thousands") << 0.0 << 105000.0 << "en_US"
-                                   << QStringList{"0", "20K", "40K", "60K", "80K", "100K"};
-        QTest::newRow("small values") << 0.0 << 5.25 << "en_US"
-                                      << QStringList{"0", "1", "2", "3", "4", "5"};
-        QTest::newRow("German decimals") << 0.0 << 2.625 << "de_DE"
-                                         << QStringList{"0", "0,5", "1,0", "1,5", "2,0", "2,5"};
-        QTest::newRow("below zero") << -20.0 << 52.5 << "en_US"
-                                    << QStringList{"-20", "0", "20", "40"};
-        QTest::newRow("largest finite values") << -1.7e308 << 1.7e308 << "en_US"
-                                               << QStringList{"-1.0E+308", "0", "1.0E+308"};
+                                   << QStringList { "0", "20K", "40K", "60K", "80K", "100K" };
+        QTest::newRow("small values")
+            << 0.0 << 5.25 << "en_US" << QStringList { "0", "1", "2", "3", "4", "5" };
+        QTest::newRow("German decimals")
+            << 0.0 << 2.625 << "de_DE" << QStringList { "0", "0,5", "1,0", "1,5", "2,0", "2,5" };
+        QTest::newRow("below zero")
+            << -20.0 << 52.5 << "en_US" << QStringList { "-20", "0", "20", "40" };
+        QTest::newRow("largest finite values")
+            << -1.7e308 << 1.7e308 << "en_US" << QStringList { "-1.0E+308", "0", "1.0E+308" };
     }
     void axisTicks()
     {
@@ -533,7 +545,7 @@ private slots:
         QFETCH(double, high);
         QFETCH(QString, locale);
         QFETCH(QStringList, labels);
-        const QList<AxisTicks::Tick> ticks = AxisTicks::ticks({low, high}, 6, QLocale(locale));
+        const QList<AxisTicks::Tick> ticks = AxisTicks::ticks({ low, high }, 6, QLocale(locale));
         QStringList shown;
         for (const AxisTicks::Tick &t : ticks) {
             QVERIFY(std::isfinite(t.value) && t.value >= low && t.value <= high);

@@ -13,9 +13,9 @@
 #include <QBarSet>
 #include <QCalendarWidget>
 #include <QCategoryAxis>
-#include <QCheckBox>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QLegend>
@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QValueAxis>
+
 #include <cmath>
 
 namespace {
@@ -95,11 +96,13 @@ int seriesWithPoints(const TLedgerwind1 *w)
 int colourAt(const TLedgerwind1 *w, const QImage &image, const QPointF &value)
 {
     QChart *chart = w->Chart1->chart();
-    const QPoint at = w->Chart1->mapFromScene(chart->mapToScene(chart->mapToPosition(value, w->Series1)));
+    const QPoint at
+        = w->Chart1->mapFromScene(chart->mapToScene(chart->mapToPosition(value, w->Series1)));
     int strongest = 0;
     for (int dy = -2; dy <= 2; ++dy)
         if (image.valid(at.x(), at.y() + dy))
-            strongest = std::max(strongest, QColor(image.pixel(at.x(), at.y() + dy)).hsvSaturation());
+            strongest
+                = std::max(strongest, QColor(image.pixel(at.x(), at.y() + dy)).hsvSaturation());
     return strongest;
 }
 
@@ -153,8 +156,8 @@ QColor pixelAt(const QChartView *view, const QImage &image, const QPointF &inCha
 bool near(const QColor &a, const QColor &b)
 {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
-               + std::abs(a.blue() - b.blue())
-           < 24;
+        + std::abs(a.blue() - b.blue())
+        < 24;
 }
 
 // A point of the painted pie: `turn` degrees clockwise from twelve o'clock,
@@ -190,15 +193,19 @@ private:
     void showManyLines()
     {
         DestroyProgramWindows();
-        QList<Snapshot> history{{"A1", "MID", 10, "20160301000"}, {"A1", "MID", 1000, "20160302000"}};
+        QList<Snapshot> history { { "A1", "MID", 10, "20160301000" },
+            { "A1", "MID", 1000, "20160302000" } };
         for (int i = 0; i < 38; ++i) {
             const QString symbol = QStringLiteral("S%1").arg(i, 2, 10, QLatin1Char('0'));
-            history << Snapshot{"A1", symbol, 10, "20160301000"} << Snapshot{"A1", symbol, 20, "20160302000"};
+            history << Snapshot { "A1", symbol, 10, "20160301000" }
+                    << Snapshot { "A1", symbol, 20, "20160302000" };
         }
-        history << Snapshot{"A1", "TOP", 1000, "20160301000"} << Snapshot{"A1", "TOP", 1000, "20160302000"};
+        history << Snapshot { "A1", "TOP", 1000, "20160301000" }
+                << Snapshot { "A1", "TOP", 1000, "20160302000" };
         for (int i = 0; i < 35; ++i) {
             const QString symbol = QStringLiteral("F%1").arg(i, 2, 10, QLatin1Char('0'));
-            history << Snapshot{"A2", symbol, 500, "20160301000"} << Snapshot{"A2", symbol, 500, "20160302000"};
+            history << Snapshot { "A2", symbol, 500, "20160301000" }
+                    << Snapshot { "A2", symbol, 500, "20160302000" };
         }
         writeHistory(history);
         showGraphs("A1", "MID");
@@ -224,10 +231,10 @@ private:
     void showManyHoldings(int small)
     {
         DestroyProgramWindows();
-        QList<StoreFixture::Holding> holdings{{"A2", "CCC", "Ccc Inc", 1, 5, 5},
-                                              {"A1", "BIG", "Big Inc", 1000, 100, 1}};
+        QList<StoreFixture::Holding> holdings { { "A2", "CCC", "Ccc Inc", 1, 5, 5 },
+            { "A1", "BIG", "Big Inc", 1000, 100, 1 } };
         for (int i = 0; i < small; ++i)
-            holdings.append({"A1", QStringLiteral("S%1").arg(i), "Small", 1, 1, 1});
+            holdings.append({ "A1", QStringLiteral("S%1").arg(i), "Small", 1, 1, 1 });
         StoreFixture::writeSummary(holdings);
         showGraphs("A1", "BIG");
     }
@@ -243,16 +250,16 @@ private:
         QVERIFY(!w->Chart2->chart()->legend()->isVisible());
         const QImage pie = w->Chart2->grab().toImage();
         const QColor big = barColour(0, 41);
-        for (double turn : {90.0, 180.0, 270.0})
+        for (double turn : { 90.0, 180.0, 270.0 })
             QVERIFY(near(pixelAt(w->Chart2, pie, onPie(w, turn, 0.5)), big));
-        for (double turn : {45.0, 315.0}) // BIG's label points down
+        for (double turn : { 45.0, 315.0 }) // BIG's label points down
             QVERIFY(pixelAt(w->Chart2, pie, onPie(w, turn, 1.3)).hsvSaturation() < 40);
         pie.save(TestSupport::outputDir() + "/pie-many-holdings.png");
 
         const QImage bars = w->Chart3->grab().toImage();
         const QRectF plot = w->Chart3->chart()->plotArea();
         const QList<QRectF> rects = ChartData::barRects(w->m_paintedBars->entries(), plot,
-            ChartData::Span{w->m_barAxis->min(), w->m_barAxis->max()});
+            ChartData::Span { w->m_barAxis->min(), w->m_barAxis->max() });
         QVERIFY(near(pixelAt(w->Chart3, bars, rects[0].center()), barColour(0, 41)));
         QVERIFY(rects[0].height() > plot.height() * 0.9);
         const QPointF aboveSmall(rects[20].center().x(), plot.center().y());
@@ -264,18 +271,13 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<TestSupport::ScopedWorkDir>();
-        StoreFixture::writeAccounts({"A1", "A2"});
-        StoreFixture::writeSummary({{"A1", "AAA", "Aaa Inc", 10, 30, 20},
-                                    {"A1", "BBB", "Bbb Inc", 10, 20, 10},
-                                    {"A2", "CCC", "Ccc Inc", 1, 5, 5}});
-        writeHistory({{"A1", "AAA", 100, "20160304000"},
-                      {"A1", "AAA", 110, "20160305973"},
-                      {"A1", "AAA", 120, "20160306000"},
-                      {"A1", "AAA", 130, "20160307000"},
-                      {"A1", "AAA", 140, "20160308000"},
-                      {"A1", "BBB", 50, "20160305000"},
-                      {"A1", "BBB", 60, "20160306000"},
-                      {"A2", "CCC", 5, "20160305000"}});
+        StoreFixture::writeAccounts({ "A1", "A2" });
+        StoreFixture::writeSummary({ { "A1", "AAA", "Aaa Inc", 10, 30, 20 },
+            { "A1", "BBB", "Bbb Inc", 10, 20, 10 }, { "A2", "CCC", "Ccc Inc", 1, 5, 5 } });
+        writeHistory({ { "A1", "AAA", 100, "20160304000" }, { "A1", "AAA", 110, "20160305973" },
+            { "A1", "AAA", 120, "20160306000" }, { "A1", "AAA", 130, "20160307000" },
+            { "A1", "AAA", 140, "20160308000" }, { "A1", "BBB", 50, "20160305000" },
+            { "A1", "BBB", 60, "20160306000" }, { "A2", "CCC", 5, "20160305000" } });
         CreateProgramWindows();
         QVERIFY(Ledgerwind1);
         w = Ledgerwind1;
@@ -300,16 +302,16 @@ private slots:
         QList<ChartData::Line> s = lines(w);
         QCOMPARE(s.size(), 2);
         QCOMPARE(s[0].title, QStringLiteral("Stock Value vs. Date for - AAA"));
-        QCOMPARE(xs(s[0]), (QList<double>{1, 2, 3, 4, 5}));
-        QCOMPARE(ys(s[0]), (QList<double>{100, 110, 120, 130, 140}));
+        QCOMPARE(xs(s[0]), (QList<double> { 1, 2, 3, 4, 5 }));
+        QCOMPARE(ys(s[0]), (QList<double> { 100, 110, 120, 130, 140 }));
         QCOMPARE(s[1].title, QStringLiteral("BBB"));
-        QCOMPARE(xs(s[1]), (QList<double>{1, 2}));
+        QCOMPARE(xs(s[1]), (QList<double> { 1, 2 }));
         QCOMPARE(seriesWithPoints(w), 2); // few lines: the kit's series, with a legend
 
         // Pie and bars: the current account's holdings, labelled by symbol.
-        QCOMPARE(pieLabels(w), (QStringList{"AAA", "BBB"}));
+        QCOMPARE(pieLabels(w), (QStringList { "AAA", "BBB" }));
         QCOMPARE(w->Series2->slices().at(0)->value(), 300.0);
-        QCOMPARE(barLabels(w), (QStringList{"AAA", "BBB"}));
+        QCOMPARE(barLabels(w), (QStringList { "AAA", "BBB" }));
         QCOMPARE(w->Series3->barSets().at(1)->at(0), 200.0);
         QVERIFY(w->Series3->barSets().at(0)->color() != w->Series3->barSets().at(1)->color());
 
@@ -357,13 +359,13 @@ private slots:
         // with their legends return, and nothing is painted.
         w->ClientDataSet1->setFilter(Tables::accountFilter("A2"));
         w->ChartSetup();
-        QCOMPARE(pieLabels(w), QStringList{"CCC"});
-        QCOMPARE(barLabels(w), QStringList{"CCC"});
+        QCOMPARE(pieLabels(w), QStringList { "CCC" });
+        QCOMPARE(barLabels(w), QStringList { "CCC" });
         QCOMPARE(w->Series2->count(), 1);
         QCOMPARE(w->Series3->count(), 1);
         QCOMPARE(w->m_barAxis->max(), 5.25);
         QTest::qWait(50); // the legends lay out
-        for (QChartView *view : {w->Chart2, w->Chart3}) {
+        for (QChartView *view : { w->Chart2, w->Chart3 }) {
             QVERIFY(view->chart()->legend()->isVisible());
             QCOMPARE(view->chart()->legend()->markers().size(), 1);
             QVERIFY(view->chart()->legend()->markers().at(0)->isVisible());
@@ -387,7 +389,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(w->m_paintedPie->entries().isEmpty());
         QVERIFY(w->m_paintedBars->entries().isEmpty());
-        QCOMPARE(pieLabels(w), QStringList{"CCC"});
+        QCOMPARE(pieLabels(w), QStringList { "CCC" });
         const QPieSlice *slice = w->Series2->slices().at(0);
         w->ChartSetup();
         QCOMPARE(w->Series2->slices().at(0), slice);
@@ -440,9 +442,10 @@ private slots:
         QList<ChartData::Line> s = lines(w);
         QCOMPARE(s.size(), 2); // the earlier second line stays, empty
         QCOMPARE(s[0].title, QStringLiteral("Stock Value vs. Date for - BBB"));
-        QCOMPARE(ys(s[0]), (QList<double>{50, 60}));
+        QCOMPARE(ys(s[0]), (QList<double> { 50, 60 }));
         QVERIFY(s[1].values.isEmpty());
-        QCOMPARE(w->ClientDataSet3->filter(), QStringLiteral("[AccountNo] = 'A1' AND [Symbol] = 'BBB'"));
+        QCOMPARE(
+            w->ClientDataSet3->filter(), QStringLiteral("[AccountNo] = 'A1' AND [Symbol] = 'BBB'"));
         // The legend lists the drawn line only, not the emptied one (once
         // the chart has been laid out).
         w->TabControl1->setCurrentWidget(w->TabItem3);
@@ -456,7 +459,7 @@ private slots:
         chartHolding("A1", "AAA");
         w->pmnuAllClick();
         QTest::qWait(50);
-        QCOMPARE(ys(lines(w)[1]), (QList<double>{50, 60}));
+        QCOMPARE(ys(lines(w)[1]), (QList<double> { 50, 60 }));
         QVERIFY(w->Chart1->chart()->legend()->markers()[1]->isVisible());
         chartHolding("A1", "BBB");
         w->pmnuCurrentClick();
@@ -469,7 +472,7 @@ private slots:
             QVERIFY(line.values.isEmpty());
         QCOMPARE(seriesWithPoints(w), 0);
         QCOMPARE(w->Chart1->chart()->title(), QStringLiteral("Stock Value vs. Date - BBB"));
-        QCOMPARE(pieLabels(w), (QStringList{"AAA", "BBB"}));
+        QCOMPARE(pieLabels(w), (QStringList { "AAA", "BBB" }));
     }
 
     // The account selected in the tree is the one charted, also while the
@@ -486,7 +489,7 @@ private slots:
         w->TabControl1->setCurrentWidget(w->TabItem3);
         QCOMPARE(w->Chart1->chart()->title(), QStringLiteral("Stock Value vs. Date - A2"));
         QCOMPARE(lines(w).at(0).title, QStringLiteral("Stock Value vs. Date for - CCC"));
-        QCOMPARE(pieLabels(w), QStringList{"CCC"});
+        QCOMPARE(pieLabels(w), QStringList { "CCC" });
     }
 
     // The holding selected on the History tab has no history: the value
@@ -494,20 +497,20 @@ private slots:
     void pieAndBarsWithoutHistoryOfTheChartedHolding()
     {
         DestroyProgramWindows();
-        writeHistory({{"A2", "CCC", 5, "20160305000"}});
+        writeHistory({ { "A2", "CCC", 5, "20160305000" } });
         CreateProgramWindows();
         w = Ledgerwind1;
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         // AAA selected on the History tab: its history (none) is in view.
-        QVERIFY(w->ClientDataSet6->locate("AccountNo;Symbol", {"A1", "AAA"}));
+        QVERIFY(w->ClientDataSet6->locate("AccountNo;Symbol", { "A1", "AAA" }));
         w->StringGrid5Click();
         QCOMPARE(w->ClientDataSet3->recordCount(), 0);
         w->TabControl1->setCurrentWidget(w->TabItem3);
         QCOMPARE(seriesWithPoints(w), 0);
         QCOMPARE(w->Series2->count(), 2);
-        QCOMPARE(pieLabels(w), (QStringList{"AAA", "BBB"}));
-        QCOMPARE(barLabels(w), (QStringList{"AAA", "BBB"}));
+        QCOMPARE(pieLabels(w), (QStringList { "AAA", "BBB" }));
+        QCOMPARE(barLabels(w), (QStringList { "AAA", "BBB" }));
     }
 
     // More lines than a legend can list: every line is drawn, painted inside
@@ -518,21 +521,21 @@ private slots:
         const QList<ChartData::Line> s = lines(w);
         QCOMPARE(s.size(), 40);
         QCOMPARE(s[0].title, QStringLiteral("Stock Value vs. Date for - MID"));
-        QCOMPARE(ys(s[0]), (QList<double>{10, 1000}));
+        QCOMPARE(ys(s[0]), (QList<double> { 10, 1000 }));
         QCOMPARE(s[1].title, QStringLiteral("S00"));
         QCOMPARE(s[39].title, QStringLiteral("TOP"));
-        QCOMPARE(xs(s[39]), (QList<double>{1, 2}));
-        QCOMPARE(ys(s[39]), (QList<double>{1000, 1000}));
+        QCOMPARE(xs(s[39]), (QList<double> { 1, 2 }));
+        QCOMPARE(ys(s[39]), (QList<double> { 1000, 1000 }));
         QVERIFY(!w->Chart1->chart()->legend()->isVisible());
         QCOMPARE(seriesWithPoints(w), 0);
         QVERIFY(w->Chart1->chart()->series().size() <= 30);
 
         const QImage image = w->Chart1->grab().toImage();
-        QVERIFY(colourAt(w, image, {1.5, 1000}) >= 80); // TOP
-        QVERIFY(colourAt(w, image, {1.5, 505}) >= 80);  // MID halfway
-        QVERIFY(colourAt(w, image, {1.5, 15}) >= 80);   // the others halfway
-        QVERIFY(colourAt(w, image, {1.25, 800}) < 40);   // no line passes here
-        QVERIFY(colourAt(w, image, {1.75, 300}) < 40);
+        QVERIFY(colourAt(w, image, { 1.5, 1000 }) >= 80); // TOP
+        QVERIFY(colourAt(w, image, { 1.5, 505 }) >= 80); // MID halfway
+        QVERIFY(colourAt(w, image, { 1.5, 15 }) >= 80); // the others halfway
+        QVERIFY(colourAt(w, image, { 1.25, 800 }) < 40); // no line passes here
+        QVERIFY(colourAt(w, image, { 1.75, 300 }) < 40);
         image.save(TestSupport::outputDir() + "/value-chart-many-lines.png");
 
         // Drawing again keeps every line, and the painting stays the same.
@@ -549,14 +552,14 @@ private slots:
         QCOMPARE(lines(w)[34].title, QStringLiteral("F34"));
         QVERIFY(lines(w)[35].values.isEmpty());
         QVERIFY(!w->Chart1->chart()->legend()->isVisible());
-        QVERIFY(colourAt(w, w->Chart1->grab().toImage(), {1.5, 500}) >= 80);
-        QVERIFY(colourAt(w, w->Chart1->grab().toImage(), {1.5, 515}) < 40);
+        QVERIFY(colourAt(w, w->Chart1->grab().toImage(), { 1.5, 500 }) >= 80);
+        QVERIFY(colourAt(w, w->Chart1->grab().toImage(), { 1.5, 515 }) < 40);
 
         // A larger window: the plot area grows and the lines follow it.
         w->resize(1400, 900);
         QCoreApplication::processEvents();
-        QVERIFY(colourAt(w, w->Chart1->grab().toImage(), {1.5, 500}) >= 80);
-        QVERIFY(colourAt(w, w->Chart1->grab().toImage(), {1.5, 515}) < 40);
+        QVERIFY(colourAt(w, w->Chart1->grab().toImage(), { 1.5, 500 }) >= 80);
+        QVERIFY(colourAt(w, w->Chart1->grab().toImage(), { 1.5, 515 }) < 40);
     }
 
     // A second visit with the same rows keeps the lines as read; a changed
@@ -572,26 +575,27 @@ private slots:
 
         DataSet *history = w->ClientDataSet3;
         auto setFirstValueOfS00 = [history](double value) {
-            QVERIFY(history->locate("AccountNo;Symbol", {"A1", "S00"}));
+            QVERIFY(history->locate("AccountNo;Symbol", { "A1", "S00" }));
             history->edit();
-            history->setValue(FieldPos::HisQuantity, 1.0); // a post makes Extension quantity x price
+            history->setValue(
+                FieldPos::HisQuantity, 1.0); // a post makes Extension quantity x price
             history->setValue(FieldPos::HisPrice, value);
             history->post();
         };
         setFirstValueOfS00(15);
         w->ChartSetup();
-        QCOMPARE(ys(lines(w)[1]), (QList<double>{15, 20}));
+        QCOMPARE(ys(lines(w)[1]), (QList<double> { 15, 20 }));
 
         history->disableControls();
         setFirstValueOfS00(17);
         w->ChartSetup();
         history->enableControls();
-        QCOMPARE(ys(lines(w)[1]), (QList<double>{17, 20}));
+        QCOMPARE(ys(lines(w)[1]), (QList<double> { 17, 20 }));
 
         history->setFilter(ChartData::accountFilter("A2"));
         w->ChartSetup();
         QCOMPARE(lines(w)[0].title, QStringLiteral("Stock Value vs. Date for - F00"));
-        QCOMPARE(ys(lines(w)[1]), (QList<double>{500, 500}));
+        QCOMPARE(ys(lines(w)[1]), (QList<double> { 500, 500 }));
     }
 
     // From many lines to a few the kit's series and legend come back and the
@@ -603,7 +607,7 @@ private slots:
         w->pmnuCurrentClick();
         QCoreApplication::processEvents();
         QCOMPARE(lines(w).size(), 40);
-        QCOMPARE(ys(lines(w)[0]), (QList<double>{10, 1000}));
+        QCOMPARE(ys(lines(w)[0]), (QList<double> { 10, 1000 }));
         for (int i = 1; i < 40; ++i)
             QVERIFY(lines(w)[i].values.isEmpty());
         QCOMPARE(seriesWithPoints(w), 1);
@@ -611,17 +615,17 @@ private slots:
         QVERIFY(w->Chart1->chart()->legend()->markers(w->Series1).value(0)->isVisible());
         QCOMPARE(w->Series1->name(), QStringLiteral("Stock Value vs. Date for - MID"));
         QImage image = w->Chart1->grab().toImage();
-        QVERIFY(colourAt(w, image, {1.5, 505}) >= 80); // MID, by the kit
-        QVERIFY(colourAt(w, image, {1.5, 1000}) < 40);  // TOP and the others are gone
-        QVERIFY(colourAt(w, image, {1.5, 15}) < 40);
+        QVERIFY(colourAt(w, image, { 1.5, 505 }) >= 80); // MID, by the kit
+        QVERIFY(colourAt(w, image, { 1.5, 1000 }) < 40); // TOP and the others are gone
+        QVERIFY(colourAt(w, image, { 1.5, 15 }) < 40);
 
         w->pmnuAllClick();
         QCoreApplication::processEvents();
         QCOMPARE(seriesWithPoints(w), 0);
         QVERIFY(!w->Chart1->chart()->legend()->isVisible());
         image = w->Chart1->grab().toImage();
-        QVERIFY(colourAt(w, image, {1.5, 1000}) >= 80);
-        QVERIFY(colourAt(w, image, {1.5, 15}) >= 80);
+        QVERIFY(colourAt(w, image, { 1.5, 1000 }) >= 80);
+        QVERIFY(colourAt(w, image, { 1.5, 15 }) >= 80);
     }
 
     void dateRangeIncludesFromDayExcludesToDay_data()
@@ -634,24 +638,25 @@ private slots:
     {
         QFETCH(bool, allMode);
         w->GRPHALL_FLG = allMode;
-        QVERIFY(w->ClientDataSet6->locate("AccountNo;Symbol", {"A1", "AAA"}));
+        QVERIFY(w->ClientDataSet6->locate("AccountNo;Symbol", { "A1", "AAA" }));
         SelectDate1->Calendar1->setSelectedDate(QDate(2016, 3, 5));
         SelectDate1->Calendar2->setSelectedDate(QDate(2016, 3, 7));
         w->pmnuHistFilterClick();
         QVERIFY(SelectDate1->isVisible());
         QVERIFY(QMetaObject::invokeMethod(SelectDate1->OKBtn, "click"));
         QVERIFY(SelectDate1->isVisible()); // OK leaves it open
-        QCOMPARE(w->ClientDataSet3->indexFieldNames(), QStringLiteral("AccountNo;Symbol;DateCreated"));
+        QCOMPARE(
+            w->ClientDataSet3->indexFieldNames(), QStringLiteral("AccountNo;Symbol;DateCreated"));
         const QList<ChartData::Line> s = lines(w);
         QVERIFY(!s.isEmpty());
-        QCOMPARE(xs(s[0]), (QList<double>{1, 2}));
-        QCOMPARE(ys(s[0]), (QList<double>{110, 120}));
+        QCOMPARE(xs(s[0]), (QList<double> { 1, 2 }));
+        QCOMPARE(ys(s[0]), (QList<double> { 110, 120 }));
 
         // From and To on the same day: no rows, nothing drawn.
         SelectDate1->Calendar2->setSelectedDate(QDate(2016, 3, 5));
         SelectDate1->OKBtnClick();
         QCOMPARE(w->ClientDataSet3->recordCount(), 0);
-        QCOMPARE(ys(lines(w)[0]), (QList<double>{110, 120})); // left as drawn
+        QCOMPARE(ys(lines(w)[0]), (QList<double> { 110, 120 })); // left as drawn
         SelectDate1->CloseBtnClick();
         QVERIFY(!SelectDate1->isVisible());
     }
@@ -733,21 +738,22 @@ private slots:
         const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
         QLocale::setDefault(QLocale(locale));
         DestroyProgramWindows();
-        StoreFixture::writeSummary({{"A1", "AAA", "Aaa Inc", 10, price, price},
-                                    {"A1", "BBB", "Bbb Inc", 10, price / 2, price}});
-        writeHistory({{"A1", "AAA", 10 * price, "20160304000"},
-                      {"A1", "AAA", 12.5 * price, "20160305000"}});
+        StoreFixture::writeSummary({ { "A1", "AAA", "Aaa Inc", 10, price, price },
+            { "A1", "BBB", "Bbb Inc", 10, price / 2, price } });
+        writeHistory({ { "A1", "AAA", 10 * price, "20160304000" },
+            { "A1", "AAA", 12.5 * price, "20160305000" } });
         showGraphs("A1", "AAA");
-        QCOMPARE(barLabels(w), (QStringList{"AAA", "BBB"}));
+        QCOMPARE(barLabels(w), (QStringList { "AAA", "BBB" }));
 
         const QRegularExpression englishDecimal(QStringLiteral("\\d\\.\\d"));
-        for (QChartView *view : {w->Chart1, w->Chart3}) {
+        for (QChartView *view : { w->Chart1, w->Chart3 }) {
             const QStringList texts = shownTexts(view);
             for (const QString &text : texts) {
                 QVERIFY2(!text.contains(QLatin1String("...")) && !text.contains(QChar(0x2026)),
-                         qPrintable(view->objectName() + ": " + text));
+                    qPrintable(view->objectName() + ": " + text));
                 if (locale == QLatin1String("de_DE"))
-                    QVERIFY2(!text.contains(englishDecimal), qPrintable(view->objectName() + ": " + text));
+                    QVERIFY2(!text.contains(englishDecimal),
+                        qPrintable(view->objectName() + ": " + text));
             }
             if (view != w->Chart3)
                 continue;

@@ -1,7 +1,6 @@
+#include "store/rules.h"
 #include "storewindow.h"
 #include "testsupport.h"
-
-#include "store/rules.h"
 #include "window/widgets.h"
 
 #include <QCalendarWidget>
@@ -25,9 +24,10 @@ const QString kAskAllHistory = "Do You want to Delete All History from the Stock
 // transactions; account 1002 without holdings.
 void writeFixture()
 {
-    StoreFixture::writeAccounts({"1001", "1002"});
-    StoreFixture::writeSummary({{"1001", "AAA", "Alpha", 40, 20, 10}, {"1001", "EMPTY", "Nothing", 5, 1, 1}});
-    StoreFixture::writePurchases({{"1001", "AAA", "Purchase", 40, 10, QDate(2016, 3, 5)}});
+    StoreFixture::writeAccounts({ "1001", "1002" });
+    StoreFixture::writeSummary(
+        { { "1001", "AAA", "Alpha", 40, 20, 10 }, { "1001", "EMPTY", "Nothing", 5, 1, 1 } });
+    StoreFixture::writePurchases({ { "1001", "AAA", "Purchase", 40, 10, QDate(2016, 3, 5) } });
 }
 
 QList<QVariantList> rowsOf(const QString &file, const QString &symbol)
@@ -152,11 +152,11 @@ private slots:
         w->TAddRowBtnClick();
         w->ClientDataSet1->setValue(SumName, "No symbol");
         w->TSaveBtnClick();
-        QCOMPARE(answers.texts(), QStringList{kMsgNoSymbol});
+        QCOMPARE(answers.texts(), QStringList { kMsgNoSymbol });
         QCOMPARE(answers.asked[0].kind, DialogRequest::Confirmation);
         QCOMPARE(w->ClientDataSet1->state(), DataSet::State::Insert);
         QVERIFY(!QFile::exists(StoreFixture::dataDir() + Tables::HistoryFile)
-                || StoreFixture::readRows(Tables::HistoryFile).isEmpty());
+            || StoreFixture::readRows(Tables::HistoryFile).isEmpty());
     }
 
     void holdingPanelStopKeepsTypedName()
@@ -174,8 +174,9 @@ private slots:
         w->QuoteInputExitBtnClick();
         QVERIFY(w->Panel6->isHidden());
         QCOMPARE(w->Panel6->Tag, 0);
-        QCOMPARE(StoreFixture::summaryRow("1001", "MSFT").value(SumName).toString(), QString("Microsoft"));
-        QVERIFY(w->ClientDataSet6->locate("AccountNo;Symbol", {"1001", "MSFT"})); // reloaded
+        QCOMPARE(StoreFixture::summaryRow("1001", "MSFT").value(SumName).toString(),
+            QString("Microsoft"));
+        QVERIFY(w->ClientDataSet6->locate("AccountNo;Symbol", { "1001", "MSFT" })); // reloaded
         QVERIFY(rowsOf(Tables::HistoryFile, "MSFT").isEmpty());
     }
 
@@ -212,7 +213,8 @@ private slots:
         QCOMPARE(snapshots[0].value(SumAveCost).toDouble(), 12.0);
         // The tree and the status totals show what was saved: 60 AAA at 20
         // (cost 720) and 5 EMPTY at 1 (cost 5).
-        QCOMPARE(holdingNodes(w), (QStringList{"AAA - Alpha - 60 x 20 = 1200", "EMPTY - Nothing - 5 x 1 = 5"}));
+        QCOMPARE(holdingNodes(w),
+            (QStringList { "AAA - Alpha - 60 x 20 = 1200", "EMPTY - Nothing - 5 x 1 = 5" }));
         QCOMPARE(w->Label5->text(), QString("Total: 1,205.00"));
         QCOMPARE(w->Label10->text(), QString("Cost Difference: 480.00"));
         QCOMPARE(w->ClientDataSet1->text(SumSymbol), QString("AAA")); // still the holding saved
@@ -280,7 +282,7 @@ private slots:
         QCOMPARE(w->ClientDataSet1->text(SumSymbol), QString("EMPTY"));
         QCOMPARE(StoreFixture::summaryRow("1001", "EMPTY").value(SumAveCost).toDouble(), 3.0);
         QCOMPARE(rowsOf(Tables::HistoryFile, "EMPTY").size(), 1);
-        QCOMPARE(symbols(w->ClientDataSet2), QStringList{"EMPTY"});
+        QCOMPARE(symbols(w->ClientDataSet2), QStringList { "EMPTY" });
     }
 
     void optionsSaveTakesSnapshotThenSavesOptions()
@@ -296,8 +298,11 @@ private slots:
         const QList<QVariantList> snapshots = rowsOf(Tables::HistoryFile, "AAA");
         QCOMPARE(snapshots.size(), 1);
         QCOMPARE(snapshots[0].value(HisTranType).toString(), QString("Split"));
-        QCOMPARE(w->ClientDataSet5->value(OptHistSaveBtn).toBool(), true); // HistSaveBtn stored in the options row
-        QVERIFY(w->ClientDataSet5->value(OptLastUpdated).toDateTime().isValid());  // LastUpdated of the save
+        QCOMPARE(w->ClientDataSet5->value(OptHistSaveBtn).toBool(),
+            true); // HistSaveBtn stored in the options row
+        QVERIFY(w->ClientDataSet5->value(OptLastUpdated)
+                    .toDateTime()
+                    .isValid()); // LastUpdated of the save
     }
 
     void saleChecks_data()
@@ -311,7 +316,8 @@ private slots:
         QTest::newRow("same day as the purchase") << 10.0 << QDate(2016, 3, 5) << true << QString();
         QTest::newRow("before the purchase") << 10.0 << QDate(2016, 3, 4) << true << kMsgSellDate;
         QTest::newRow("date typed, not picked") << 10.0 << QDate(2016, 4, 1) << false << QString();
-        QTest::newRow("typed before the purchase") << 10.0 << QDate(2016, 3, 4) << false << kMsgSellDate;
+        QTest::newRow("typed before the purchase")
+            << 10.0 << QDate(2016, 3, 4) << false << kMsgSellDate;
     }
     void saleChecks()
     {
@@ -344,12 +350,13 @@ private slots:
         if (notice.isEmpty()) {
             QVERIFY2(answers.asked.isEmpty(), qPrintable(answers.texts().join('\n')));
             QCOMPARE(trades.size(), 2);
-            QCOMPARE(StoreFixture::summaryRow("1001", "AAA").value(SumQuantity).toDouble(), 40.0 - quantity);
+            QCOMPARE(StoreFixture::summaryRow("1001", "AAA").value(SumQuantity).toDouble(),
+                40.0 - quantity);
             const QList<QVariantList> snapshots = rowsOf(Tables::HistoryFile, "AAA");
             QCOMPARE(snapshots.size(), 1);
             QCOMPARE(snapshots[0].value(HisTranType).toString(), QString("Sell"));
         } else {
-            QCOMPARE(answers.texts(), QStringList{notice});
+            QCOMPARE(answers.texts(), QStringList { notice });
             QCOMPARE(trades.size(), 1);
             QVERIFY(editing(w->ClientDataSet2)); // left pending
             QVERIFY(rowsOf(Tables::HistoryFile, "AAA").isEmpty());
@@ -361,18 +368,19 @@ private slots:
     // row nothing was typed into is dropped without a word.
     void panelStopButtonsMakeSavesChecks_data()
     {
-        QTest::addColumn<bool>("holding");  // the holding panel, else the transaction panel
+        QTest::addColumn<bool>("holding"); // the holding panel, else the transaction panel
         QTest::addColumn<QVariant>("quantity"); // typed, or none
-        QTest::addColumn<QDate>("date");        // of a sale
-        QTest::addColumn<QString>("notice");    // "" when the row is stored or dropped
-        QTest::addColumn<int>("rowsAfter");     // AAA transactions, or holdings of 1001
-        QTest::newRow("sale above the holding") << false << QVariant(50.0) << QDate(2017, 1, 10)
-                                                << kMsgSellQty << 1;
-        QTest::newRow("sale before the first purchase") << false << QVariant(10.0) << QDate(2016, 1, 1)
-                                                        << kMsgSellDate << 1;
-        QTest::newRow("sale within the holding") << false << QVariant(30.0) << QDate(2017, 1, 10)
-                                                 << "" << 2;
-        QTest::newRow("holding without a symbol") << true << QVariant(5.0) << QDate() << kMsgNoSymbol << 2;
+        QTest::addColumn<QDate>("date"); // of a sale
+        QTest::addColumn<QString>("notice"); // "" when the row is stored or dropped
+        QTest::addColumn<int>("rowsAfter"); // AAA transactions, or holdings of 1001
+        QTest::newRow("sale above the holding")
+            << false << QVariant(50.0) << QDate(2017, 1, 10) << kMsgSellQty << 1;
+        QTest::newRow("sale before the first purchase")
+            << false << QVariant(10.0) << QDate(2016, 1, 1) << kMsgSellDate << 1;
+        QTest::newRow("sale within the holding")
+            << false << QVariant(30.0) << QDate(2017, 1, 10) << "" << 2;
+        QTest::newRow("holding without a symbol")
+            << true << QVariant(5.0) << QDate() << kMsgNoSymbol << 2;
         QTest::newRow("new holding, nothing typed") << true << QVariant() << QDate() << "" << 2;
     }
     void panelStopButtonsMakeSavesChecks()
@@ -397,7 +405,7 @@ private slots:
             table->setValue(holding ? int(SumQuantity) : int(PurQuantity), quantity);
         holding ? w->QuoteInputExitBtnClick() : w->CanPurBtnClick();
 
-        QCOMPARE(answers.texts(), notice.isEmpty() ? QStringList() : QStringList{notice});
+        QCOMPARE(answers.texts(), notice.isEmpty() ? QStringList() : QStringList { notice });
         QCOMPARE(editing(table), !notice.isEmpty());
         QCOMPARE(panel->isHidden(), notice.isEmpty());
         QCOMPARE(panel->Tag, notice.isEmpty() ? 0 : 1);
@@ -407,7 +415,7 @@ private slots:
         }
         QCOMPARE(rowsOf(Tables::PurchasesFile, "AAA").size(), rowsAfter);
         QCOMPARE(StoreFixture::summaryRow("1001", "AAA").value(SumQuantity).toDouble(),
-                 notice.isEmpty() ? 10.0 : 40.0);
+            notice.isEmpty() ? 10.0 : 40.0);
         QVERIFY(rowsOf(Tables::HistoryFile, "AAA").isEmpty()); // no snapshot either way
     }
 
@@ -416,15 +424,16 @@ private slots:
     void saleWithTypedDateIsTakenBySave()
     {
         TestSupport::ScopedWorkDir dir;
-        StoreFixture::writeAccounts({"1001"});
-        StoreFixture::writeSummary({{"1001", "IBM", "IBM", 33.3333, 20, 10}});
-        StoreFixture::writePurchases({{"1001", "IBM", "Purchase", 20, 10, QDate(2016, 3, 5)},
-                                      {"1001", "IBM", "Purchase", 13.3333, 10, QDate(2016, 6, 15)}});
+        StoreFixture::writeAccounts({ "1001" });
+        StoreFixture::writeSummary({ { "1001", "IBM", "IBM", 33.3333, 20, 10 } });
+        StoreFixture::writePurchases({ { "1001", "IBM", "Purchase", 20, 10, QDate(2016, 3, 5) },
+            { "1001", "IBM", "Purchase", 13.3333, 10, QDate(2016, 6, 15) } });
         WindowSession w;
         Answers answers;
         addRowOn(w, w->TabItem2, "1001", "IBM");
         w->pmnuSellClick();
-        for (auto [edit, text] : {std::pair<QLineEdit *, QString>{w->Edit5, "30"}, {w->Edit7, "2017-01-10"}}) {
+        for (auto [edit, text] :
+            { std::pair<QLineEdit *, QString> { w->Edit5, "30" }, { w->Edit7, "2017-01-10" } }) {
             edit->setText(text);
             emit edit->editingFinished();
         }
@@ -448,12 +457,13 @@ private slots:
         w->Calendar1->setSelectedDate(QDate(2016, 12, 25));
         w->CalOKBtnClick();
         QCOMPARE(w->ClientDataSet2->state(), DataSet::State::Edit); // the current transaction
-        QCOMPARE(w->ClientDataSet2->value(PurTransDateDsp).toDateTime(), QDateTime(QDate(2016, 12, 25), QTime(0, 0)));
+        QCOMPARE(w->ClientDataSet2->value(PurTransDateDsp).toDateTime(),
+            QDateTime(QDate(2016, 12, 25), QTime(0, 0)));
         QCOMPARE(w->ClientDataSet2->text(PurTransactionDate), QString("20161225000"));
         QVERIFY(w->Panel3->isHidden());
         QCOMPARE(w->Panel3->Tag, 0);
         QCOMPARE(rowsOf(Tables::PurchasesFile, "AAA")[0].value(PurTransactionDate).toString(),
-                 QString("20160305000"));
+            QString("20160305000"));
     }
 
     void sellFromMenuStartsRowWhenNoneShown()
@@ -477,7 +487,7 @@ private slots:
         writeFixture();
         WindowSession w;
         selectHolding(w, "1001", "AAA");
-        for (QWidget *page : {w->TabItem3, w->TabItem4, w->TabItem5}) {
+        for (QWidget *page : { w->TabItem3, w->TabItem4, w->TabItem5 }) {
             showTab(w, page);
             w->TAddRowBtnClick();
             QVERIFY(!editing(w->ClientDataSet1));
@@ -497,14 +507,15 @@ private slots:
         TestSupport::ScopedWorkDir dir;
         writeFixture();
         WindowSession w;
-        Answers answers{{ok}};
+        Answers answers { { ok } };
         showTab(w, w->TabItem1);
         selectHolding(w, "1001", "AAA");
         w->TDelBtnClick();
-        QCOMPARE(answers.texts(), QStringList{"Do You want to Delete: AAA - Alpha from the Stock List ?"});
-        QCOMPARE(w->ClientDataSet1->locate("AccountNo;Symbol", {"1001", "AAA"}), !ok);
+        QCOMPARE(answers.texts(),
+            QStringList { "Do You want to Delete: AAA - Alpha from the Stock List ?" });
+        QCOMPARE(w->ClientDataSet1->locate("AccountNo;Symbol", { "1001", "AAA" }), !ok);
         if (ok) { // the tree and the totals leave the holding out
-            QCOMPARE(holdingNodes(w), QStringList{"EMPTY - Nothing - 5 x 1 = 5"});
+            QCOMPARE(holdingNodes(w), QStringList { "EMPTY - Nothing - 5 x 1 = 5" });
             QCOMPARE(w->Label5->text(), QString("Total: 5.00"));
         }
         w->ClientDataSet1->close(); // the deletion reaches the file when the view is closed
@@ -517,11 +528,11 @@ private slots:
         TestSupport::ScopedWorkDir dir;
         writeFixture();
         WindowSession w;
-        Answers answers{{true}};
+        Answers answers { { true } };
         showTab(w, w->TabItem1);
         w.showAccount("1002");
         w->TDelBtnClick();
-        QCOMPARE(answers.texts(), QStringList{"Do You want to Delete: 1002 ? "});
+        QCOMPARE(answers.texts(), QStringList { "Do You want to Delete: 1002 ? " });
         for (const QVariantList &row : StoreFixture::readRows(Tables::AccountsFile))
             QVERIFY(row.value(AccAccountNo).toString() != "1002");
     }
@@ -529,17 +540,18 @@ private slots:
     void deleteTransactionRecomputes()
     {
         TestSupport::ScopedWorkDir dir;
-        StoreFixture::writeAccounts({"1001"});
-        StoreFixture::writeSummary({{"1001", "AAA", "Alpha", 150, 20, 12}});
-        StoreFixture::writePurchases({{"1001", "AAA", "Purchase", 100, 10, QDate(2016, 3, 5)},
-                                      {"1001", "AAA", "Purchase", 50, 16, QDate(2016, 3, 6)}});
+        StoreFixture::writeAccounts({ "1001" });
+        StoreFixture::writeSummary({ { "1001", "AAA", "Alpha", 150, 20, 12 } });
+        StoreFixture::writePurchases({ { "1001", "AAA", "Purchase", 100, 10, QDate(2016, 3, 5) },
+            { "1001", "AAA", "Purchase", 50, 16, QDate(2016, 3, 6) } });
         WindowSession w;
-        Answers answers{{true}};
+        Answers answers { { true } };
         showTab(w, w->TabItem2);
         selectHolding(w, "1001", "AAA");
         w->ClientDataSet2->last();
         w->TDelBtnClick();
-        QCOMPARE(answers.texts(), QStringList{"Do You want to Delete: AAA - AAA Inc from the Stock Purchase List ?"});
+        QCOMPARE(answers.texts(),
+            QStringList { "Do You want to Delete: AAA - AAA Inc from the Stock Purchase List ?" });
         const QVariantList holding = StoreFixture::summaryRow("1001", "AAA");
         QCOMPARE(holding.value(SumQuantity).toDouble(), 100.0);
         QCOMPARE(holding.value(SumAveCost).toDouble(), 10.0);
@@ -552,7 +564,7 @@ private slots:
         TestSupport::ScopedWorkDir dir;
         writeFixture();
         WindowSession w;
-        Answers answers{{true}};
+        Answers answers { { true } };
         showTab(w, w->TabItem2);
         selectHolding(w, "1001", "EMPTY"); // no transactions shown
         w->TDelBtnClick();
@@ -573,10 +585,11 @@ private slots:
         QCOMPARE(rowsOf(Tables::HistoryFile, "AAA").size(), 2);
         showTab(w, w->TabItem4);
         w->ClientDataSet3->setFilter(Tables::holdingFilter("1001", "AAA"));
-        Answers answers{{false, true}}; // not all history; this row: OK
+        Answers answers { { false, true } }; // not all history; this row: OK
         w->TDelBtnClick();
         QCOMPARE(answers.texts(),
-                 QStringList({kAskAllHistory, "Do You want to Delete: AAA - Alpha from the Stock History List ?"}));
+            QStringList({ kAskAllHistory,
+                "Do You want to Delete: AAA - Alpha from the Stock History List ?" }));
         QCOMPARE(answers.asked[0].kind, DialogRequest::WarningYesNo);
         QCOMPARE(w->ClientDataSet3->recordCount(), 1);
         w->ClientDataSet3->close();
@@ -594,9 +607,10 @@ private slots:
         QVERIFY(QFile::exists(historyFile));
         w->show();
         showTab(w, w->TabItem4);
-        Answers answers{{true, true}};
+        Answers answers { { true, true } };
         w->TDelBtnClick();
-        QCOMPARE(answers.texts(), QStringList({kAskAllHistory, "Program closing due to lack of demand."}));
+        QCOMPARE(answers.texts(),
+            QStringList({ kAskAllHistory, "Program closing due to lack of demand." }));
         QCOMPARE(answers.asked[1].kind, DialogRequest::Message);
         QVERIFY(!QFile::exists(historyFile));
         QVERIFY(!w->ClientDataSet3->isActive());

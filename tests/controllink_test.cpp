@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
+
 #include <memory>
 
 namespace {
@@ -12,11 +13,10 @@ namespace {
 std::unique_ptr<DataSet> trades()
 {
     auto table = std::make_unique<DataSet>();
-    table->setFieldDefs({{"ID", FieldType::AutoInc},
-                         {"Quantity", FieldType::Float},
-                         {"Transaction", FieldType::Text, 20}});
+    table->setFieldDefs({ { "ID", FieldType::AutoInc }, { "Quantity", FieldType::Float },
+        { "Transaction", FieldType::Text, 20 } });
     table->createDataSet();
-    for (double quantity : {1500.0, 7.0}) {
+    for (double quantity : { 1500.0, 7.0 }) {
         table->append();
         table->setValue(1, quantity);
         table->setValue(2, "Purchase");
@@ -63,7 +63,8 @@ private slots:
     void dateEditKeepsTheCentury()
     {
         DataSet table;
-        table.setFieldDefs({{"ID", FieldType::AutoInc}, {"TransDateDsp", FieldType::DateTime}});
+        table.setFieldDefs(
+            { { "ID", FieldType::AutoInc }, { "TransDateDsp", FieldType::DateTime } });
         table.createDataSet();
         table.append();
         table.setValue(1, QDateTime(QDate(2016, 3, 5), QTime(0, 0)));
@@ -143,7 +144,7 @@ private slots:
         auto table = trades();
         BindSource source(table.get());
         QComboBox combo;
-        combo.addItems({"Purchase", "Sell", "Split"});
+        combo.addItems({ "Purchase", "Sell", "Split" });
         DataControlLink link(&source, &combo, "Transaction");
         QCOMPARE(combo.currentText(), QString("Purchase"));
         combo.setCurrentIndex(1);

@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QScopeGuard>
 #include <QSignalSpy>
+
 #include <memory>
 
 namespace {
@@ -15,13 +16,11 @@ const QString kFormat = QStringLiteral("#,###,###,###.####");
 std::unique_ptr<DataSet> holdings()
 {
     auto table = std::make_unique<DataSet>();
-    table->setFieldDefs({{"ID", FieldType::AutoInc},
-                         {"Symbol", FieldType::Text, 10},
-                         {"Quantity", FieldType::Float},
-                         {"Price", FieldType::Float}});
+    table->setFieldDefs({ { "ID", FieldType::AutoInc }, { "Symbol", FieldType::Text, 10 },
+        { "Quantity", FieldType::Float }, { "Price", FieldType::Float } });
     table->createDataSet();
-    const QList<std::pair<QString, double>> rows = {
-        {"IBM", 1234.5}, {"AAPL", 10}, {"MSFT", 0.12345}, {"KO", 2500000}};
+    const QList<std::pair<QString, double>> rows
+        = { { "IBM", 1234.5 }, { "AAPL", 10 }, { "MSFT", 0.12345 }, { "KO", 2500000 } };
     for (const auto &[symbol, quantity] : rows) {
         table->append();
         table->setValue(1, symbol);
@@ -101,30 +100,52 @@ private slots:
         const int year = QDate::currentDate().year();
         const auto yy = [](int y) { return QString::number(y % 100).rightJustified(2, '0'); };
         const QDate march5(2016, 3, 5);
-        QTest::newRow("short, no leading zeros") << "3/5/16" << "5.3.16" << "3/5/16" << march5;
-        QTest::newRow("short, leading zeros") << "03/05/16" << "05.03.16" << "03/05/16" << march5;
-        QTest::newRow("four-digit year") << "3/5/2016" << "5.3.2016" << "3/5/2016" << march5;
-        QTest::newRow("four-digit year, leading zeros")
-            << "03/05/2016" << "05.03.2016" << "03/05/2016" << march5;
-        QTest::newRow("as shown") << "3/5/2016" << "05.03.2016" << "5 Mar 2016" << march5;
-        QTest::newRow("long form") << "Saturday, March 5, 2016" << "Samstag, 5. März 2016"
+        QTest::newRow("short, no leading zeros") << "3/5/16"
+                                                 << "5.3.16"
+                                                 << "3/5/16" << march5;
+        QTest::newRow("short, leading zeros") << "03/05/16"
+                                              << "05.03.16"
+                                              << "03/05/16" << march5;
+        QTest::newRow("four-digit year") << "3/5/2016"
+                                         << "5.3.2016"
+                                         << "3/5/2016" << march5;
+        QTest::newRow("four-digit year, leading zeros") << "03/05/2016"
+                                                        << "05.03.2016"
+                                                        << "03/05/2016" << march5;
+        QTest::newRow("as shown") << "3/5/2016"
+                                  << "05.03.2016"
+                                  << "5 Mar 2016" << march5;
+        QTest::newRow("long form") << "Saturday, March 5, 2016"
+                                   << "Samstag, 5. März 2016"
                                    << "Saturday, 5 March 2016" << march5;
-        QTest::newRow("long form without the weekday")
-            << "March 5, 2016" << "5. März 2016" << "5 March 2016" << march5;
-        QTest::newRow("ISO") << "2016-03-05" << "2016-03-05" << "2016-03-05" << march5;
-        QTest::newRow("with a time") << "3/5/16 9:30 AM" << "05.03.16 09:30"
+        QTest::newRow("long form without the weekday") << "March 5, 2016"
+                                                       << "5. März 2016"
+                                                       << "5 March 2016" << march5;
+        QTest::newRow("ISO") << "2016-03-05"
+                             << "2016-03-05"
+                             << "2016-03-05" << march5;
+        QTest::newRow("with a time") << "3/5/16 9:30 AM"
+                                     << "05.03.16 09:30"
                                      << "5 Mar 2016 09:30:00" << march5;
-        QTest::newRow("four digits keep an old year")
-            << "3/5/1916" << "5.3.1916" << "3/5/1916" << QDate(1916, 3, 5);
+        QTest::newRow("four digits keep an old year") << "3/5/1916"
+                                                      << "5.3.1916"
+                                                      << "3/5/1916" << QDate(1916, 3, 5);
         QTest::newRow("49 years ahead") << "1/2/" + yy(year + 49) << "2.1." + yy(year + 49)
                                         << "1/2/" + yy(year + 49) << QDate(year + 49, 1, 2);
         QTest::newRow("50 years back") << "1/2/" + yy(year + 50) << "2.1." + yy(year + 50)
                                        << "1/2/" + yy(year + 50) << QDate(year - 50, 1, 2);
-        QTest::newRow("no such month") << "13/32/16" << "32.13.16" << "13/32/16" << QDate();
-        QTest::newRow("no such day") << "2/30/16" << "30.2.16" << "2/30/16" << QDate();
-        QTest::newRow("another locale's form") << "31.12.2016" << "12/31/2016" << "31.12.2016"
-                                               << QDate();
-        QTest::newRow("not a date") << "soon" << "bald" << "soon" << QDate();
+        QTest::newRow("no such month") << "13/32/16"
+                                       << "32.13.16"
+                                       << "13/32/16" << QDate();
+        QTest::newRow("no such day") << "2/30/16"
+                                     << "30.2.16"
+                                     << "2/30/16" << QDate();
+        QTest::newRow("another locale's form") << "31.12.2016"
+                                               << "12/31/2016"
+                                               << "31.12.2016" << QDate();
+        QTest::newRow("not a date") << "soon"
+                                    << "bald"
+                                    << "soon" << QDate();
     }
     void typedDates()
     {
@@ -133,28 +154,31 @@ private slots:
         QLocale::setDefault(QLocale::system());
         const auto restore = qScopeGuard([&] { QLocale::setDefault(previous); });
         const QString locale = QLocale().name();
-        const QHash<QString, QString> example{
-            {"en_US", "12/31/2016"}, {"de_DE", "31.12.2016"}, {"C", "31 Dec 2016"}};
+        const QHash<QString, QString> example { { "en_US", "12/31/2016" },
+            { "de_DE", "31.12.2016" }, { "C", "31 Dec 2016" } };
         if (!example.contains(locale))
             QSKIP(qPrintable("no column for the locale " + locale));
         QFETCH(QString, en_US);
         QFETCH(QString, de_DE);
         QFETCH(QString, C);
-        const QString text = QHash<QString, QString>{{"en_US", en_US}, {"de_DE", de_DE}, {"C", C}}[locale];
+        const QString text = QHash<QString, QString> { { "en_US", en_US }, { "de_DE", de_DE },
+            { "C", C } }[locale];
         QFETCH(QDate, date);
         const QDateTime moment = parseDisplayDateTime(text);
         QCOMPARE(moment.date(), date);
         if (!date.isValid())
             QCOMPARE(dateEntryRefusal(text),
-                     "The date \"" + text + "\" was not taken: type it as " + example[locale] + ".");
+                "The date \"" + text + "\" was not taken: type it as " + example[locale] + ".");
     }
 
     void datesShowFourDigitYears_data()
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
-        QTest::newRow("en_US") << "en_US" << "3/5/2016";
-        QTest::newRow("de_DE") << "de_DE" << "05.03.2016";
+        QTest::newRow("en_US") << "en_US"
+                               << "3/5/2016";
+        QTest::newRow("de_DE") << "de_DE"
+                               << "05.03.2016";
     }
     void datesShowFourDigitYears()
     {
@@ -162,10 +186,10 @@ private slots:
         QFETCH(QString, text);
         const QLocale previous;
         QLocale::setDefault(QLocale(locale));
-        const QString day = formatDisplayValue(FieldType::DateTime,
-                                               QDateTime(QDate(2016, 3, 5), QTime(0, 0)), {});
-        const QString withTime = formatDisplayValue(FieldType::DateTime,
-                                                    QDateTime(QDate(2016, 3, 5), QTime(9, 30)), {});
+        const QString day = formatDisplayValue(
+            FieldType::DateTime, QDateTime(QDate(2016, 3, 5), QTime(0, 0)), {});
+        const QString withTime = formatDisplayValue(
+            FieldType::DateTime, QDateTime(QDate(2016, 3, 5), QTime(9, 30)), {});
         QLocale::setDefault(previous);
         QCOMPARE(day, text);
         QVERIFY2(withTime.startsWith(text + ' '), qPrintable(withTime));
@@ -182,7 +206,8 @@ private slots:
         auto table = holdings();
         DataGridLink link;
         link.setDataSet(table.get());
-        QAbstractItemModelTester tester(&link, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(
+            &link, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
         QCOMPARE(link.columnCount(), 4);
         QCOMPARE(link.rowCount(), 4);

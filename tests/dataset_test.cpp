@@ -17,23 +17,21 @@ namespace {
 
 QList<FieldDef> everyType()
 {
-    return {{"ID", FieldType::AutoInc},       {"Name", FieldType::Text, 10},
-            {"Amount", FieldType::Float, 0, 4}, {"When", FieldType::DateTime},
-            {"Flag", FieldType::Boolean},     {"Count", FieldType::Integer}};
+    return { { "ID", FieldType::AutoInc }, { "Name", FieldType::Text, 10 },
+        { "Amount", FieldType::Float, 0, 4 }, { "When", FieldType::DateTime },
+        { "Flag", FieldType::Boolean }, { "Count", FieldType::Integer } };
 }
 
 // A holdings-like table: ID, AccountNo, Symbol, Price, DateCreated.
 QList<FieldDef> holdings()
 {
-    return {{"ID", FieldType::AutoInc},
-            {"AccountNo", FieldType::Text, 20},
-            {"Symbol", FieldType::Text, 10},
-            {"Price", FieldType::Float},
-            {"DateCreated", FieldType::Text, 26}};
+    return { { "ID", FieldType::AutoInc }, { "AccountNo", FieldType::Text, 20 },
+        { "Symbol", FieldType::Text, 10 }, { "Price", FieldType::Float },
+        { "DateCreated", FieldType::Text, 26 } };
 }
 
 void addHolding(DataSet &t, const QVariant &account, const QVariant &symbol, const QVariant &price,
-                const QVariant &key = {})
+    const QVariant &key = {})
 {
     t.append();
     t.setValue(1, account);
@@ -78,7 +76,6 @@ void makeSample(const QString &path)
     t.saveToFile(path);
 }
 
-
 // IDs of the view in view order.
 QList<int> ids(const DataSet &t)
 {
@@ -95,11 +92,11 @@ void makeHoldings(DataSet &t, const QString &path)
     t.setFieldDefs(holdings());
     t.setFileName(path);
     t.createDataSet();
-    const QStringList accounts{"200", "100", "300", "100", ""};
-    const QStringList symbols{"MSFT", "IBM", "O'NE", "AAPL", "IBM", ""};
+    const QStringList accounts { "200", "100", "300", "100", "" };
+    const QStringList symbols { "MSFT", "IBM", "O'NE", "AAPL", "IBM", "" };
     for (int i = 0; i < 60; ++i)
         addHolding(t, accounts[i % accounts.size()], symbols[(i * 7) % symbols.size()], double(i),
-                   QStringLiteral("201603%1%2").arg(10 + i % 13).arg(i % 4));
+            QStringLiteral("201603%1%2").arg(10 + i % 13).arg(i % 4));
 }
 
 // makeHoldings() written to the file `path`.
@@ -124,7 +121,8 @@ QList<int> expectedView(DataSet &t, const QString &filter, const QString &index)
             row << t.valueAt(r, f);
         rows << row;
     }
-    std::sort(rows.begin(), rows.end(), [](const QVariantList &a, const QVariantList &b) { return a[0].toInt() < b[0].toInt(); });
+    std::sort(rows.begin(), rows.end(),
+        [](const QVariantList &a, const QVariantList &b) { return a[0].toInt() < b[0].toInt(); });
     QList<int> fields;
     for (const QString &name : index.split(';', Qt::SkipEmptyParts))
         fields << t.fieldIndex(name);
@@ -221,23 +219,31 @@ private slots:
         QTest::addColumn<int>("field");
         QTest::addColumn<QVariant>("in");
         QTest::addColumn<QVariant>("stored"); // invalid: conversion must fail
-        QTest::newRow("text cut to size") << 1 << QVariant("ABCDEFGHIJKL") << QVariant("ABCDEFGHIJ");
+        QTest::newRow("text cut to size")
+            << 1 << QVariant("ABCDEFGHIJKL") << QVariant("ABCDEFGHIJ");
         QTest::newRow("text from number") << 1 << QVariant(12.5) << QVariant("12.5");
         QTest::newRow("float from text") << 2 << QVariant(" 3.25 ") << QVariant(3.25);
         QTest::newRow("float empty text is null") << 2 << QVariant("") << QVariant();
-        QTest::newRow("float bad text") << 2 << QVariant("12,5x") << QVariant(QStringLiteral("error"));
+        QTest::newRow("float bad text")
+            << 2 << QVariant("12,5x") << QVariant(QStringLiteral("error"));
         QTest::newRow("integer from float rounds") << 5 << QVariant(2.6) << QVariant(3);
-        QTest::newRow("integer out of range") << 5 << QVariant(qint64(1) << 40) << QVariant(QStringLiteral("error"));
+        QTest::newRow("integer out of range")
+            << 5 << QVariant(qint64(1) << 40) << QVariant(QStringLiteral("error"));
         QTest::newRow("boolean from text") << 4 << QVariant("True") << QVariant(true);
-        QTest::newRow("date from ISO text") << 3 << QVariant("2016-03-05T09:07:03")
-                                            << QVariant(QDateTime(QDate(2016, 3, 5), QTime(9, 7, 3)));
+        QTest::newRow("date from ISO text")
+            << 3 << QVariant("2016-03-05T09:07:03")
+            << QVariant(QDateTime(QDate(2016, 3, 5), QTime(9, 7, 3)));
         QTest::newRow("date from date") << 3 << QVariant(QDate(2016, 3, 5))
                                         << QVariant(QDateTime(QDate(2016, 3, 5), QTime(0, 0)));
-        QTest::newRow("date bad text") << 3 << QVariant("yesterday") << QVariant(QStringLiteral("error"));
+        QTest::newRow("date bad text")
+            << 3 << QVariant("yesterday") << QVariant(QStringLiteral("error"));
         // Dates Qt holds but the millisecond count of the file cannot.
-        QTest::newRow("date far ahead") << 3 << QVariant(QDate(1000000000, 1, 1)) << QVariant(QStringLiteral("error"));
-        QTest::newRow("date far back") << 3 << QVariant(QDate(-1000000000, 1, 1)) << QVariant(QStringLiteral("error"));
-        QTest::newRow("auto-increment is read-only") << 0 << QVariant(7) << QVariant(QStringLiteral("error"));
+        QTest::newRow("date far ahead")
+            << 3 << QVariant(QDate(1000000000, 1, 1)) << QVariant(QStringLiteral("error"));
+        QTest::newRow("date far back")
+            << 3 << QVariant(QDate(-1000000000, 1, 1)) << QVariant(QStringLiteral("error"));
+        QTest::newRow("auto-increment is read-only")
+            << 0 << QVariant(7) << QVariant(QStringLiteral("error"));
     }
     void valueConversions()
     {
@@ -320,7 +326,7 @@ private slots:
         t.setValue(2, "MSFT");
         t.close();
         t.open();
-        QCOMPARE(column(t, 2), QStringList{"IBM"});
+        QCOMPARE(column(t, 2), QStringList { "IBM" });
         QCOMPARE(t.state(), DataSet::State::Browse);
     }
 
@@ -328,8 +334,8 @@ private slots:
     {
         QTest::addColumn<bool>("touched");
         QTest::addColumn<QStringList>("symbols");
-        QTest::newRow("changed row is posted") << true << QStringList{"IBM", "ZZZ"};
-        QTest::newRow("untouched row is dropped") << false << QStringList{"IBM"};
+        QTest::newRow("changed row is posted") << true << QStringList { "IBM", "ZZZ" };
+        QTest::newRow("untouched row is dropped") << false << QStringList { "IBM" };
     }
     void movingOffAPendingRow()
     {
@@ -372,7 +378,7 @@ private slots:
             QCOMPARE(t.state(), DataSet::State::Browse);
         });
         addHolding(t, "100", "A", 21.0);
-        QCOMPARE(seen, (QStringList{"before", "after:A"}));
+        QCOMPARE(seen, (QStringList { "before", "after:A" }));
         QCOMPARE(t.recNo(), 0); // followed to its sorted place
         QCOMPARE(t.value(3).toDouble(), 42.0);
         QCOMPARE(t.value(0).toInt(), 3);
@@ -381,7 +387,7 @@ private slots:
         t.edit();
         t.setValue(2, "E");
         t.post();
-        QCOMPARE(column(t, 2), (QStringList{"B", "D", "E"}));
+        QCOMPARE(column(t, 2), (QStringList { "B", "D", "E" }));
         QCOMPARE(t.recNo(), 2);
         QCOMPARE(t.value(2).toString(), QStringLiteral("E"));
     }
@@ -402,7 +408,7 @@ private slots:
         QCOMPARE(t.recordCount(), 1);
         QCOMPARE(t.value(2).toString(), QStringLiteral("B"));
         addHolding(t, "300", "D", 1.0); // appended outside the filter: not shown
-        QCOMPARE(column(t, 2), QStringList{"B"});
+        QCOMPARE(column(t, 2), QStringList { "B" });
         t.setFilter(QString());
         QCOMPARE(t.recordCount(), 4);
     }
@@ -452,20 +458,25 @@ private slots:
     {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("symbols");
-        QTest::newRow("empty shows all") << "" << QStringList{"A", "B", "C", "D", "E", "F"};
-        QTest::newRow("account") << "[AccountNo] = '100'" << QStringList{"A", "B", "C"};
-        QTest::newRow("case counts") << "[AccountNo] = 'x-1'" << QStringList{};
-        QTest::newRow("inner quote doubled") << "[AccountNo] = 'O''Brien'" << QStringList{"D", "E"};
-        QTest::newRow("holding") << "[AccountNo] = 'O''Brien' AND [Symbol] = 'E'" << QStringList{"E"};
+        QTest::newRow("empty shows all") << "" << QStringList { "A", "B", "C", "D", "E", "F" };
+        QTest::newRow("account") << "[AccountNo] = '100'" << QStringList { "A", "B", "C" };
+        QTest::newRow("case counts") << "[AccountNo] = 'x-1'" << QStringList {};
+        QTest::newRow("inner quote doubled")
+            << "[AccountNo] = 'O''Brien'" << QStringList { "D", "E" };
+        QTest::newRow("holding") << "[AccountNo] = 'O''Brien' AND [Symbol] = 'E'"
+                                 << QStringList { "E" };
         QTest::newRow("value quoted by quoteValue")
-            << "[AccountNo] = " + DataSet::quoteValue("O'Brien") << QStringList{"D", "E"};
+            << "[AccountNo] = " + DataSet::quoteValue("O'Brien") << QStringList { "D", "E" };
         QTest::newRow("date-key range, From day in, To day out")
             << "[AccountNo] = '100' AND [DateCreated] >= '20160305' AND [DateCreated] <= '20160307'"
-            << QStringList{"B", "C"};
-        QTest::newRow("keys compare as text") << "[DateCreated] <= '2016'" << QStringList{"F"};
-        QTest::newRow("number compares as number") << "[Price] >= '9.5'" << QStringList{"A", "D"};
-        QTest::newRow("empty text matches null and empty") << "[DateCreated] = ''" << QStringList{"F"};
-        QTest::newRow("bare names, lower-case and") << "AccountNo='100' and Symbol='A'" << QStringList{"A"};
+            << QStringList { "B", "C" };
+        QTest::newRow("keys compare as text") << "[DateCreated] <= '2016'" << QStringList { "F" };
+        QTest::newRow("number compares as number")
+            << "[Price] >= '9.5'" << QStringList { "A", "D" };
+        QTest::newRow("empty text matches null and empty")
+            << "[DateCreated] = ''" << QStringList { "F" };
+        QTest::newRow("bare names, lower-case and")
+            << "AccountNo='100' and Symbol='A'" << QStringList { "A" };
     }
     void filters()
     {
@@ -490,14 +501,22 @@ private slots:
     {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing closing quote") << "[AccountNo] = '100" << "missing closing quote";
-        QTest::newRow("unquoted value") << "[AccountNo] = 100" << "single quotes";
-        QTest::newRow("unknown operator") << "[AccountNo] <> '1'" << "expected =";
-        QTest::newRow("missing AND") << "[AccountNo] = '1' [Symbol] = 'A'" << "expected AND";
-        QTest::newRow("trailing AND") << "[AccountNo] = '1' AND" << "expected a field name";
-        QTest::newRow("unclosed bracket") << "[AccountNo = '1'" << "missing ]";
-        QTest::newRow("unknown field") << "[Acount] = '1'" << "not found";
-        QTest::newRow("bad number") << "[Price] >= 'cheap'" << "not a valid float";
+        QTest::newRow("missing closing quote") << "[AccountNo] = '100"
+                                               << "missing closing quote";
+        QTest::newRow("unquoted value") << "[AccountNo] = 100"
+                                        << "single quotes";
+        QTest::newRow("unknown operator") << "[AccountNo] <> '1'"
+                                          << "expected =";
+        QTest::newRow("missing AND") << "[AccountNo] = '1' [Symbol] = 'A'"
+                                     << "expected AND";
+        QTest::newRow("trailing AND") << "[AccountNo] = '1' AND"
+                                      << "expected a field name";
+        QTest::newRow("unclosed bracket") << "[AccountNo = '1'"
+                                          << "missing ]";
+        QTest::newRow("unknown field") << "[Acount] = '1'"
+                                       << "not found";
+        QTest::newRow("bad number") << "[Price] >= 'cheap'"
+                                    << "not a valid float";
     }
     void badFilters()
     {
@@ -523,13 +542,16 @@ private slots:
         QTest::addColumn<QString>("index");
         QTest::addColumn<int>("field");
         QTest::addColumn<QStringList>("order"); // Symbol column after sorting
-        QTest::newRow("none keeps insertion order") << "" << 2 << QStringList{"c", "a", "b", "d", "e"};
+        QTest::newRow("none keeps insertion order")
+            << "" << 2 << QStringList { "c", "a", "b", "d", "e" };
         QTest::newRow("text, nulls and empty first, stable")
-            << "DateCreated" << 2 << QStringList{"b", "d", "e", "c", "a"};
-        QTest::newRow("float, nulls first") << "Price" << 2 << QStringList{"d", "e", "a", "b", "c"};
-        QTest::newRow("text then float") << "AccountNo;Price" << 2 << QStringList{"a", "c", "d", "e", "b"};
-        QTest::newRow("text ascending") << "Symbol" << 2 << QStringList{"a", "b", "c", "d", "e"};
-        QTest::newRow("ID") << "ID" << 2 << QStringList{"c", "a", "b", "d", "e"};
+            << "DateCreated" << 2 << QStringList { "b", "d", "e", "c", "a" };
+        QTest::newRow("float, nulls first")
+            << "Price" << 2 << QStringList { "d", "e", "a", "b", "c" };
+        QTest::newRow("text then float")
+            << "AccountNo;Price" << 2 << QStringList { "a", "c", "d", "e", "b" };
+        QTest::newRow("text ascending") << "Symbol" << 2 << QStringList { "a", "b", "c", "d", "e" };
+        QTest::newRow("ID") << "ID" << 2 << QStringList { "c", "a", "b", "d", "e" };
     }
     void sorting()
     {
@@ -553,9 +575,10 @@ private slots:
         DataSet t;
         t.setFieldDefs(everyType());
         t.createDataSet();
-        const QList<QVariantList> rows = {{"x", 2.0, QDateTime(QDate(2020, 1, 2), QTime(0, 0)), true, 5},
-                                          {"y", 1.0, QDateTime(QDate(2019, 1, 1), QTime(0, 0)), false, 5},
-                                          {"z", 3.0, QVariant(), true, 4}};
+        const QList<QVariantList> rows
+            = { { "x", 2.0, QDateTime(QDate(2020, 1, 2), QTime(0, 0)), true, 5 },
+                  { "y", 1.0, QDateTime(QDate(2019, 1, 1), QTime(0, 0)), false, 5 },
+                  { "z", 3.0, QVariant(), true, 4 } };
         for (const QVariantList &r : rows) {
             t.append();
             for (int f = 0; f < r.size(); ++f)
@@ -564,10 +587,10 @@ private slots:
         }
         t.setRecNo(1); // "y"
         t.setIndexFieldNames("Count;When");
-        QCOMPARE(column(t, 1), (QStringList{"z", "y", "x"}));
+        QCOMPARE(column(t, 1), (QStringList { "z", "y", "x" }));
         QCOMPARE(t.value(1).toString(), QStringLiteral("y"));
         t.setIndexFieldNames("Flag;Amount");
-        QCOMPARE(column(t, 1), (QStringList{"y", "x", "z"}));
+        QCOMPARE(column(t, 1), (QStringList { "y", "x", "z" }));
         QVERIFY_THROWS_EXCEPTION(DataSetError, t.setIndexFieldNames("Count;Nope"));
     }
 
@@ -576,38 +599,43 @@ private slots:
     void sortMatchesReferenceOrder_data()
     {
         QTest::addColumn<QString>("index");
-        for (const char *index : {"Code", "Code;Amount", "Amount;Code", "Count;When;Code", "Flag;Code;Count",
-                                  "Note;Amount;Count", "Note", "Tag;Note"})
+        for (const char *index : { "Code", "Code;Amount", "Amount;Code", "Count;When;Code",
+                 "Flag;Code;Count", "Note;Amount;Count", "Note", "Tag;Note" })
             QTest::newRow(index) << QString::fromLatin1(index);
     }
     void sortMatchesReferenceOrder()
     {
         QFETCH(QString, index);
-        const QList<FieldDef> defs = {{"ID", FieldType::AutoInc},  {"Code", FieldType::Text, 30},
-                                      {"Amount", FieldType::Float}, {"Count", FieldType::Integer},
-                                      {"When", FieldType::DateTime}, {"Flag", FieldType::Boolean},
-                                      {"Note", FieldType::Text, 5},  {"Tag", FieldType::Text, 7}};
-        const QStringList codes = {"ACCOUNT-0001-B", "ACCOUNT-0001-A", "ACCOUNT-0001", "ACCOUNT-", "", "Z", "a",
-                                   "ACCOUNT-0001-A2", QString::fromUtf8("ACCOUNT-Ã©")};
-        const QList<double> amounts = {0.0, -0.0, -1.5, 2.25, qQNaN(), -1e300, 1e300, 7};
+        const QList<FieldDef> defs
+            = { { "ID", FieldType::AutoInc }, { "Code", FieldType::Text, 30 },
+                  { "Amount", FieldType::Float }, { "Count", FieldType::Integer },
+                  { "When", FieldType::DateTime }, { "Flag", FieldType::Boolean },
+                  { "Note", FieldType::Text, 5 }, { "Tag", FieldType::Text, 7 } };
+        const QStringList codes = { "ACCOUNT-0001-B", "ACCOUNT-0001-A", "ACCOUNT-0001", "ACCOUNT-",
+            "", "Z", "a", "ACCOUNT-0001-A2", QString::fromUtf8("ACCOUNT-Ã©") };
+        const QList<double> amounts = { 0.0, -0.0, -1.5, 2.25, qQNaN(), -1e300, 1e300, 7 };
         QRandomGenerator rng(7);
         DataSet t;
         t.setFieldDefs(defs);
         t.createDataSet();
         QList<QVariantList> rows;
         for (int i = 0; i < 1500; ++i) {
-            QVariantList r = {QVariant(i + 1)};
-            r << (rng.bounded(8) == 0 ? QVariant() : QVariant(codes[int(rng.bounded(codes.size()))]));
-            r << (rng.bounded(8) == 0 ? QVariant() : QVariant(amounts[int(rng.bounded(amounts.size()))]));
-            r << (rng.bounded(8) == 0 ? QVariant() : QVariant(int(rng.bounded(7)) - 3));
+            QVariantList r = { QVariant(i + 1) };
             r << (rng.bounded(8) == 0 ? QVariant()
-                                      : QVariant(QDateTime(QDate(1999 + int(rng.bounded(3)), 1, 1), QTime(0, 0))));
+                                      : QVariant(codes[int(rng.bounded(codes.size()))]));
+            r << (rng.bounded(8) == 0 ? QVariant()
+                                      : QVariant(amounts[int(rng.bounded(amounts.size()))]));
+            r << (rng.bounded(8) == 0 ? QVariant() : QVariant(int(rng.bounded(7)) - 3));
+            r << (rng.bounded(8) == 0
+                    ? QVariant()
+                    : QVariant(QDateTime(QDate(1999 + int(rng.bounded(3)), 1, 1), QTime(0, 0))));
             r << (rng.bounded(8) == 0 ? QVariant() : QVariant(rng.bounded(2) == 1));
             r << (rng.bounded(8) == 0 ? QVariant() : QVariant(QString("n%1").arg(rng.bounded(3))));
             // Short texts, prefixes of each other, with control characters.
-            const QStringList tags = {"", "n", "n0", QStringLiteral("n\u0001"), QStringLiteral("n\u0000"),
-                                      QStringLiteral("\u0001"), "ab", "n0\u0001", QString::fromUtf8("\xc3\xa9"),
-                                      "ABCDEFG", "ABCDEF", QStringLiteral("ABCDEF\u0001"), QStringLiteral("\u007f")};
+            const QStringList tags = { "", "n", "n0", QStringLiteral("n\u0001"),
+                QStringLiteral("n\u0000"), QStringLiteral("\u0001"), "ab", "n0\u0001",
+                QString::fromUtf8("\xc3\xa9"), "ABCDEFG", "ABCDEF", QStringLiteral("ABCDEF\u0001"),
+                QStringLiteral("\u007f") };
             r << (rng.bounded(8) == 0 ? QVariant() : QVariant(tags[int(rng.bounded(tags.size()))]));
             t.append();
             for (int f = 1; f < r.size(); ++f)
@@ -629,18 +657,21 @@ private slots:
                 return x < y ? -1 : y < x ? 1 : 0;
             }
             if (type == FieldType::DateTime)
-                return a.toDateTime() < b.toDateTime() ? -1 : b.toDateTime() < a.toDateTime() ? 1 : 0;
+                return a.toDateTime() < b.toDateTime() ? -1
+                    : b.toDateTime() < a.toDateTime()  ? 1
+                                                       : 0;
             return a.toInt() < b.toInt() ? -1 : b.toInt() < a.toInt() ? 1 : 0;
         };
         QList<int> fields;
         for (const QString &name : index.split(';'))
             fields << t.fieldIndex(name);
-        std::stable_sort(rows.begin(), rows.end(), [&](const QVariantList &a, const QVariantList &b) {
-            for (int f : fields)
-                if (const int c = cmp(a[f], b[f], defs[f].type))
-                    return c < 0;
-            return false;
-        });
+        std::stable_sort(
+            rows.begin(), rows.end(), [&](const QVariantList &a, const QVariantList &b) {
+                for (int f : fields)
+                    if (const int c = cmp(a[f], b[f], defs[f].type))
+                        return c < 0;
+                return false;
+            });
         t.setIndexFieldNames(index);
         QList<int> expected, actual;
         for (int r = 0; r < rows.size(); ++r) {
@@ -694,16 +725,18 @@ private slots:
         using Wide = unsigned __int128;
         const Wide mask = bytes == 16 ? ~Wide(0) : (Wide(1) << (8 * bytes)) - 1;
         QRandomGenerator rng(11);
-        const auto randomKey = [&] { return (Wide(rng.generate64()) << 64 | rng.generate64()) & mask; };
+        const auto randomKey
+            = [&] { return (Wide(rng.generate64()) << 64 | rng.generate64()) & mask; };
         std::vector<Wide> pool;
         for (int i = 0; i < distinctKeys; ++i)
             pool.push_back(randomKey());
         std::vector<std::pair<Wide, uint32_t>> expected;
         for (int i = 0; i < count; ++i) {
             const uint32_t row = rowOrder == "descending" ? uint32_t(count - i)
-                                 : rowOrder == "gaps"     ? uint32_t(3 * i + 1)
+                : rowOrder == "gaps"                      ? uint32_t(3 * i + 1)
                                                           : uint32_t(i);
-            expected.emplace_back(distinctKeys ? pool[rng.bounded(distinctKeys)] : randomKey(), row);
+            expected.emplace_back(
+                distinctKeys ? pool[rng.bounded(distinctKeys)] : randomKey(), row);
         }
         if (rowOrder == "shuffled")
             std::shuffle(expected.begin(), expected.end(), rng);
@@ -717,7 +750,9 @@ private slots:
                 keys.push_back(decltype(zero)(entry.first));
             return DataSetInternal::radixSortRows(rows.data(), rows.size(), keys, bytes);
         };
-        const bool sorted = bytes <= 4 ? sort(uint32_t()) : bytes <= 8 ? sort(uint64_t()) : sort(Wide());
+        const bool sorted = bytes <= 4 ? sort(uint32_t())
+            : bytes <= 8               ? sort(uint64_t())
+                                       : sort(Wide());
         const bool ascending = rowOrder != "descending" && rowOrder != "shuffled";
         QCOMPARE(sorted, ascending);
         if (!ascending) {
@@ -738,17 +773,17 @@ private slots:
         addHolding(t, "200", "IBM", 2.0);
         addHolding(t, "200", "O'X", 3.0);
         t.setIndexFieldNames("AccountNo;Symbol");
-        QVERIFY(t.locate("AccountNo;Symbol", {"200", "IBM"}));
+        QVERIFY(t.locate("AccountNo;Symbol", { "200", "IBM" }));
         QCOMPARE(t.value(3).toDouble(), 2.0);
-        QVERIFY(t.locate("Symbol", {"O'X"}));
+        QVERIFY(t.locate("Symbol", { "O'X" }));
         QCOMPARE(t.recNo(), 2);
-        QVERIFY(!t.locate("AccountNo;Symbol", {"100", "ibm"}));
+        QVERIFY(!t.locate("AccountNo;Symbol", { "100", "ibm" }));
         QCOMPARE(t.recNo(), 2); // no move on a miss
-        QVERIFY(t.locate("Price", {1}));
+        QVERIFY(t.locate("Price", { 1 }));
         QCOMPARE(t.recNo(), 0);
         t.setFilter("[AccountNo] = '200'");
-        QVERIFY(!t.locate("AccountNo", {"100"})); // only the view is searched
-        QVERIFY_THROWS_EXCEPTION(DataSetError, t.locate("AccountNo;Symbol", {"200"}));
+        QVERIFY(!t.locate("AccountNo", { "100" })); // only the view is searched
+        QVERIFY_THROWS_EXCEPTION(DataSetError, t.locate("AccountNo;Symbol", { "200" }));
     }
 
     void navigationAndDeleteLoop()
@@ -770,7 +805,7 @@ private slots:
             t.deleteRecord();
         QCOMPARE(t.recordCount(), 0);
         t.setFilter(QString());
-        QCOMPARE(column(t, 2), (QStringList{"0", "2", "4"}));
+        QCOMPARE(column(t, 2), (QStringList { "0", "2", "4" }));
         t.last();
         QVERIFY(t.eof());
         QCOMPARE(t.value(2).toString(), QStringLiteral("4"));
@@ -828,7 +863,7 @@ private slots:
         one.close();
         two.close(); // the last writer wins
         one.open();
-        QCOMPARE(column(one, 2), (QStringList{"A", "C"}));
+        QCOMPARE(column(one, 2), (QStringList { "A", "C" }));
     }
 
     // Filters on the leading index fields are answered from the sorted rows;
@@ -838,18 +873,28 @@ private slots:
     {
         QTest::addColumn<QString>("index");
         QTest::addColumn<QString>("filter");
-        QTest::newRow("account") << "AccountNo;Symbol" << "[AccountNo] = '100'";
-        QTest::newRow("holding") << "AccountNo;Symbol" << "[AccountNo] = '100' AND [Symbol] = 'IBM'";
-        QTest::newRow("terms in other order") << "AccountNo;Symbol" << "[Symbol] = 'IBM' AND [AccountNo] = '100'";
-        QTest::newRow("quoted value") << "AccountNo;Symbol" << "[AccountNo] = '300' AND [Symbol] = 'O''NE'";
-        QTest::newRow("empty account") << "AccountNo;Symbol" << "[AccountNo] = ''";
-        QTest::newRow("no such account") << "AccountNo;Symbol" << "[AccountNo] = '150'";
-        QTest::newRow("second field only") << "AccountNo;Symbol" << "[Symbol] = 'IBM'";
-        QTest::newRow("date range") << "AccountNo;Symbol;DateCreated"
-                                    << "[AccountNo] = '100' AND [Symbol] = 'IBM' AND [DateCreated] >= '20160312' "
-                                       "AND [DateCreated] <= '20160318'";
-        QTest::newRow("other field") << "AccountNo;Symbol" << "[AccountNo] = '100' AND [Price] >= '20'";
-        QTest::newRow("no filter") << "AccountNo;Symbol;DateCreated" << "";
+        QTest::newRow("account") << "AccountNo;Symbol"
+                                 << "[AccountNo] = '100'";
+        QTest::newRow("holding") << "AccountNo;Symbol"
+                                 << "[AccountNo] = '100' AND [Symbol] = 'IBM'";
+        QTest::newRow("terms in other order") << "AccountNo;Symbol"
+                                              << "[Symbol] = 'IBM' AND [AccountNo] = '100'";
+        QTest::newRow("quoted value") << "AccountNo;Symbol"
+                                      << "[AccountNo] = '300' AND [Symbol] = 'O''NE'";
+        QTest::newRow("empty account") << "AccountNo;Symbol"
+                                       << "[AccountNo] = ''";
+        QTest::newRow("no such account") << "AccountNo;Symbol"
+                                         << "[AccountNo] = '150'";
+        QTest::newRow("second field only") << "AccountNo;Symbol"
+                                           << "[Symbol] = 'IBM'";
+        QTest::newRow("date range")
+            << "AccountNo;Symbol;DateCreated"
+            << "[AccountNo] = '100' AND [Symbol] = 'IBM' AND [DateCreated] >= '20160312' "
+               "AND [DateCreated] <= '20160318'";
+        QTest::newRow("other field") << "AccountNo;Symbol"
+                                     << "[AccountNo] = '100' AND [Price] >= '20'";
+        QTest::newRow("no filter") << "AccountNo;Symbol;DateCreated"
+                                   << "";
     }
     void indexedFiltersMatchAScan()
     {
@@ -875,7 +920,7 @@ private slots:
         t.edit();
         t.setValue(1, "100");
         t.post();
-        QVERIFY(t.locate("Price", {97.0}));
+        QVERIFY(t.locate("Price", { 97.0 }));
         t.deleteRecord();
         t.setRecNo(3);
         t.edit();
@@ -894,14 +939,16 @@ private slots:
         DataSet t;
         makeHoldings(t, "h.cds");
         t.setIndexFieldNames("AccountNo;Symbol");
-        QVERIFY(t.locate("AccountNo;Symbol", {"100", "IBM"}));
+        QVERIFY(t.locate("AccountNo;Symbol", { "100", "IBM" }));
         const int at = t.recNo();
         QVERIFY(at > 0);
-        QCOMPARE(t.valueAt(at - 1, 2).toString() == "IBM" && t.valueAt(at - 1, 1).toString() == "100", false);
+        QCOMPARE(
+            t.valueAt(at - 1, 2).toString() == "IBM" && t.valueAt(at - 1, 1).toString() == "100",
+            false);
         QCOMPARE(t.value(2).toString(), QStringLiteral("IBM"));
-        QVERIFY(!t.locate("AccountNo;Symbol", {"100", "ZZZ"}));
+        QVERIFY(!t.locate("AccountNo;Symbol", { "100", "ZZZ" }));
         QCOMPARE(t.recNo(), at); // no move when nothing matches
-        QVERIFY(t.locate("AccountNo", {"300"}));
+        QVERIFY(t.locate("AccountNo", { "300" }));
         QCOMPARE(t.value(1).toString(), QStringLiteral("300"));
     }
 
@@ -924,18 +971,18 @@ private slots:
             t.floatsAt(from, count, 3, -7.0, out.data());
             return out;
         };
-        QCOMPARE(bulk(0, 4), (QList<double>{-1.25, -7.0, 2.0, 5.5}));
-        QCOMPARE(bulk(1, 2), (QList<double>{-7.0, 2.0}));
+        QCOMPARE(bulk(0, 4), (QList<double> { -1.25, -7.0, 2.0, 5.5 }));
+        QCOMPARE(bulk(1, 2), (QList<double> { -7.0, 2.0 }));
         QVERIFY(bulk(4, 0).isEmpty());
 
         t.setRecNo(2);
         t.edit();
         t.setValue(3, 42.0);
-        QCOMPARE(bulk(1, 3), (QList<double>{-7.0, 42.0, 5.5}));
+        QCOMPARE(bulk(1, 3), (QList<double> { -7.0, 42.0, 5.5 }));
         t.setValue(3, QVariant());
-        QCOMPARE(bulk(2, 1), (QList<double>{-7.0}));
+        QCOMPARE(bulk(2, 1), (QList<double> { -7.0 }));
         t.cancel();
-        QCOMPARE(bulk(2, 1), (QList<double>{2.0}));
+        QCOMPARE(bulk(2, 1), (QList<double> { 2.0 }));
 
         double one = 0;
         QVERIFY_THROWS_EXCEPTION(DataSetError, t.floatsAt(0, 1, 2, 0, &one)); // a text field
@@ -1012,11 +1059,13 @@ private slots:
             QCOMPARE(t.valueAt(r, 2).toString(), QStringLiteral("S%1").arg(id - 1));
             QCOMPARE(t.valueAt(r, 3).toDouble(), (id - 1) * 0.5);
             if (r > 0) {
-                const QString account = t.valueAt(r, 1).toString(), before = t.valueAt(r - 1, 1).toString();
+                const QString account = t.valueAt(r, 1).toString(),
+                              before = t.valueAt(r - 1, 1).toString();
                 QVERIFY(before < account
-                        || (before == account
-                            && (second == 3 ? t.valueAt(r - 1, 3).toDouble() < t.valueAt(r, 3).toDouble()
-                                            : t.valueAt(r - 1, 2).toString() < t.valueAt(r, 2).toString())));
+                    || (before == account
+                        && (second == 3
+                                ? t.valueAt(r - 1, 3).toDouble() < t.valueAt(r, 3).toDouble()
+                                : t.valueAt(r - 1, 2).toString() < t.valueAt(r, 2).toString())));
             }
             sum += t.valueAt(r, 3).toDouble();
         }
@@ -1212,7 +1261,7 @@ private slots:
             t.close();
             ends << QFileInfo("h.cds").size();
             t.open();
-            for (const char *symbol : {"ONE", "TWO", "THREE"}) {
+            for (const char *symbol : { "ONE", "TWO", "THREE" }) {
                 addHolding(t, "900", symbol, 1.0);
                 t.saveToFile();
                 ends << QFileInfo("h.cds").size();
@@ -1238,7 +1287,8 @@ private slots:
         t.setFileName("h.cds");
         if (loads) {
             t.open();
-            QCOMPARE(column(t, 2).filter(QRegularExpression("^(ONE|TWO|THREE)$")), QStringList({"ONE", "TWO"}));
+            QCOMPARE(column(t, 2).filter(QRegularExpression("^(ONE|TWO|THREE)$")),
+                QStringList({ "ONE", "TWO" }));
             return;
         }
         try {
@@ -1247,8 +1297,8 @@ private slots:
         } catch (const DataSetError &e) {
             const QString blockNamed = QStringLiteral("block of changes %1").arg(block);
             QVERIFY2(e.message().contains("h.cds") && e.message().contains("damaged")
-                         && e.message().contains(blockNamed),
-                     qPrintable(e.message()));
+                    && e.message().contains(blockNamed),
+                qPrintable(e.message()));
         }
         QVERIFY(!t.isActive());
         t.close();
@@ -1282,7 +1332,8 @@ private slots:
         t.close();
         const QByteArray closed = readBytes("h.cds");
         QCOMPARE(closed.left(saved.size()), saved);
-        QVERIFY2(closed.size() < saved.size() + 400, qPrintable(QString::number(closed.size() - saved.size())));
+        QVERIFY2(closed.size() < saved.size() + 400,
+            qPrintable(QString::number(closed.size() - saved.size())));
         QCOMPARE(inode(), before);
         t.open();
         QCOMPARE(t.recordCount(), 62);
@@ -1333,7 +1384,7 @@ private slots:
 
         addHolding(one, "900", "ONE", 1.0);
         QVERIFY(!one.matchesFile()); // a change not saved
-        one.saveToFile();            // appended
+        one.saveToFile(); // appended
         QVERIFY(one.matchesFile());
         QVERIFY(!two.matchesFile()); // the file grew under it
         two.loadFromFile();
@@ -1376,15 +1427,16 @@ private slots:
 
     void recordSizeRecognisesTheEarlierOptionsLayout()
     {
-        QList<FieldDef> options = {{"ID", FieldType::AutoInc},       {"StartAccount", FieldType::Text, 20},
-                                   {"AudioPath", FieldType::Text, 150}, {"HistSaveBtn", FieldType::Boolean},
-                                   {"HistQoteBtn", FieldType::Boolean}, {"VertGrid", FieldType::Boolean},
-                                   {"HorzGrid", FieldType::Boolean},    {"PlayAudio", FieldType::Boolean},
-                                   {"AutoQuote", FieldType::Boolean},   {"QoteDelay", FieldType::Integer},
-                                   {"Style", FieldType::Text, 30},      {"DisplayAll", FieldType::Boolean},
-                                   {"LastUpdated", FieldType::DateTime}, {"Left", FieldType::Integer},
-                                   {"Top", FieldType::Integer},         {"Height", FieldType::Integer},
-                                   {"Width", FieldType::Integer},       {"CalcCstAveQte", FieldType::Boolean}};
+        QList<FieldDef> options
+            = { { "ID", FieldType::AutoInc }, { "StartAccount", FieldType::Text, 20 },
+                  { "AudioPath", FieldType::Text, 150 }, { "HistSaveBtn", FieldType::Boolean },
+                  { "HistQoteBtn", FieldType::Boolean }, { "VertGrid", FieldType::Boolean },
+                  { "HorzGrid", FieldType::Boolean }, { "PlayAudio", FieldType::Boolean },
+                  { "AutoQuote", FieldType::Boolean }, { "QoteDelay", FieldType::Integer },
+                  { "Style", FieldType::Text, 30 }, { "DisplayAll", FieldType::Boolean },
+                  { "LastUpdated", FieldType::DateTime }, { "Left", FieldType::Integer },
+                  { "Top", FieldType::Integer }, { "Height", FieldType::Integer },
+                  { "Width", FieldType::Integer }, { "CalcCstAveQte", FieldType::Boolean } };
         DataSet t;
         t.setFieldDefs(options);
         QCOMPARE(t.recordSize(), 269);
@@ -1396,11 +1448,11 @@ private slots:
     {
         DataSet t;
         QVERIFY_THROWS_EXCEPTION(DataSetError, t.value(0)); // not open
-        t.setFieldDefs({{"A", FieldType::Text, 0}});
+        t.setFieldDefs({ { "A", FieldType::Text, 0 } });
         QVERIFY_THROWS_EXCEPTION(DataSetError, t.createDataSet());
-        t.setFieldDefs({{"A", FieldType::Text, 5}, {"a", FieldType::Integer}});
+        t.setFieldDefs({ { "A", FieldType::Text, 5 }, { "a", FieldType::Integer } });
         QVERIFY_THROWS_EXCEPTION(DataSetError, t.createDataSet());
-        t.setFieldDefs({{"A", FieldType::Text, 5}});
+        t.setFieldDefs({ { "A", FieldType::Text, 5 } });
         t.createDataSet();
         QVERIFY_THROWS_EXCEPTION(DataSetError, t.setValue(0, "x")); // browse mode
         QVERIFY_THROWS_EXCEPTION(DataSetError, t.setFieldDefs({}));
@@ -1436,17 +1488,28 @@ private slots:
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("empty file") << "empty" << "empty";
-        QTest::newRow("truncated in magic") << "cut:5" << "truncated";
-        QTest::newRow("truncated in header") << "cut:20" << "truncated";
-        QTest::newRow("truncated in fields") << "cut:40" << "truncated";
-        QTest::newRow("truncated in rows") << "cut:-40" << "truncated";
-        QTest::newRow("checksum cut") << "cut:-1" << "truncated";
-        QTest::newRow("flipped byte in rows") << "flip:-30" << "damaged";
-        QTest::newRow("flipped byte in a name") << "flip:40" << "damaged";
-        QTest::newRow("wrong magic") << "magic" << "not a Ledgerwind table file";
-        QTest::newRow("foreign text file") << "text" << "not a Ledgerwind table file";
-        QTest::newRow("newer version") << "version" << "newer version";
+        QTest::newRow("empty file") << "empty"
+                                    << "empty";
+        QTest::newRow("truncated in magic") << "cut:5"
+                                            << "truncated";
+        QTest::newRow("truncated in header") << "cut:20"
+                                             << "truncated";
+        QTest::newRow("truncated in fields") << "cut:40"
+                                             << "truncated";
+        QTest::newRow("truncated in rows") << "cut:-40"
+                                           << "truncated";
+        QTest::newRow("checksum cut") << "cut:-1"
+                                      << "truncated";
+        QTest::newRow("flipped byte in rows") << "flip:-30"
+                                              << "damaged";
+        QTest::newRow("flipped byte in a name") << "flip:40"
+                                                << "damaged";
+        QTest::newRow("wrong magic") << "magic"
+                                     << "not a Ledgerwind table file";
+        QTest::newRow("foreign text file") << "text"
+                                           << "not a Ledgerwind table file";
+        QTest::newRow("newer version") << "version"
+                                       << "newer version";
     }
     void damagedFilesAreRefused()
     {
@@ -1481,7 +1544,8 @@ private slots:
             t.loadFromFile("bad.cds");
             QFAIL("damaged file loaded");
         } catch (const DataSetError &e) {
-            QVERIFY2(e.message().contains("bad.cds") && e.message().contains(reason), qPrintable(e.message()));
+            QVERIFY2(e.message().contains("bad.cds") && e.message().contains(reason),
+                qPrintable(e.message()));
         }
         QCOMPARE(t.recordCount(), 5);
 
@@ -1515,7 +1579,8 @@ private slots:
             }
             const bool fixSum = round % 2 == 1;
             if (fixSum && bytes.size() >= 32) {
-                const uint64_t sum = DataSetInternal::checksum64(bytes.constData(), size_t(bytes.size()) - 8);
+                const uint64_t sum
+                    = DataSetInternal::checksum64(bytes.constData(), size_t(bytes.size()) - 8);
                 std::memcpy(bytes.data() + bytes.size() - 8, &sum, 8);
             }
             DataSet t;

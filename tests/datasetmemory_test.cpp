@@ -20,9 +20,9 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Growing.cds"));
-        const QList<FieldDef> fields{{QStringLiteral("ID"), FieldType::AutoInc},
-                                     {QStringLiteral("Symbol"), FieldType::Text, 10},
-                                     {QStringLiteral("Price"), FieldType::Float, 0, 4}};
+        const QList<FieldDef> fields { { QStringLiteral("ID"), FieldType::AutoInc },
+            { QStringLiteral("Symbol"), FieldType::Text, 10 },
+            { QStringLiteral("Price"), FieldType::Float, 0, 4 } };
         const auto addRows = [](DataSet &t, int count) {
             for (int i = 0; i < count; ++i) {
                 t.append();
@@ -51,9 +51,9 @@ private slots:
         }
         QVERIFY(tableBytes > 0);
         QVERIFY2(DataSetInternal::largeBytesKept() <= 2 * tableBytes,
-                 qPrintable(QStringLiteral("%1 bytes kept for a table of %2")
-                                .arg(DataSetInternal::largeBytesKept())
-                                .arg(tableBytes)));
+            qPrintable(QStringLiteral("%1 bytes kept for a table of %2")
+                           .arg(DataSetInternal::largeBytesKept())
+                           .arg(tableBytes)));
     }
 
     // A table file of many megabytes is read a piece at a time, its pages
@@ -63,11 +63,13 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Large.cds"));
-        const QList<FieldDef> fields{{QStringLiteral("ID"), FieldType::AutoInc},
-                                     {QStringLiteral("Name"), FieldType::Text, 100},
-                                     {QStringLiteral("Price"), FieldType::Float, 0, 4}};
+        const QList<FieldDef> fields { { QStringLiteral("ID"), FieldType::AutoInc },
+            { QStringLiteral("Name"), FieldType::Text, 100 },
+            { QStringLiteral("Price"), FieldType::Float, 0, 4 } };
         constexpr int rows = 300000;
-        const auto nameOf = [](int i) { return QStringLiteral("Holding %1 of a portfolio large enough to page").arg(i); };
+        const auto nameOf = [](int i) {
+            return QStringLiteral("Holding %1 of a portfolio large enough to page").arg(i);
+        };
         {
             DataSet t;
             t.setFieldDefs(fields);
@@ -84,7 +86,8 @@ private slots:
         QVERIFY(QFileInfo(path).size() > 16 << 20);
         const size_t pagedBefore = DataSetInternal::pagedLoadFrom;
         DataSetInternal::pagedLoadFrom = 16 << 20;
-        const auto restore = qScopeGuard([pagedBefore] { DataSetInternal::pagedLoadFrom = pagedBefore; });
+        const auto restore
+            = qScopeGuard([pagedBefore] { DataSetInternal::pagedLoadFrom = pagedBefore; });
         {
             DataSet t;
             t.setFileName(path);
@@ -98,7 +101,7 @@ private slots:
         }
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
-        for (const qint64 at : {file.size() / 2, file.size() - 100}) {
+        for (const qint64 at : { file.size() / 2, file.size() - 100 }) {
             QVERIFY(file.seek(at));
             char byte = 0;
             QVERIFY(file.getChar(&byte));
@@ -111,7 +114,8 @@ private slots:
                 t.open();
                 QFAIL("a damaged file was loaded");
             } catch (const DataSetError &e) {
-                QVERIFY2(e.message().contains(QStringLiteral("checksum mismatch")), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QStringLiteral("checksum mismatch")),
+                    qPrintable(e.message()));
             }
             QVERIFY(file.seek(at));
             QVERIFY(file.putChar(byte));

@@ -15,7 +15,8 @@ private slots:
         QTest::newRow("midnight") << at(2016, 3, 5, 0, 0, 0) << "20160305000";
         QTest::newRow("single-digit time parts") << at(2016, 3, 5, 9, 7, 3) << "20160305973";
         QTest::newRow("two-digit month and day") << at(2016, 12, 25, 14, 30, 0) << "2016122514300";
-        QTest::newRow("last second of the year") << at(2016, 12, 31, 23, 59, 59) << "20161231235959";
+        QTest::newRow("last second of the year")
+            << at(2016, 12, 31, 23, 59, 59) << "20161231235959";
         QTest::newRow("early in the day") << at(2016, 1, 2, 2, 34, 56) << "2016010223456";
         QTest::newRow("late, same key as early") << at(2016, 1, 2, 23, 4, 56) << "2016010223456";
         QTest::newRow("before ten") << at(2016, 1, 2, 9, 59, 59) << "2016010295959";

@@ -8,11 +8,10 @@
 
 #include "gridfixture.h"
 #include "quotefixture.h"
-#include "testsupport.h"
-
 #include "quotes/rename.h"
 #include "reports/prntprmt.h"
 #include "store/mergeacc.h"
+#include "testsupport.h"
 #include "window/appwindows.h"
 #include "window/gridsetup.h"
 #include "window/helpwin.h"
@@ -45,14 +44,14 @@ namespace {
 struct Desktop
 {
     QString missing; // a tool that is not installed
-    QSize screen{1920, 1080};
+    QSize screen { 1920, 1080 };
     QByteArray display;
     pid_t xvfb = 0;
     pid_t windowManager = 0;
 
     bool start()
     {
-        for (const char *tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo"})
+        for (const char *tool : { "Xvfb", "openbox", "xdotool", "xprop", "xwininfo" })
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
                 missing = QString::fromLatin1(tool);
                 return false;
@@ -67,12 +66,13 @@ struct Desktop
         for (int number = 140; number < 240 && display.isEmpty(); ++number) {
             const QByteArray name = ':' + QByteArray::number(number);
             const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+            if (QFile::exists(socket)
+                || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
                 continue;
             xvfb = fork();
             if (xvfb == 0) {
                 execlp("Xvfb", "Xvfb", name.constData(), "-screen", "0", geometry.constData(),
-                       "-nolisten", "tcp", static_cast<char *>(nullptr));
+                    "-nolisten", "tcp", static_cast<char *>(nullptr));
                 _exit(127);
             }
             for (int i = 0; i < 200 && waitpid(xvfb, nullptr, WNOHANG) == 0; ++i) {
@@ -103,7 +103,7 @@ struct Desktop
 
     void stop()
     {
-        for (pid_t pid : {windowManager, xvfb}) {
+        for (pid_t pid : { windowManager, xvfb }) {
             if (pid <= 0)
                 continue;
             kill(pid, SIGTERM);
@@ -129,12 +129,13 @@ QString run(const QString &program, const QStringList &arguments)
 // Keys typed on the display, to whichever window has the keyboard there.
 void type(const QString &keys)
 {
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+    run(QStringLiteral("xdotool"), { QStringLiteral("key"), keys });
 }
 
 bool windowManagerRunning()
 {
-    return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+    return run(QStringLiteral("xprop"),
+        { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") })
         .contains(QLatin1String("window id"));
 }
 
@@ -144,18 +145,20 @@ bool windowManagerRunning()
 QRect frameOnDisplay(const QWidget *window)
 {
     const QString id = QString::number(window->winId());
-    const QString extents = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")});
+    const QString extents = run(QStringLiteral("xprop"),
+        { QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS") });
     const QStringList sides = extents.section(QLatin1Char('='), 1).split(QLatin1Char(','));
     if (sides.size() != 4)
         return {};
     QHash<QString, int> client;
-    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    const QString info = run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), id });
     for (const QString &line : info.split(QLatin1Char('\n')))
-        client[line.section(QLatin1Char(':'), 0, 0).trimmed()] = line.section(QLatin1Char(':'), 1).trimmed().toInt();
+        client[line.section(QLatin1Char(':'), 0, 0).trimmed()]
+            = line.section(QLatin1Char(':'), 1).trimmed().toInt();
     const int left = sides[0].trimmed().toInt(), right = sides[1].trimmed().toInt();
     const int top = sides[2].trimmed().toInt(), bottom = sides[3].trimmed().toInt();
     return QRect(client["Absolute upper-left X"] - left, client["Absolute upper-left Y"] - top,
-                 client["Width"] + left + right, client["Height"] + top + bottom);
+        client["Width"] + left + right, client["Height"] + top + bottom);
 }
 
 // Waits until the window manager has framed the window and the window sits
@@ -185,8 +188,12 @@ void verifyFrameOnScreen(QWidget *window)
     const QRect frame = settledFrame(window);
     const QString where = QStringLiteral("%1: frame %2,%3 %4x%5 on a screen of %6x%7")
                               .arg(window->objectName())
-                              .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
-                              .arg(desktop().screen.width()).arg(desktop().screen.height());
+                              .arg(frame.x())
+                              .arg(frame.y())
+                              .arg(frame.width())
+                              .arg(frame.height())
+                              .arg(desktop().screen.width())
+                              .arg(desktop().screen.height());
     QVERIFY2(!frame.isEmpty(), qPrintable(where + QStringLiteral(" (not framed)")));
     QVERIFY2(QRect(QPoint(0, 0), desktop().screen).contains(frame), qPrintable(where));
 }
@@ -260,11 +267,13 @@ private slots:
     {
         QTest::addColumn<StoredOptions>("stored");
         const int height = desktop().screen.height();
-        QTest::newRow("first start") << StoredOptions{};
+        QTest::newRow("first start") << StoredOptions {};
         QTest::newRow("title bar stored above the screen")
-            << StoredOptions{{FieldPos::OptLeft, -1}, {FieldPos::OptTop, -20}, {FieldPos::OptWidth, 1161}, {FieldPos::OptHeight, 649}};
+            << StoredOptions { { FieldPos::OptLeft, -1 }, { FieldPos::OptTop, -20 },
+                   { FieldPos::OptWidth, 1161 }, { FieldPos::OptHeight, 649 } };
         QTest::newRow("as tall as the screen")
-            << StoredOptions{{FieldPos::OptLeft, 0}, {FieldPos::OptTop, 0}, {FieldPos::OptWidth, 1000}, {FieldPos::OptHeight, height}};
+            << StoredOptions { { FieldPos::OptLeft, 0 }, { FieldPos::OptTop, 0 },
+                   { FieldPos::OptWidth, 1000 }, { FieldPos::OptHeight, height } };
     }
     void windowFrameOnScreen()
     {
@@ -274,7 +283,8 @@ private slots:
         startProgram();
         Ledgerwind1->FormClose();
         QVERIFY2(Ledgerwind1->WINLEFT >= 0 && Ledgerwind1->WINTOP >= 0,
-                 qPrintable(QStringLiteral("stored %1,%2").arg(Ledgerwind1->WINLEFT).arg(Ledgerwind1->WINTOP)));
+            qPrintable(
+                QStringLiteral("stored %1,%2").arg(Ledgerwind1->WINLEFT).arg(Ledgerwind1->WINTOP)));
     }
 
     // Each dialog opens with its title bar on the screen; the print dialog
@@ -282,7 +292,7 @@ private slots:
     void dialogFrameOnScreen_data()
     {
         QTest::addColumn<QString>("dialog");
-        for (const char *name : {"PrntPrmt1", "MergeAcc1", "ReName1", "SelectDate1", "HelpWin1"})
+        for (const char *name : { "PrntPrmt1", "MergeAcc1", "ReName1", "SelectDate1", "HelpWin1" })
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void dialogFrameOnScreen()
@@ -301,9 +311,12 @@ private slots:
     {
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("first"); // the control that has the focus
-        QTest::newRow("print") << "PrntPrmt1" << "RDPRINT1";
-        QTest::newRow("account copy") << "MergeAcc1" << "CMBFRACC";
-        QTest::newRow("names") << "ReName1" << "RDName1";
+        QTest::newRow("print") << "PrntPrmt1"
+                               << "RDPRINT1";
+        QTest::newRow("account copy") << "MergeAcc1"
+                                      << "CMBFRACC";
+        QTest::newRow("names") << "ReName1"
+                               << "RDName1";
     }
     void dialogShownAgainTakesTheKeyboard()
     {

@@ -5,22 +5,23 @@
 #include "platform/file/atomicfile.h"
 #include "platform/http/httpclient.h"
 #include "startupfixture.h"
-#include "syncfault.h"
 #include "store/mergeacc.h"
+#include "syncfault.h"
 #include "testsupport.h"
 #include "transfer/backupfiles.h"
 #include "transfer/transferfiles.h"
 
-#include <QDir>
-#include <QFile>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
+
 #include <cerrno>
 #include <cstring>
 #include <sched.h>
@@ -426,7 +427,8 @@ private slots:
         QVERIFY2(session.asked.isEmpty(), qPrintable(session.asked.join('\n')));
         QStringList symbols;
         for (const QVariantList &row : readTable(Tables::SummaryFile))
-            symbols << row.value(FieldPos::SumAccountNo).toString() + ":" + row.value(FieldPos::SumSymbol).toString();
+            symbols << row.value(FieldPos::SumAccountNo).toString() + ":"
+                    + row.value(FieldPos::SumSymbol).toString();
         QVERIFY2(symbols.contains("100:NEW"), qPrintable(symbols.join(' ')));
         QVERIFY(!symbols.contains("200:S0")); // the copy that failed is not there either
     }
@@ -521,8 +523,8 @@ private slots:
         const auto back = disk.makeCurrent();
         QList<QVariantList> snapshots;
         for (int n = 0; n < 300; ++n)
-            snapshots << QVariantList { QVariant(), "100", "100", "S0", "h", 1.0, 2.0, 2.0, 1.0, 1.0, 100.0,
-                QDateTime(QDate(2016, 3, 5), QTime(9, 0)), "Chart", "2016030590" };
+            snapshots << QVariantList { QVariant(), "100", "100", "S0", "h", 1.0, 2.0, 2.0, 1.0,
+                1.0, 100.0, QDateTime(QDate(2016, 3, 5), QTime(9, 0)), "Chart", "2016030590" };
         writeHoldingsFolder({ account("100", "Brokerage") }, {}, snapshots);
         writeTable(Tables::OptionsFile, Tables::optionsFields(), { { QVariant(), "100" } });
         Session session;

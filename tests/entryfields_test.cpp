@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTreeWidget>
+
 #include <cmath>
 #include <memory>
 
@@ -187,15 +188,22 @@ private slots:
             << ""
             << "-inf" << notFinite.arg("Quantity", "-inf");
         QTest::newRow("transaction quantity with a letter")
-            << "Edit5" << "" << "12x" << notFinite.arg("Quantity", "12x");
-        QTest::newRow("transaction price in letters")
-            << "Edit6" << "" << "abc" << notFinite.arg("Price", "abc");
-        QTest::newRow("holding quantity in letters")
-            << "Edit10" << "" << "abc" << notFinite.arg("Quantity", "abc");
-        QTest::newRow("quotes grid price with a letter")
-            << "StringGrid1:6" << "" << "12x" << notFinite.arg("Price", "12x");
+            << "Edit5"
+            << ""
+            << "12x" << notFinite.arg("Quantity", "12x");
+        QTest::newRow("transaction price in letters") << "Edit6"
+                                                      << ""
+                                                      << "abc" << notFinite.arg("Price", "abc");
+        QTest::newRow("holding quantity in letters") << "Edit10"
+                                                     << ""
+                                                     << "abc" << notFinite.arg("Quantity", "abc");
+        QTest::newRow("quotes grid price with a letter") << "StringGrid1:6"
+                                                         << ""
+                                                         << "12x" << notFinite.arg("Price", "12x");
         QTest::newRow("transactions grid price in letters")
-            << "StringGrid2:6" << "" << "abc" << notFinite.arg("Price", "abc");
+            << "StringGrid2:6"
+            << ""
+            << "abc" << notFinite.arg("Price", "abc");
     }
     void typedNumbersRefused()
     {
@@ -265,7 +273,7 @@ private slots:
         }
         QCoreApplication::processEvents();
         QCOMPARE(answers.texts(),
-                 QStringList{"The date \"32.13.16\" was not taken: type it as 12/31/2016."});
+            QStringList { "The date \"32.13.16\" was not taken: type it as 12/31/2016." });
         QCOMPARE(w->ClientDataSet2->value(PurTransDateDsp).toDateTime().date(), QDate(2016, 3, 5));
     }
 

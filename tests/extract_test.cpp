@@ -1,12 +1,11 @@
-#include "testsupport.h"
-
 #include "platform/http/httpclient.h"
 #include "quotes/extract.h"
+#include "testsupport.h"
 
 using namespace Quotes;
 
 namespace {
-const QuoteMarkers kBuiltIn{"range-current", "\"", "range-current", "\""};
+const QuoteMarkers kBuiltIn { "range-current", "\"", "range-current", "\"" };
 } // namespace
 
 class ExtractTest : public QObject
@@ -36,15 +35,24 @@ void ExtractTest::inStr_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("sought");
     QTest::addColumn<int>("expected");
-    QTest::newRow("first char") << 1 << "abcabc" << "a" << 1;
-    QTest::newRow("later start skips first") << 2 << "abcabc" << "a" << 4;
-    QTest::newRow("must occur in full") << 1 << "abcab" << "abc" << 1;
-    QTest::newRow("partial at end is no match") << 4 << "abcab" << "abc" << 0;
-    QTest::newRow("absent") << 1 << "abc" << "x" << 0;
-    QTest::newRow("start beyond end") << 4 << "abc" << "c" << 0;
-    QTest::newRow("empty sought gives start") << 2 << "abc" << "" << 2;
-    QTest::newRow("empty sought past end") << 4 << "abc" << "" << 0;
-    QTest::newRow("empty text") << 1 << "" << "" << 0;
+    QTest::newRow("first char") << 1 << "abcabc"
+                                << "a" << 1;
+    QTest::newRow("later start skips first") << 2 << "abcabc"
+                                             << "a" << 4;
+    QTest::newRow("must occur in full") << 1 << "abcab"
+                                        << "abc" << 1;
+    QTest::newRow("partial at end is no match") << 4 << "abcab"
+                                                << "abc" << 0;
+    QTest::newRow("absent") << 1 << "abc"
+                            << "x" << 0;
+    QTest::newRow("start beyond end") << 4 << "abc"
+                                      << "c" << 0;
+    QTest::newRow("empty sought gives start") << 2 << "abc"
+                                              << "" << 2;
+    QTest::newRow("empty sought past end") << 4 << "abc"
+                                           << "" << 0;
+    QTest::newRow("empty text") << 1 << ""
+                                << "" << 0;
 }
 
 void ExtractTest::inStr()
@@ -72,14 +80,17 @@ void ExtractTest::price_data()
     QTest::newRow("end marker on the window's last char")
         << "range-current123456789" + QString("123456789\"") << rc << rc << "123456789"
         << 123456789.0;
-    QTest::newRow("end marker right at window start") << "range-current123456789\"12" << rc << rc
-                                                     << "" << 0.0;
+    QTest::newRow("end marker right at window start")
+        << "range-current123456789\"12" << rc << rc << "" << 0.0;
     QTest::newRow("no marker") << "<html>nothing here</html>" << rc << rc << "" << 0.0;
     QTest::newRow("page shorter than the skip") << "range-current12" << rc << rc << "" << 0.0;
-    QTest::newRow("fund branch has no skip")
-        << "<b>NAV:</b>42.10\" more text" << "range-current" << "NAV:</b>" << "42.10" << 42.10;
+    QTest::newRow("fund branch has no skip") << "<b>NAV:</b>42.10\" more text"
+                                             << "range-current"
+                                             << "NAV:</b>"
+                                             << "42.10" << 42.10;
     QTest::newRow("stock marker wins over fund marker")
-        << "NAV:</b>1.5\" range-currentABCDEFGHI7.25\"" << rc << "NAV:</b>" << "7.25" << 7.25;
+        << "NAV:</b>1.5\" range-currentABCDEFGHI7.25\"" << rc << "NAV:</b>"
+        << "7.25" << 7.25;
     QTest::newRow("tab counts four in the skip")
         << "range-current\t123459.5\"" << rc << rc << "9.5" << 9.5;
     QTest::newRow("tab counts four in the window")
@@ -90,7 +101,9 @@ void ExtractTest::price_data()
     QTest::newRow("not a number gives no price")
         << "range-current123456789" + QString("N/A\"") << rc << rc << "N/A" << qQNaN();
     QTest::newRow("empty start markers never match")
-        << "range-current123456789" + QString("5\"") << "" << "" << "" << 0.0;
+        << "range-current123456789" + QString("5\"") << ""
+        << ""
+        << "" << 0.0;
 }
 
 void ExtractTest::price()
@@ -102,7 +115,7 @@ void ExtractTest::price()
     QFETCH(double, price);
     PageHolder holder; // positions are taken after tab expansion
     holder.setLine0(page);
-    const QuoteMarkers markers{stock1, "\"", fund1, "\""};
+    const QuoteMarkers markers { stock1, "\"", fund1, "\"" };
     QCOMPARE(extractPriceText(holder.line0(), markers), priceText);
     QCOMPARE(extractPrice(holder.line0(), markers).value_or(qQNaN()), price);
 }
@@ -144,10 +157,14 @@ void ExtractTest::removeAmpersand_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("entity in the middle") << "Smith &amp; Sons" << "Smith  Sons";
-    QTest::newRow("only the first") << "A &amp; B &amp; C" << "A  B &amp; C";
-    QTest::newRow("at the end is trimmed") << "Fund &amp;" << "Fund";
-    QTest::newRow("none, blanks kept") << " Acme " << " Acme ";
+    QTest::newRow("entity in the middle") << "Smith &amp; Sons"
+                                          << "Smith  Sons";
+    QTest::newRow("only the first") << "A &amp; B &amp; C"
+                                    << "A  B &amp; C";
+    QTest::newRow("at the end is trimmed") << "Fund &amp;"
+                                           << "Fund";
+    QTest::newRow("none, blanks kept") << " Acme "
+                                       << " Acme ";
 }
 
 void ExtractTest::removeAmpersand()
@@ -165,8 +182,7 @@ void ExtractTest::name_data()
     QTest::newRow("plain") << "<title>IBM News - Acme Corp - Quote</title>" << true << "Acme Corp";
     QTest::newRow("ampersand") << "News -  Smith &amp; Sons  - x" << true << "Smith  Sons";
     QTest::newRow("no start marker") << "<title>Acme Corp - Quote</title>" << false << "";
-    QTest::newRow("no end within 100")
-        << "News - " + QString(100, 'x') + " - " << true << "";
+    QTest::newRow("no end within 100") << "News - " + QString(100, 'x') + " - " << true << "";
     QTest::newRow("end just inside 100")
         << "News - " + QString(97, 'y') + " - " << true << QString(97, 'y');
     QTest::newRow("page ends early") << "News - Acme" << true << "";
@@ -187,19 +203,34 @@ void ExtractTest::quoteUrl_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("symbol");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("lower-case symbol") << "quotes.example" << "ibm"
+    QTest::newRow("lower-case symbol") << "quotes.example"
+                                       << "ibm"
                                        << "https://quotes.example/quote/stock/ibm";
-    QTest::newRow("empty symbol, bare path") << "quotes.example" << ""
+    QTest::newRow("empty symbol, bare path") << "quotes.example"
+                                             << ""
                                              << "https://quotes.example/quote/stock/";
-    QTest::newRow("host with port") << "127.0.0.1:4443" << "brk.b"
+    QTest::newRow("host with port") << "127.0.0.1:4443"
+                                    << "brk.b"
                                     << "https://127.0.0.1:4443/quote/stock/brk.b";
-    QTest::newRow("ipv6 host") << "[::1]:4443" << "x" << "https://[::1]:4443/quote/stock/x";
+    QTest::newRow("ipv6 host") << "[::1]:4443"
+                               << "x"
+                               << "https://[::1]:4443/quote/stock/x";
     QTest::newRow("slash and query stay in the segment")
-        << "q.example" << "a/../b?c#d" << "https://q.example/quote/stock/a%2F..%2Fb%3Fc%23d";
-    QTest::newRow("dot-dot cannot climb") << "q.example" << ".." << "";
-    QTest::newRow("host with a path is refused") << "q.example/evil" << "x" << "";
-    QTest::newRow("host with user info is refused") << "me@q.example" << "x" << "";
-    QTest::newRow("empty host is refused") << "" << "x" << "";
+        << "q.example"
+        << "a/../b?c#d"
+        << "https://q.example/quote/stock/a%2F..%2Fb%3Fc%23d";
+    QTest::newRow("dot-dot cannot climb") << "q.example"
+                                          << ".."
+                                          << "";
+    QTest::newRow("host with a path is refused") << "q.example/evil"
+                                                 << "x"
+                                                 << "";
+    QTest::newRow("host with user info is refused") << "me@q.example"
+                                                    << "x"
+                                                    << "";
+    QTest::newRow("empty host is refused") << ""
+                                           << "x"
+                                           << "";
 }
 
 void ExtractTest::quoteUrl()
@@ -214,8 +245,8 @@ void ExtractTest::quoteUrl()
 void ExtractTest::audioFilter()
 {
     QCOMPARE(toQtNameFilter(AudioFilter),
-             QString("MP3 (*.mp3);;WMA (*.wma);;MID (*.wmv);;RMI (*.mpg);;WAV (*.wav);;"
-                     "All Audio Files (*.wma *.mid *.rmi *.wav *.mp3)"));
+        QString("MP3 (*.mp3);;WMA (*.wma);;MID (*.wmv);;RMI (*.mpg);;WAV (*.wav);;"
+                "All Audio Files (*.wma *.mid *.rmi *.wav *.mp3)"));
 }
 
 LEDGER_TEST_MAIN(ExtractTest)

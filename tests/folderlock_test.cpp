@@ -28,7 +28,7 @@ int runCopy(int argc, char **argv)
     DataFolderLock::startWait = std::chrono::milliseconds(300);
     ScopedDialogHandler answer([](const DialogRequest &request) {
         std::cout << "message: " << request.text.toStdString() << std::endl;
-        return DialogAnswer{true, {}};
+        return DialogAnswer { true, {} };
     });
     CreateProgramWindows();
     if (Ledgerwind1->StartupFailed()) {
@@ -50,7 +50,7 @@ QMap<QString, QByteArray> folderState()
     while (files.hasNext()) {
         const QFileInfo file = files.nextFileInfo();
         state[file.fileName()] = QByteArray::number(file.lastModified().toMSecsSinceEpoch()) + ' '
-                                 + TestSupport::readBytes(file.filePath());
+            + TestSupport::readBytes(file.filePath());
     }
     return state;
 }
@@ -61,7 +61,7 @@ public:
     Copy()
     {
         m_process.setProgram(QCoreApplication::applicationFilePath());
-        m_process.setArguments({QStringLiteral("--copy")});
+        m_process.setArguments({ QStringLiteral("--copy") });
         m_process.setWorkingDirectory(QDir::currentPath());
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
@@ -116,8 +116,9 @@ private slots:
     void secondCopyEndsWithoutTouchingAFile()
     {
         TestSupport::ScopedWorkDir dir;
-        writeTable(Tables::AccountsFile, Tables::accountFields(), {account("100", "Brokerage")});
-        writeTable(Tables::SummaryFile, Tables::summaryFields(), {holding("100", "IBM", "IBM", 5.0, 2.0, 10.0, 0.0)});
+        writeTable(Tables::AccountsFile, Tables::accountFields(), { account("100", "Brokerage") });
+        writeTable(Tables::SummaryFile, Tables::summaryFields(),
+            { holding("100", "IBM", "IBM", 5.0, 2.0, 10.0, 0.0) });
         Copy first;
         QVERIFY2(first.waitUntilRunning(), qPrintable(first.output()));
         QVERIFY(QFile::exists(dataDir() + DataFolderLock::fileName));
@@ -130,8 +131,8 @@ private slots:
         QCOMPARE(second.waitForEnd(), 1);
         const QString told = second.output();
         QVERIFY2(told.contains("is in use by another running copy") && told.contains(dataDir())
-                     && told.contains(QStringLiteral("process %1").arg(first.pid())),
-                 qPrintable(told));
+                && told.contains(QStringLiteral("process %1").arg(first.pid())),
+            qPrintable(told));
         QCOMPARE(folderState(), before);
 
         // Once the first copy has ended the folder is free again.

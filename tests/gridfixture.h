@@ -41,7 +41,8 @@ inline void fillSummaryRow(DataSet &table, const Row &r)
     table.setValue(FieldPos::SumAveCost, r.aveCost);
     table.setValue(FieldPos::SumDifference, r.difference);
     table.setValue(FieldPos::SumPercentDiff, 1.0);
-    table.setValue(FieldPos::SumLastUpdated, r.updated.isValid() ? r.updated : QDateTime(QDate(2020, 1, 1), QTime(9, 0)));
+    table.setValue(FieldPos::SumLastUpdated,
+        r.updated.isValid() ? r.updated : QDateTime(QDate(2020, 1, 1), QTime(9, 0)));
     table.post();
 }
 
@@ -68,7 +69,8 @@ inline void writeHistory(const QList<Row> &rows)
         table->setValue(FieldPos::HisPrice, r.price);
         table->setValue(FieldPos::HisExtension, r.extension);
         table->setValue(FieldPos::HisTranType, QStringLiteral("Chart"));
-        table->setValue(FieldPos::HisDateCreated, QStringLiteral("202001%1900").arg(day++, 2, 10, QLatin1Char('0')));
+        table->setValue(FieldPos::HisDateCreated,
+            QStringLiteral("202001%1900").arg(day++, 2, 10, QLatin1Char('0')));
         table->post();
     }
     StoreFixture::save(*table, Tables::HistoryFile);

@@ -312,7 +312,8 @@ private slots:
         w->ClientDataSet1->post();
         w->pmnuSortName->trigger();
         QCOMPARE(symbols(w->ClientDataSet1), QStringList({ "CCC", "AAA", "BBB" }));
-        QCOMPARE(StoreFixture::summaryRow("1001", "CCC").value(FieldPos::SumName).toString(), QString("Aardvark"));
+        QCOMPARE(StoreFixture::summaryRow("1001", "CCC").value(FieldPos::SumName).toString(),
+            QString("Aardvark"));
     }
 
     void sortButtonCycles()

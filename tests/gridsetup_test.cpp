@@ -239,8 +239,7 @@ private slots:
         // The stored value keeps 20 characters of a longer name.
         const QStringList longNames { "1 - Retirement Account Joint - x",
             "2 - Retirement Account Jo - y", "3 - Retirement Account Joint Second - z" };
-        QTest::newRow("cut name matches its account")
-            << longNames << "Retirement Account J" << 0;
+        QTest::newRow("cut name matches its account") << longNames << "Retirement Account J" << 0;
         QTest::newRow("equal name before a longer one")
             << QStringList { "1 - Retirement Account Joint - x", "2 - Retirement Account J - y" }
             << "Retirement Account J" << 1;
@@ -264,8 +263,8 @@ private slots:
         const QStringList names { "Main", "Retirement Account Joint", "Retirement Account J" };
         QTest::newRow("equal") << names << "Main" << 0;
         QTest::newRow("equal wins over prefix") << names << "Retirement Account J" << 2;
-        QTest::newRow("cut name")
-            << QStringList { "Main", "Retirement Account Joint" } << "Retirement Account J" << 1;
+        QTest::newRow("cut name") << QStringList { "Main", "Retirement Account Joint" }
+                                  << "Retirement Account J" << 1;
         QTest::newRow("case matters") << names << "main" << -1;
         QTest::newRow("short value no prefix") << names << "Ma" << -1;
         QTest::newRow("empty") << names << "" << -1;

@@ -1,8 +1,7 @@
 // The help window: the help text's topics, the topic chosen from each tab and
 // each dialog, contents, Previous and Next, About and the store pages.
-#include "testsupport.h"
-
 #include "storefixture.h"
+#include "testsupport.h"
 #include "window/appwindows.h"
 #include "window/helptopics.h"
 #include "window/helpwin.h"
@@ -12,12 +11,12 @@
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QHash>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QUrl>
 
 // Stands in for the browser: records the addresses asked to open.
@@ -75,7 +74,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<TestSupport::ScopedWorkDir>();
-        StoreFixture::writeAccounts({"A1"});
+        StoreFixture::writeAccounts({ "A1" });
         CreateProgramWindows();
         QVERIFY(Ledgerwind1);
         w = Ledgerwind1;
@@ -290,7 +289,7 @@ private slots:
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
             best = std::max(best, contrastRatio(it.key(), background));
         QVERIFY2(best >= ReadableContrast,
-                 qPrintable(QStringLiteral("%1:1 on %2").arg(best).arg(QColor(background).name())));
+            qPrintable(QStringLiteral("%1:1 on %2").arg(best).arg(QColor(background).name())));
     }
 
     // Quit ends the run while the help window and the date-range dialog are

@@ -50,23 +50,23 @@ private slots:
     {
         addPurchase("1001", "AAA", 100, 10);
         addPurchase("1002", "AAA", 40, 9);
-        QVERIFY(summary.locate(QStringLiteral("AccountNo;Symbol"), {"1002", "AAA"}));
+        QVERIFY(summary.locate(QStringLiteral("AccountNo;Symbol"), { "1002", "AAA" }));
         const std::optional<AverageCost> result = HoldingAverageCost(purchases, summary);
         QVERIFY(result);
         QCOMPARE(result->held, 40.0);
         QCOMPARE(result->average, 9.0);
 
-        QVERIFY(WriteAverageCost(summary, {"1002", "AAA"}, *result));
+        QVERIFY(WriteAverageCost(summary, { "1002", "AAA" }, *result));
         QCOMPARE(summary.value(SumExtension).toDouble(), 1200.0);
         QCOMPARE(summary.value(SumDifference).toDouble(), 840.0);
-        QVERIFY(summary.locate(QStringLiteral("AccountNo;Symbol"), {"1001", "AAA"}));
+        QVERIFY(summary.locate(QStringLiteral("AccountNo;Symbol"), { "1001", "AAA" }));
         QVERIFY(summary.isNull(SumQuantity) && summary.isNull(SumAveCost));
     }
 
     void nothingForAHoldingWithoutItsOwnTransactions()
     {
         addPurchase("1002", "AAA", 40, 9);
-        QVERIFY(summary.locate(QStringLiteral("AccountNo;Symbol"), {"1001", "AAA"}));
+        QVERIFY(summary.locate(QStringLiteral("AccountNo;Symbol"), { "1001", "AAA" }));
         QVERIFY(!HoldingAverageCost(purchases, summary));
         purchases.close();
         purchases.createDataSet();
@@ -75,7 +75,7 @@ private slots:
 
     void aHoldingNotInTheTableIsNotWritten()
     {
-        QVERIFY(!WriteAverageCost(summary, {"1003", "AAA"}, AverageCost{5, 50, 10}));
+        QVERIFY(!WriteAverageCost(summary, { "1003", "AAA" }, AverageCost { 5, 50, 10 }));
         QCOMPARE(summary.state(), DataSet::State::Browse);
         for (summary.first(); !summary.eof(); summary.next())
             QVERIFY(summary.isNull(SumQuantity));

@@ -1,7 +1,6 @@
-#include "testsupport.h"
-
 #include "httpsserver.h"
 #include "platform/http/httpclient.h"
+#include "testsupport.h"
 
 #include <QElapsedTimer>
 #include <QSettings>
@@ -57,7 +56,7 @@ void HttpClientTest::pageAndHeaders()
     QString page;
     QString error;
     QVERIFY2(client.get(HttpClient::quoteUrl(m_server.hostSetting(), "ibm"), page, &error),
-             qPrintable(error));
+        qPrintable(error));
     QCOMPARE(page, QString::fromUtf8("caf\xc3\xa9\tbar"));
     QCOMPARE(client.lastStatus(), 200);
     const auto &headers = m_server.requests().constLast().headers;
@@ -84,8 +83,8 @@ void HttpClientTest::failures()
     route.body = "<html>range-current</html>";
     m_server.setRoute("/p", route);
     const QUrl target = closedPort
-                            ? QUrl(QStringLiteral("https://127.0.0.1:%1/p").arg(closedLoopbackPort()))
-                            : url("/p");
+        ? QUrl(QStringLiteral("https://127.0.0.1:%1/p").arg(closedLoopbackPort()))
+        : url("/p");
     HttpClient client;
     QString page = "kept";
     QString error;
@@ -114,7 +113,7 @@ void HttpClientTest::redirectAndCookies()
     for (const auto &r : m_server.requests())
         if (seen.isEmpty() || seen.constLast() != r.path + ' ' + r.headers.value("cookie"))
             seen << r.path + ' ' + r.headers.value("cookie");
-    QCOMPARE(seen, QList<QByteArray>({"/from ", "/to session=abc", "/later session=abc"}));
+    QCOMPARE(seen, QList<QByteArray>({ "/from ", "/to session=abc", "/later session=abc" }));
 
     // Never from https down to plain http.
     HttpsTestServer::Route down;
@@ -128,7 +127,9 @@ void HttpClientTest::untrustedCertificateFails()
 {
     HttpsTestServer untrusted(HttpsTestServer::Trust::Untrusted);
     QVERIFY2(untrusted.start(), qPrintable(untrusted.errorString()));
-    untrusted.setPage("/quote/stock/ibm", "range-current123456789" "1.5\"");
+    untrusted.setPage("/quote/stock/ibm",
+        "range-current123456789"
+        "1.5\"");
     HttpClient client;
     QString page = "kept";
     QString error;
@@ -150,8 +151,8 @@ void HttpClientTest::abortEndsWait()
         client.abort();
     });
     QString page;
-    QVERIFY(!client.get(QUrl(QStringLiteral("https://127.0.0.1:%1/x").arg(silent.serverPort())),
-                        page));
+    QVERIFY(
+        !client.get(QUrl(QStringLiteral("https://127.0.0.1:%1/x").arg(silent.serverPort())), page));
     QVERIFY(!client.isBusy());
 }
 
@@ -196,13 +197,13 @@ void HttpClientTest::boundedWaits()
     server.setRoute("/p", route);
 
     HttpClient client;
-    client.setTimeouts({totalMs, connectMs});
+    client.setTimeouts({ totalMs, connectMs });
     QString page = "kept";
     QString error;
     QElapsedTimer clock;
     clock.start();
-    const bool ok =
-        client.get(QUrl(QStringLiteral("https://%1/p").arg(server.hostSetting())), page, &error);
+    const bool ok
+        = client.get(QUrl(QStringLiteral("https://%1/p").arg(server.hostSetting())), page, &error);
     const qint64 took = clock.elapsed();
     QCOMPARE(ok, succeeds);
     QVERIFY(!client.isBusy());
@@ -224,14 +225,17 @@ void HttpClientTest::pageCharset_data()
     const QString name = QString::fromUtf8("Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale");
     QTest::newRow("meta charset")
         << QByteArray("text/html")
-        << QByteArray("<html><head><meta charset=\"iso-8859-1\"></head>Soci\xe9t\xe9 G\xe9n\xe9rale")
+        << QByteArray(
+               "<html><head><meta charset=\"iso-8859-1\"></head>Soci\xe9t\xe9 G\xe9n\xe9rale")
         << "<html><head><meta charset=\"iso-8859-1\"></head>" + name;
     QTest::newRow("meta http-equiv windows-1252")
         << QByteArray("text/html")
-        << QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
-                      "\x93Soci\xe9t\xe9\x94")
-        << QString::fromUtf8("<meta http-equiv=\"Content-Type\" content=\"text/html; "
-                             "charset=windows-1252\">\xe2\x80\x9cSoci\xc3\xa9t\xc3\xa9\xe2\x80\x9d");
+        << QByteArray(
+               "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
+               "\x93Soci\xe9t\xe9\x94")
+        << QString::fromUtf8(
+               "<meta http-equiv=\"Content-Type\" content=\"text/html; "
+               "charset=windows-1252\">\xe2\x80\x9cSoci\xc3\xa9t\xc3\xa9\xe2\x80\x9d");
     QTest::newRow("header charset wins")
         << QByteArray("text/html; charset=utf-8")
         << QByteArray("<meta charset=\"iso-8859-1\">Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale")

@@ -1,15 +1,14 @@
+#include "platform/http/httpclient.h"
 #include "quotefixture.h"
+#include "quotes/rename.h"
 #include "testsupport.h"
 #include "windowsession.h"
 
-#include "platform/http/httpclient.h"
-#include "quotes/rename.h"
-
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QRadioButton>
 
 using QuoteFixture::paths;
 
@@ -58,14 +57,14 @@ void NamesTest::initTestCase()
 void NamesTest::init()
 {
     m_dir = std::make_unique<TestSupport::ScopedWorkDir>();
-    StoreFixture::writeAccounts({"1001"});
+    StoreFixture::writeAccounts({ "1001" });
     StoreFixture::writeSummary({
-        {"1001", "Mx", "Kept Name", 1, 1, 1},
-        {"1001", "bl", "   ", 1, 1, 1},
-        {"1001", "AMP", "", 1, 1, 1},
-        {"1001", "NoNews", "", 1, 1, 1},
-        {"1001", "Retry", "", 1, 1, 1},
-        {"1001", "Gone", "", 1, 1, 1},
+        { "1001", "Mx", "Kept Name", 1, 1, 1 },
+        { "1001", "bl", "   ", 1, 1, 1 },
+        { "1001", "AMP", "", 1, 1, 1 },
+        { "1001", "NoNews", "", 1, 1, 1 },
+        { "1001", "Retry", "", 1, 1, 1 },
+        { "1001", "Gone", "", 1, 1, 1 },
     });
     m_server.clearRoutes();
     m_server.clearRequests();
@@ -100,13 +99,14 @@ void NamesTest::blankOnly()
     // Named holdings are not even requested; symbols go out as typed.
     QList<QByteArray> asked = paths(m_server);
     std::sort(asked.begin(), asked.end());
-    QCOMPARE(asked, QList<QByteArray>({"/quote/stock/AMP", "/quote/stock/Gone",
-                                       "/quote/stock/Gone", "/quote/stock/NoNews",
-                                       "/quote/stock/Retry", "/quote/stock/Retry",
-                                       "/quote/stock/bl"}));
+    QCOMPARE(asked,
+        QList<QByteArray>(
+            { "/quote/stock/AMP", "/quote/stock/Gone", "/quote/stock/Gone", "/quote/stock/NoNews",
+                "/quote/stock/Retry", "/quote/stock/Retry", "/quote/stock/bl" }));
     // Written to the file, and the all-accounts view shows them too.
-    QCOMPARE(Ledgerwind1->ClientDataSet6->locate("AccountNo;Symbol", {"1001", "bl"}), true);
-    QCOMPARE(Ledgerwind1->ClientDataSet6->value(FieldPos::SumName).toString(), QString("Acme Corp"));
+    QCOMPARE(Ledgerwind1->ClientDataSet6->locate("AccountNo;Symbol", { "1001", "bl" }), true);
+    QCOMPARE(
+        Ledgerwind1->ClientDataSet6->value(FieldPos::SumName).toString(), QString("Acme Corp"));
     QCOMPARE(storedName("Mx"), QString("Kept Name"));
     QCOMPARE(storedName("bl"), QString("Acme Corp"));
     QCOMPARE(storedName("AMP"), QString("Smith  Sons"));
@@ -123,13 +123,13 @@ void NamesTest::allNames()
     QCOMPARE(m_server.requestCount("/quote/stock/Mx"), 1);
     QCOMPARE(w->ClientDataSet1->indexFieldNames(), QString("ID"));
     // Entry order afterwards, with the new names.
-    QCOMPARE(symbols(w->ClientDataSet1),
-             QStringList({"Mx", "bl", "AMP", "NoNews", "Retry", "Gone"}));
+    QCOMPARE(
+        symbols(w->ClientDataSet1), QStringList({ "Mx", "bl", "AMP", "NoNews", "Retry", "Gone" }));
     QStringList names;
     for (int r = 0; r < w->ClientDataSet1->recordCount(); ++r)
         names << w->ClientDataSet1->valueAt(r, FieldPos::SumName).toString();
-    QCOMPARE(names, QStringList({"Mx Holdings", "Acme Corp", "Smith  Sons", "", "Second Try Inc",
-                                 ""}));
+    QCOMPARE(names,
+        QStringList({ "Mx Holdings", "Acme Corp", "Smith  Sons", "", "Second Try Inc", "" }));
     QVERIFY(w->TQuoteBtn->isEnabled());
     QVERIFY(!w->QuoteWorkBusy());
     QVERIFY(m_w->asked.isEmpty());
@@ -164,14 +164,15 @@ void NamesTest::nameGoesToItsHolding()
     bl.delayMs = 200;
     bl.onRequest = [&] {
         lockedMeanwhile = !w->TQuoteBtn->isEnabled() && !w->TAddRowBtn->isEnabled()
-                          && !w->TreeView1->isEnabled() && !w->TabControl1->isEnabled();
+            && !w->TreeView1->isEnabled() && !w->TabControl1->isEnabled();
         selectCell(w->StringGrid1, gridRowOf(w->StringGrid1, "Mx"));
         w->TAddRowBtn->click();
     };
     m_server.setRoute("/quote/stock/bl", bl);
     HttpsTestServer::Route gone;
     gone.contentType = "text/html";
-    gone.body = "<head><meta charset=\"iso-8859-1\"></head>" + namePage("Soci\xe9t\xe9 G\xe9n\xe9rale");
+    gone.body
+        = "<head><meta charset=\"iso-8859-1\"></head>" + namePage("Soci\xe9t\xe9 G\xe9n\xe9rale");
     m_server.setRoute("/quote/stock/Gone", gone);
 
     ReName1->RDName1->setChecked(true);

@@ -1,6 +1,5 @@
-#include "testsupport.h"
-
 #include "reports/numberformat.h"
+#include "testsupport.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
 #include "gridfixture.h"
 #include "startupfixture.h"
-#include "testsupport.h"
 #include "store/tables.h"
+#include "testsupport.h"
 #include "window/gridsetup.h"
 #include "window/gridview.h"
 #include "window/widgets.h"

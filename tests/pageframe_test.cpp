@@ -1,6 +1,5 @@
-#include "testsupport.h"
-
 #include "reports/pageframe.h"
+#include "testsupport.h"
 
 class PageFrameTest : public QObject
 {
@@ -37,9 +36,8 @@ void PageFrameTest::pageHoldsThirtyEightLines()
         lines << detailLine(frame, starts);
 
     // No page break before the first page, one before each later one.
-    const QList<PageFrame::PageStart> expected{PageFrame::PageStart::First,
-                                               PageFrame::PageStart::Next,
-                                               PageFrame::PageStart::Next};
+    const QList<PageFrame::PageStart> expected { PageFrame::PageStart::First,
+        PageFrame::PageStart::Next, PageFrame::PageStart::Next };
     QCOMPARE(starts, expected);
     QCOMPARE(lines.at(0), 1.22_in);
     QCOMPARE(lines.at(1), 1.44_in);

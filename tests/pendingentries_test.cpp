@@ -1,10 +1,9 @@
 // A holding being typed in is never lost nor swapped for another one: the
 // commands that reload or reorder the views store it first, as its panel's
 // stop button does, or do not run; what is typed into a grid is kept at Quit.
+#include "store/rules.h"
 #include "storewindow.h"
 #include "testsupport.h"
-
-#include "store/rules.h"
 #include "window/widgets.h"
 
 #include <QLineEdit>
@@ -20,11 +19,10 @@ const QString kMsgNoSymbol = "You cannot Save a Stock Entry without a Valid Symb
 // Account 1001 holds AAA and BBB, account 2002 holds CCC.
 void writeFixture()
 {
-    StoreFixture::writeAccounts({"1001", "2002"});
-    StoreFixture::writeSummary({{"1001", "AAA", "Alpha", 40, 20, 10},
-                                {"1001", "BBB", "Beta", 10, 5, 4},
-                                {"2002", "CCC", "Gamma", 1, 1, 1}});
-    StoreFixture::writePurchases({{"1001", "AAA", "Purchase", 40, 10, QDate(2016, 3, 5)}});
+    StoreFixture::writeAccounts({ "1001", "2002" });
+    StoreFixture::writeSummary({ { "1001", "AAA", "Alpha", 40, 20, 10 },
+        { "1001", "BBB", "Beta", 10, 5, 4 }, { "2002", "CCC", "Gamma", 1, 1, 1 } });
+    StoreFixture::writePurchases({ { "1001", "AAA", "Purchase", 40, 10, QDate(2016, 3, 5) } });
 }
 
 void type(QLineEdit *edit, const QString &text)
@@ -80,9 +78,10 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("symbol");
-        for (const char *command : {"Sort button", "Sort by Price", "Up", "Down", "tree click"})
+        for (const char *command : { "Sort button", "Sort by Price", "Up", "Down", "tree click" })
             QTest::newRow(qPrintable(QString(command) + ", stored")) << command << "NEW";
-        for (const char *command : {"Sort button", "Sort by Price", "Up", "Down", "tree click", "Quote"})
+        for (const char *command :
+            { "Sort button", "Sort by Price", "Up", "Down", "tree click", "Quote" })
             QTest::newRow(qPrintable(QString(command) + ", refused")) << command << "";
     }
     void pendingHoldingAcrossCommands()
@@ -101,7 +100,7 @@ private slots:
 
         if (!symbol.isEmpty()) {
             QCOMPARE(answers.texts(), QStringList());
-            QCOMPARE(symbolsOnFile(), QStringList({"AAA", "BBB", "CCC", "NEW"}));
+            QCOMPARE(symbolsOnFile(), QStringList({ "AAA", "BBB", "CCC", "NEW" }));
             QCOMPARE(StoreFixture::summaryRow("1001", "NEW").value(SumQuantity).toDouble(), 7.0);
             QVERIFY(w->Panel6->isHidden());
             QCOMPARE(w->Panel6->Tag, 0);
@@ -109,7 +108,7 @@ private slots:
                 QCOMPARE(w->CURRENT_ACCOUNT, QString("2002"));
             return;
         }
-        QCOMPARE(answers.texts(), QStringList({kMsgNoSymbol}));
+        QCOMPARE(answers.texts(), QStringList({ kMsgNoSymbol }));
         QCOMPARE(w->ClientDataSet1->state(), DataSet::State::Insert);
         QCOMPARE(w->ClientDataSet1->indexFieldNames(), indexBefore);
         QCOMPARE(w->CURRENT_ACCOUNT, QString("1001"));
@@ -120,7 +119,7 @@ private slots:
         // no other holding changed.
         type(w->Edit8, "NEW");
         w->QuoteInputExitBtnClick();
-        QCOMPARE(symbolsOnFile(), QStringList({"AAA", "BBB", "CCC", "NEW"}));
+        QCOMPARE(symbolsOnFile(), QStringList({ "AAA", "BBB", "CCC", "NEW" }));
         QCOMPARE(StoreFixture::summaryRow("1001", "NEW").value(SumQuantity).toDouble(), 7.0);
         QCOMPARE(StoreFixture::summaryRow("1001", "AAA").value(SumQuantity).toDouble(), 40.0);
         QCOMPARE(StoreFixture::summaryRow("1001", "BBB").value(SumQuantity).toDouble(), 10.0);
@@ -135,7 +134,7 @@ private slots:
         Answers answers;
         addRowOn(w, w->TabItem1, "1001", "BBB");
         type(w->Edit10, "7");
-        for (QWidget *page : {w->TabItem2, w->TabItem3, w->TabItem4, w->TabItem5, w->TabItem1})
+        for (QWidget *page : { w->TabItem2, w->TabItem3, w->TabItem4, w->TabItem5, w->TabItem1 })
             showTab(w, page);
         QCOMPARE(answers.texts(), QStringList());
         QCOMPARE(w->ClientDataSet1->state(), DataSet::State::Insert);
@@ -166,7 +165,7 @@ private slots:
         w->TAddRowBtnClick();
         type(w->Edit10, "7");
         QVERIFY(!w->close());
-        QCOMPARE(answers.texts(), QStringList({kMsgNoSymbol}));
+        QCOMPARE(answers.texts(), QStringList({ kMsgNoSymbol }));
         QVERIFY(w->isVisible());
         QCOMPARE(w->ClientDataSet1->state(), DataSet::State::Insert);
     }

@@ -19,16 +19,16 @@ inline QByteArray pricePage(const QByteArray &price)
 
 inline void writeAccountFiles()
 {
-    StoreFixture::writeAccounts({"1001", "1002"});
+    StoreFixture::writeAccounts({ "1001", "1002" });
     StoreFixture::writeSummary({
-        {"1001", "AAA", "Alpha", 10, 5, 4},
-        {"1001", "BBB", "Beta", 20, 7, 6},
-        {"1001", "CCC", "Gamma", 1234.56789, 100, 100},
-        {"1002", "ZZZ", "Zeta", 1, 1, 1},
+        { "1001", "AAA", "Alpha", 10, 5, 4 },
+        { "1001", "BBB", "Beta", 20, 7, 6 },
+        { "1001", "CCC", "Gamma", 1234.56789, 100, 100 },
+        { "1002", "ZZZ", "Zeta", 1, 1, 1 },
     });
     StoreFixture::writePurchases({
-        {"1001", "AAA", "Purchase", 10, 3, QDate(2020, 1, 2)}, // stored average is 4
-        {"1001", "CCC", "Purchase", 1234.56789, 100, QDate(2020, 1, 3)},
+        { "1001", "AAA", "Purchase", 10, 3, QDate(2020, 1, 2) }, // stored average is 4
+        { "1001", "CCC", "Purchase", 1234.56789, 100, QDate(2020, 1, 3) },
     });
 }
 

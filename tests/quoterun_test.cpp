@@ -1,11 +1,10 @@
-#include "quotefixture.h"
-#include "testsupport.h"
-#include "windowsession.h"
-
 #include "platform/datalink/gridlink.h"
 #include "platform/http/httpclient.h"
+#include "quotefixture.h"
 #include "quotes/pacedrepaint.h"
+#include "testsupport.h"
 #include "window/widgets.h"
+#include "windowsession.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -194,10 +193,10 @@ void QuoteRunTest::runOverAccount()
     w->TQuoteBtnClick();
 
     // One request per holding of the current account, symbol in lower case.
-    QCOMPARE(paths(m_server), QList<QByteArray>({"/quote/stock/aaa", "/quote/stock/bbb",
-                                                 "/quote/stock/ccc"}));
+    QCOMPARE(paths(m_server),
+        QList<QByteArray>({ "/quote/stock/aaa", "/quote/stock/bbb", "/quote/stock/ccc" }));
     QCOMPARE(m_server.requests().constFirst().headers.value("user-agent"),
-             QByteArray(HttpClient::kUserAgent));
+        QByteArray(HttpClient::kUserAgent));
 
     // No markers: price 0, amount 0, posted. Failed request: untouched.
     // Normal page: the price, and the quantity as the grid showed it.
@@ -206,17 +205,18 @@ void QuoteRunTest::runOverAccount()
     QCOMPARE(stored("1001", "BBB", SumPrice), 7.0);
     QCOMPARE(stored("1001", "BBB", SumQuantity), 20.0);
     QCOMPARE(summaryRow("1001", "BBB").value(SumLastUpdated).toDateTime(),
-             QDateTime(QDate(2015, 1, 1), QTime(0, 0)));
+        QDateTime(QDate(2015, 1, 1), QTime(0, 0)));
     QCOMPARE(stored("1001", "CCC", SumPrice), 123.45);
     QCOMPARE(stored("1001", "CCC", SumQuantity), 1234.5679);
     QVERIFY(qAbs(stored("1001", "CCC", SumExtension) - 1234.5679 * 123.45) < 1e-6);
-    QCOMPARE(summaryRow("1001", "CCC").value(SumSymbol).toString(), QString("CCC")); // stored as typed
+    QCOMPARE(
+        summaryRow("1001", "CCC").value(SumSymbol).toString(), QString("CCC")); // stored as typed
     QCOMPARE(stored("1002", "ZZZ", SumPrice), 1.0);
 
     // One "Chart" snapshot per quoted holding, none for the failed one.
-    QCOMPARE(historyTypes("AAA"), QStringList({"Chart"}));
+    QCOMPARE(historyTypes("AAA"), QStringList({ "Chart" }));
     QCOMPARE(historyTypes("BBB"), QStringList());
-    QCOMPARE(historyTypes("CCC"), QStringList({"Chart"}));
+    QCOMPARE(historyTypes("CCC"), QStringList({ "Chart" }));
 
     // Totals stored in the account row.
     QVERIFY(qAbs(accountTotal("1001") - (20 * 7 + 1234.5679 * 123.45)) < 1e-6);
@@ -233,7 +233,7 @@ void QuoteRunTest::runOverAccount()
     QCOMPARE(w->TSortBtn->isEnabled(), sortEnabled);
     QVERIFY(!w->AniIndicator1->isAnimating());
     QVERIFY(w->LinkGridToDataSource1->flags(w->LinkGridToDataSource1->index(0, SumName))
-            & Qt::ItemIsEditable);
+        & Qt::ItemIsEditable);
     QVERIFY(!w->QuoteWorkBusy());
     QVERIFY(m_w->asked.isEmpty()); // no message anywhere in the run
 }
@@ -244,7 +244,7 @@ void QuoteRunTest::runStartsFromTheSummaryFile()
 {
     TLedgerwind1 *w = Ledgerwind1;
     DataSet &all = *w->ClientDataSet6;
-    QVERIFY(all.locate("AccountNo;Symbol", {"1001", "CCC"}));
+    QVERIFY(all.locate("AccountNo;Symbol", { "1001", "CCC" }));
     all.edit();
     all.setValue(SumName, "Renamed");
     all.post();
@@ -263,7 +263,8 @@ void QuoteRunTest::averageCostsBeforeFirstRequest()
     HttpsTestServer::Route aaa;
     aaa.body = "<html></html>";
     aaa.onRequest = [&] {
-        aveCostAtFirstRequest = StoreFixture::summaryRow("1001", "AAA").value(SumAveCost).toDouble();
+        aveCostAtFirstRequest
+            = StoreFixture::summaryRow("1001", "AAA").value(SumAveCost).toDouble();
     };
     m_server.setRoute("/quote/stock/aaa", aaa);
     w->TQuoteBtnClick();
@@ -296,7 +297,7 @@ void QuoteRunTest::quitEndsAfterHoldingInHand()
     m_server.setRoute("/quote/stock/aaa", aaa);
     Ledgerwind1->TQuoteBtnClick();
 
-    QCOMPARE(paths(m_server), QList<QByteArray>({"/quote/stock/aaa"}));
+    QCOMPARE(paths(m_server), QList<QByteArray>({ "/quote/stock/aaa" }));
     QCOMPARE(stored("1001", "AAA", SumPrice), 6.5); // the holding in hand is finished
     QCOMPARE(stored("1001", "CCC", SumPrice), 100.0);
     // End steps: totals stored, window unlocked.
@@ -323,9 +324,9 @@ void QuoteRunTest::runIgnoresReentryWhileWalking()
         sortOff = !w->TSortBtn->isEnabled();
         singleOff = !w->TSinglQtBtn->isEnabled();
         menuOff = !w->pmnuSymbol->isEnabled() && !w->pmnuDelete1->isEnabled();
-        w->TQuoteBtnClick();   // the handler again, as a second click would
+        w->TQuoteBtnClick(); // the handler again, as a second click would
         w->TSinglQtBtnClick(); // the single quote's handler
-        w->TSortBtn->click();  // disabled: nothing happens
+        w->TSortBtn->click(); // disabled: nothing happens
         w->pmnuSymbol->trigger();
         clock += 31;
         w->Timer1Timer(); // an automatic run comes due: skipped
@@ -336,10 +337,10 @@ void QuoteRunTest::runIgnoresReentryWhileWalking()
     QVERIFY(sortOff);
     QVERIFY(singleOff);
     QVERIFY(menuOff);
-    QCOMPARE(paths(m_server), QList<QByteArray>({"/quote/stock/aaa", "/quote/stock/bbb",
-                                                 "/quote/stock/ccc"}));
+    QCOMPARE(paths(m_server),
+        QList<QByteArray>({ "/quote/stock/aaa", "/quote/stock/bbb", "/quote/stock/ccc" }));
     QCOMPARE(stored("1001", "CCC", SumPrice), 123.45);
-    QCOMPARE(historyTypes("CCC"), QStringList({"Chart"}));
+    QCOMPARE(historyTypes("CCC"), QStringList({ "Chart" }));
     QVERIFY(w->TSinglQtBtn->isEnabled());
     QVERIFY(w->pmnuSymbol->isEnabled());
     QCOMPARE(w->TIME_ACCUM, 0); // the skipped run restarted the timing
@@ -353,10 +354,10 @@ void QuoteRunTest::singleQuote()
     QVERIFY(ccc >= 0);
     selectCell(w->StringGrid1, ccc);
     w->TSinglQtBtnClick();
-    QCOMPARE(paths(m_server), QList<QByteArray>({"/quote/stock/ccc"}));
+    QCOMPARE(paths(m_server), QList<QByteArray>({ "/quote/stock/ccc" }));
     QCOMPARE(w->ClientDataSet1->value("Price").toDouble(), 123.45);
     QCOMPARE(w->WKTRANSACTION, QString("Purchase"));
-    QCOMPARE(historyTypes("CCC"), QStringList({"Purchase"})); // the type the state holds
+    QCOMPARE(historyTypes("CCC"), QStringList({ "Purchase" })); // the type the state holds
     QVERIFY(w->Label5->text().startsWith("Total: ")); // the totals come last
     QVERIFY(qAbs(accountTotal("1001") - (10 * 5 + 20 * 7 + 1234.5679 * 123.45)) < 1e-6);
 
@@ -366,10 +367,10 @@ void QuoteRunTest::singleQuote()
     selectCell(w->StringGrid1, bbb);
     const QString label5 = w->Label5->text();
     w->TSinglQtBtnClick();
-    QCOMPARE(paths(m_server), QList<QByteArray>({"/quote/stock/bbb"}));
+    QCOMPARE(paths(m_server), QList<QByteArray>({ "/quote/stock/bbb" }));
     QCOMPARE(w->ClientDataSet1->valueAt(bbb, SumPrice).toDouble(), 7.0);
     QCOMPARE(w->ClientDataSet1->valueAt(bbb, SumLastUpdated).toDateTime(),
-             QDateTime(QDate(2015, 1, 1), QTime(0, 0)));
+        QDateTime(QDate(2015, 1, 1), QTime(0, 0)));
     QCOMPARE(w->ClientDataSet1->state(), DataSet::State::Browse);
     QVERIFY(w->Label5->text().startsWith("Total: "));
     QVERIFY(w->Label5->text() != label5);
@@ -440,14 +441,15 @@ void QuoteRunTest::audioFailuresAreSaidWithoutInterrupting()
     w->Edit4->setText(path);
     w->TQuoteBtnClick();
     // The status bar says it; nothing modal stops the run.
-    QTRY_VERIFY_WITH_TIMEOUT(w->StatusBar1->currentMessage().startsWith(QString(said).replace("%1", path)), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        w->StatusBar1->currentMessage().startsWith(QString(said).replace("%1", path)), 10000);
     QCOMPARE(stored("1001", "CCC", SumPrice), 123.45);
     QVERIFY(w->TQuoteBtn->isEnabled());
     QCOMPARE(w->Edit4->text(), path);
     QVERIFY(m_w->asked.isEmpty());
     for (QWidget *top : QApplication::topLevelWidgets())
-        QVERIFY2(!top->isVisible() || top == w || top->inherits("QMenu"),
-                 qPrintable(top->objectName()));
+        QVERIFY2(
+            !top->isVisible() || top == w || top->inherits("QMenu"), qPrintable(top->objectName()));
 }
 
 void QuoteRunTest::wavFilePlays()
@@ -474,7 +476,7 @@ void QuoteRunTest::audioFileDialog()
     QString answer = "/music/done.wav";
     ScopedDialogHandler handler([&](const DialogRequest &r) {
         requests << r;
-        return DialogAnswer{!answer.isEmpty(), answer};
+        return DialogAnswer { !answer.isEmpty(), answer };
     });
     w->Edit4->setText("/old.mp3");
     w->Edit4DblClick();
@@ -515,7 +517,7 @@ void QuoteRunTest::stalledServerIsSkipped()
     aaa.answer = answer;
     stalling.setRoute("/quote/stock/aaa", aaa);
     w->HTTP1->setHost(stalling.hostSetting());
-    w->HTTP1->setTimeouts({600, 300});
+    w->HTTP1->setTimeouts({ 600, 300 });
 
     QElapsedTimer clock;
     clock.start();
@@ -553,8 +555,8 @@ void QuoteRunTest::singleQuoteKeepsToItsRow()
     ccc.delayMs = 300;
     ccc.onRequest = [&] {
         lockedMeanwhile = !w->TQuoteBtn->isEnabled() && !w->TAddRowBtn->isEnabled()
-                          && !w->TabControl1->isEnabled() && !w->TreeView1->isEnabled()
-                          && !w->TSinglQtBtn->isEnabled() && w->AniIndicator1->isAnimating();
+            && !w->TabControl1->isEnabled() && !w->TreeView1->isEnabled()
+            && !w->TSinglQtBtn->isEnabled() && w->AniIndicator1->isAnimating();
         const int bbb = gridRowOf(w->StringGrid1, "BBB");
         selectCell(w->StringGrid1, bbb, SumQuantity);
         QAbstractItemModel *model = w->StringGrid1->model();
@@ -569,7 +571,7 @@ void QuoteRunTest::singleQuoteKeepsToItsRow()
 
     QVERIFY(lockedMeanwhile);
     QVERIFY(!typedIn);
-    QCOMPARE(paths(m_server), QList<QByteArray>({"/quote/stock/ccc"}));
+    QCOMPARE(paths(m_server), QList<QByteArray>({ "/quote/stock/ccc" }));
     QCOMPARE(stored("1001", "CCC", SumPrice), 123.45);
     QCOMPARE(stored("1001", "CCC", SumQuantity), 1234.5679);
     QCOMPARE(stored("1001", "BBB", SumPrice), 7.0);
@@ -593,7 +595,7 @@ void QuoteRunTest::priceThatIsNoNumberKeepsLastPrice()
     Ledgerwind1->TQuoteBtnClick();
     QCOMPARE(stored("1001", "CCC", SumPrice), 100.0);
     QCOMPARE(summaryRow("1001", "CCC").value(SumLastUpdated).toDateTime(),
-             QDateTime(QDate(2015, 1, 1), QTime(0, 0)));
+        QDateTime(QDate(2015, 1, 1), QTime(0, 0)));
     QCOMPARE(historyTypes("CCC"), QStringList());
     QCOMPARE(stored("1001", "AAA", SumPrice), 0.0);
 }
@@ -601,7 +603,7 @@ void QuoteRunTest::priceThatIsNoNumberKeepsLastPrice()
 void QuoteRunTest::quantityReadInEveryLocale_data()
 {
     QTest::addColumn<QString>("locale");
-    for (const char *name : {"en_US", "de_DE", "fr_FR", "de_CH", "hi_IN"})
+    for (const char *name : { "en_US", "de_DE", "fr_FR", "de_CH", "hi_IN" })
         QTest::newRow(name) << QString(name);
 }
 
@@ -612,23 +614,23 @@ void QuoteRunTest::quantityReadInEveryLocale()
     QFETCH(QString, locale);
     m_w.reset();
     StoreFixture::writeSummary({
-        {"1001", "Q1", "", 1234.5, 1, 1},
-        {"1001", "Q2", "", 10.5, 1, 1},
-        {"1001", "Q3", "", 250000, 1, 1},
-        {"1001", "Q4", "", 1234.56789, 1, 1},
-        {"1001", "Q5", "", 1234567.25, 1, 1},
+        { "1001", "Q1", "", 1234.5, 1, 1 },
+        { "1001", "Q2", "", 10.5, 1, 1 },
+        { "1001", "Q3", "", 250000, 1, 1 },
+        { "1001", "Q4", "", 1234.56789, 1, 1 },
+        { "1001", "Q5", "", 1234567.25, 1, 1 },
     });
-    for (const char *symbol : {"q1", "q2", "q3", "q4", "q5"})
+    for (const char *symbol : { "q1", "q2", "q3", "q4", "q5" })
         m_server.setPage(QByteArray("/quote/stock/") + symbol, QuoteFixture::pricePage("2"));
     QLocale::setDefault(QLocale(locale));
     startSession();
     // The grid writes in the user's locale.
     QCOMPARE(Ledgerwind1->LinkGridToDataSource1->cellText(0, SumQuantity),
-             QLocale(locale).toString(1234.5, 'f', 1));
+        QLocale(locale).toString(1234.5, 'f', 1));
 
     Ledgerwind1->TQuoteBtnClick();
-    const QList<QPair<QString, double>> expected{
-        {"Q1", 1234.5}, {"Q2", 10.5}, {"Q3", 250000}, {"Q4", 1234.5679}, {"Q5", 1234567.25}};
+    const QList<QPair<QString, double>> expected { { "Q1", 1234.5 }, { "Q2", 10.5 },
+        { "Q3", 250000 }, { "Q4", 1234.5679 }, { "Q5", 1234567.25 } };
     for (const auto &[symbol, quantity] : expected) {
         QCOMPARE(stored("1001", symbol, SumQuantity), quantity);
         QCOMPARE(stored("1001", symbol, SumPrice), 2.0);
@@ -662,11 +664,12 @@ void QuoteRunTest::windowPaintsAtABoundedRate()
     QList<StoreFixture::Holding> holdings;
     for (int h = 0; h < Holdings; ++h) {
         const QString symbol = QStringLiteral("H%1").arg(h, 2, 10, QLatin1Char('0'));
-        holdings.append({"1003", symbol, symbol, 1, 1, 1});
-        m_server.setPage("/quote/stock/" + symbol.toLower().toLatin1(), QuoteFixture::pricePage("2.5"));
+        holdings.append({ "1003", symbol, symbol, 1, 1, 1 });
+        m_server.setPage(
+            "/quote/stock/" + symbol.toLower().toLatin1(), QuoteFixture::pricePage("2.5"));
     }
     m_w.reset();
-    StoreFixture::writeAccounts({"1003"});
+    StoreFixture::writeAccounts({ "1003" });
     StoreFixture::writeSummary(holdings);
     startSession();
     TLedgerwind1 *w = Ledgerwind1;
@@ -716,7 +719,8 @@ void QuoteRunTest::slowPageShowsProgress()
     QStringList shownWhileWaiting;
     PaintProbe grid(w->StringGrid1->viewport(), [&] {
         if (waiting)
-            shownWhileWaiting << w->Label5->text() + " | " + model->index(aaa, SumPrice).data().toString();
+            shownWhileWaiting << w->Label5->text() + " | "
+                    + model->index(aaa, SumPrice).data().toString();
     });
     w->TQuoteBtnClick();
 
@@ -739,8 +743,8 @@ void QuoteRunTest::snapshotsAreWrittenTogether()
     Ledgerwind1->TQuoteBtnClick();
 
     QCOMPARE(atLastRequest, before);
-    QCOMPARE(historyTypes("AAA"), QStringList({"Chart"}));
-    QCOMPARE(historyTypes("CCC"), QStringList({"Chart"}));
+    QCOMPARE(historyTypes("AAA"), QStringList({ "Chart" }));
+    QCOMPARE(historyTypes("CCC"), QStringList({ "Chart" }));
 }
 
 // A run longer than the save interval writes what it has so far: a run cut
@@ -764,8 +768,8 @@ void QuoteRunTest::longRunWritesAsItGoes()
     Ledgerwind1->TQuoteBtnClick();
 
     QCOMPARE(aaaPrice, 0.0);
-    QCOMPARE(aaaSnapshots, QStringList({"Chart"}));
-    QCOMPARE(historyTypes("CCC"), QStringList({"Chart"}));
+    QCOMPARE(aaaSnapshots, QStringList({ "Chart" }));
+    QCOMPARE(historyTypes("CCC"), QStringList({ "Chart" }));
 }
 
 LEDGER_TEST_MAIN(QuoteRunTest)

@@ -45,10 +45,10 @@ private slots:
     // with the purchases view filtered to its own transactions.
     void averageCostWalk()
     {
-        addHolding("1001", "AAA", 5);  // due
-        addHolding("1001", "BBB", 0);  // quantity 0
-        addHolding("1001", "CCC", 7);  // first transaction 0
-        addHolding("1001", "DDD", 3);  // no transactions: due, nothing to find
+        addHolding("1001", "AAA", 5); // due
+        addHolding("1001", "BBB", 0); // quantity 0
+        addHolding("1001", "CCC", 7); // first transaction 0
+        addHolding("1001", "DDD", 3); // no transactions: due, nothing to find
         addPurchase("1001", "AAA", 100);
         addPurchase("1001", "AAA", 50);
         addPurchase("1001", "BBB", 50);
@@ -58,9 +58,10 @@ private slots:
         summary.first();
         QStringList visited;
         Quotes::WalkHoldingsForAverageCost(summary, purchases, [&](bool due) {
-            visited << summary.text(SumSymbol) + (due ? "+" : "-") + QString::number(purchases.recordCount());
+            visited << summary.text(SumSymbol) + (due ? "+" : "-")
+                    + QString::number(purchases.recordCount());
         });
-        QCOMPARE(visited, QStringList({"AAA+2", "BBB-1", "CCC-2", "DDD+0"}));
+        QCOMPARE(visited, QStringList({ "AAA+2", "BBB-1", "CCC-2", "DDD+0" }));
         QVERIFY(summary.eof());
     }
 

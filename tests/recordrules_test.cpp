@@ -1,7 +1,6 @@
+#include "store/rules.h"
 #include "storewindow.h"
 #include "testsupport.h"
-
-#include "store/rules.h"
 
 #include <QTreeWidget>
 
@@ -11,9 +10,9 @@ namespace {
 
 void writeFixture()
 {
-    StoreFixture::writeAccounts({"1001"});
-    StoreFixture::writeSummary({{"1001", "AAA", "Alpha", 100, 20, 10}});
-    StoreFixture::writePurchases({{"1001", "AAA", "Purchase", 100, 10, QDate(2016, 1, 4)}});
+    StoreFixture::writeAccounts({ "1001" });
+    StoreFixture::writeSummary({ { "1001", "AAA", "Alpha", 100, 20, 10 } });
+    StoreFixture::writePurchases({ { "1001", "AAA", "Purchase", 100, 10, QDate(2016, 1, 4) } });
 }
 
 // Holding nodes under the node of an account.
@@ -64,7 +63,7 @@ private slots:
         w->ClientDataSet1->append();
         w->ClientDataSet1->cancel();
         QVERIFY(w->ADD_FLG);
-        QVERIFY(w->ClientDataSet1->locate("AccountNo;Symbol", {"1001", "AAA"}));
+        QVERIFY(w->ClientDataSet1->locate("AccountNo;Symbol", { "1001", "AAA" }));
         w->ClientDataSet1->edit();
         w->ClientDataSet1->setValue(SumPrice, 21.0);
         w->ClientDataSet1->post();
@@ -101,7 +100,7 @@ private slots:
         QCOMPARE(StoreFixture::summaryRow("1001", "AAA").value(SumAveCost).toDouble(), 10.0);
 
         w->SKIP_FLG = false;
-        QVERIFY(w->ClientDataSet1->locate("AccountNo;Symbol", {"1001", "AAA"}));
+        QVERIFY(w->ClientDataSet1->locate("AccountNo;Symbol", { "1001", "AAA" }));
         purchases->setFilter(Tables::holdingFilter("1001", "AAA"));
         purchases->append();
         purchases->setValue(PurTransaction, "Sell");

@@ -1,27 +1,26 @@
-#include "tablefiles.h"
-#include "testsupport.h"
-
 #include "platform/dataset/dataset.h"
 #include "reports/numberformat.h"
 #include "reports/printer.h"
 #include "reports/prntprmt.h"
 #include "reports/reporttext.h"
 #include "store/tables.h"
+#include "tablefiles.h"
+#include "testsupport.h"
 #include "window/dialoghook.h"
 #include "window/helpwin.h"
 #include "window/ledgerwind.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QPrinterInfo>
-#include <QScreen>
-#include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabWidget>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QTabWidget>
 
 #include <memory>
 
@@ -72,7 +71,8 @@ struct Page
 QList<Page> readPdf(const QString &pdf)
 {
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    process.start(
+        QStringLiteral("pdftotext"), { QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
     if (!process.waitForFinished(30000) || process.exitCode() != 0) {
         qWarning() << "pdftotext failed" << process.readAllStandardError();
         return {};
@@ -82,8 +82,9 @@ QList<Page> readPdf(const QString &pdf)
     static const QRegularExpression pageRe(
         QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">(.*?)</page>"),
         QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression wordRe(QStringLiteral(
-        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">(.*?)</word>"));
+    static const QRegularExpression wordRe(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                       "yMax=\"([0-9.]+)\">(.*?)</word>"));
 
     QList<Page> pages;
     for (auto pm = pageRe.globalMatch(html); pm.hasNext();) {
@@ -101,20 +102,20 @@ QList<Page> readPdf(const QString &pdf)
                 .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
             // A ligature reads as its letters.
             text = text.normalized(QString::NormalizationForm_KC);
-            const Word word{w.captured(1).toDouble(), w.captured(2).toDouble(), text,
-                            w.captured(3).toDouble(), w.captured(4).toDouble()};
+            const Word word { w.captured(1).toDouble(), w.captured(2).toDouble(), text,
+                w.captured(3).toDouble(), w.captured(4).toDouble() };
             auto line = std::find_if(page.lines.begin(), page.lines.end(),
-                                     [&](const Line &l) { return qAbs(l.y - word.y) < 2.0; });
+                [&](const Line &l) { return qAbs(l.y - word.y) < 2.0; });
             if (line == page.lines.end())
-                page.lines.append(Line{word.y, {word}});
+                page.lines.append(Line { word.y, { word } });
             else
                 line->words.append(word);
         }
         for (Line &line : page.lines)
             std::sort(line.words.begin(), line.words.end(),
-                      [](const Word &a, const Word &b) { return a.x < b.x; });
+                [](const Word &a, const Word &b) { return a.x < b.x; });
         std::sort(page.lines.begin(), page.lines.end(),
-                  [](const Line &a, const Line &b) { return a.y < b.y; });
+            [](const Line &a, const Line &b) { return a.y < b.y; });
         pages << page;
     }
     return pages;
@@ -125,7 +126,8 @@ QList<Page> readPdf(const QString &pdf)
 QString rawText(const QString &pdf)
 {
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+    process.start(
+        QStringLiteral("pdftotext"), { QStringLiteral("-raw"), pdf, QStringLiteral("-") });
     process.waitForFinished(30000);
     return QString::fromUtf8(process.readAllStandardOutput());
 }
@@ -133,7 +135,8 @@ QString rawText(const QString &pdf)
 // The raw text holds the text followed by a blank or a line end.
 bool holdsWord(const QString &raw, const QString &text)
 {
-    return raw.contains(QRegularExpression(QRegularExpression::escape(text) + QStringLiteral("\\s")));
+    return raw.contains(
+        QRegularExpression(QRegularExpression::escape(text) + QStringLiteral("\\s")));
 }
 
 // The first line of the page whose text starts with the given text.
@@ -157,40 +160,42 @@ QList<Line> bodyLines(const Page &page, double ruleY)
 
 // A table written to a file by the engine alone, so no record rule touches
 // the fixture's values; the window's views then load it.
-QString writeTable(const QString &path, const QList<FieldDef> &fields, const QList<QVariantList> &rows)
+QString writeTable(
+    const QString &path, const QList<FieldDef> &fields, const QList<QVariantList> &rows)
 {
     TestSupport::writeTableFile(path, fields, rows);
     return path;
 }
 
 QVariantList summaryRow(const QString &first, const QString &account, const QString &symbol,
-                        const QString &name, double qty, double price, double aveCost)
+    const QString &name, double qty, double price, double aveCost)
 {
     const double ext = qty * price;
     const double diff = ext - qty * aveCost;
     const double pct = aveCost * qty != 0 ? diff / (aveCost * qty) * 100 : 0;
-    return {QVariant(), first, account, symbol, name, qty, price, ext, aveCost, diff, pct,
-            QDateTime(QDate(2024, 3, 1), QTime(10, 0))};
+    return { QVariant(), first, account, symbol, name, qty, price, ext, aveCost, diff, pct,
+        QDateTime(QDate(2024, 3, 1), QTime(10, 0)) };
 }
 
 QVariantList purchaseRow(const QString &first, const QString &account, const QString &symbol,
-                         const QString &name, double qty, double price, const QDateTime &when,
-                         const QString &transaction)
+    const QString &name, double qty, double price, const QDateTime &when,
+    const QString &transaction)
 {
-    const QString key = when.toString(QStringLiteral("yyyyMMdd")) + QString::number(when.time().hour())
-                        + QString::number(when.time().minute()) + QString::number(when.time().second());
-    return {QVariant(), first, account, symbol, name, qty, price, qty * price, when, transaction, key,
-            when};
+    const QString key = when.toString(QStringLiteral("yyyyMMdd"))
+        + QString::number(when.time().hour()) + QString::number(when.time().minute())
+        + QString::number(when.time().second());
+    return { QVariant(), first, account, symbol, name, qty, price, qty * price, when, transaction,
+        key, when };
 }
 
-QVariantList historyRow(const QString &account, const QString &symbol, const QString &name, double qty,
-                        double price, double aveCost, const QDateTime &updated)
+QVariantList historyRow(const QString &account, const QString &symbol, const QString &name,
+    double qty, double price, double aveCost, const QDateTime &updated)
 {
     const double ext = qty * price;
     const double diff = ext - qty * aveCost;
-    return {QVariant(), account, account, symbol, name, qty, price, ext, aveCost, diff,
-            diff / (qty * aveCost) * 100, updated, QStringLiteral("Chart"),
-            updated.toString(QStringLiteral("yyyyMMddhms"))};
+    return { QVariant(), account, account, symbol, name, qty, price, ext, aveCost, diff,
+        diff / (qty * aveCost) * 100, updated, QStringLiteral("Chart"),
+        updated.toString(QStringLiteral("yyyyMMddhms")) };
 }
 
 const QString Name30 = QStringLiteral("Abcdefghij Klmnopqrst Uvwxyz12"); // 30 characters
@@ -251,7 +256,8 @@ void ReportsTest::initTestCase()
 {
     // No print server to ask: the printer lookup finds no printer, so a report
     // can only go to a PDF file and nothing ever reaches a real printer.
-    qputenv("CUPS_SERVER", QDir::temp().filePath(QStringLiteral("no-print-server.sock")).toLocal8Bit());
+    qputenv(
+        "CUPS_SERVER", QDir::temp().filePath(QStringLiteral("no-print-server.sock")).toLocal8Bit());
 }
 
 void ReportsTest::init()
@@ -274,14 +280,16 @@ void ReportsTest::cleanup()
 void ReportsTest::expectAt(const Line &line, double xInches, const QString &text)
 {
     const Word *word = line.at(xPt(xInches));
-    QVERIFY2(word, qPrintable(QStringLiteral("nothing at %1 in: %2").arg(xInches).arg(line.text())));
+    QVERIFY2(
+        word, qPrintable(QStringLiteral("nothing at %1 in: %2").arg(xInches).arg(line.text())));
     // The expected text starts with that word and runs on from it.
     QStringList rest;
     for (const Word &w : line.words)
         if (&w >= word)
             rest << w.text;
     QVERIFY2(rest.join(QLatin1Char(' ')).startsWith(text),
-             qPrintable(QStringLiteral("at %1: '%2', expected '%3'").arg(xInches).arg(rest.join(' '), text)));
+        qPrintable(
+            QStringLiteral("at %1: '%2', expected '%3'").arg(xInches).arg(rest.join(' '), text)));
 }
 
 QString ReportsTest::print(const QString &name, void (TPrntPrmt1::*report)())
@@ -297,16 +305,17 @@ void ReportsTest::render(const QString &pdf, const QString &name, int dpi)
 {
     const QString target = QDir(TestSupport::outputDir()).filePath(name);
     QProcess::execute(QStringLiteral("pdftoppm"),
-                      {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
-                       QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                       QStringLiteral("-singlefile"), pdf, target});
+        { QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+            QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+            QStringLiteral("-singlefile"), pdf, target });
     QVERIFY(QFile::exists(target + QStringLiteral(".png")));
 }
 
 // Each text starts in its column and ends before the next column's start (the
 // printable page's right edge for the last), and prints whole. Column starts in
 // inches; the texts' blanks do not count, as a narrowed text may lose them.
-void ReportsTest::expectColumns(const Line &line, const QList<double> &starts, const QStringList &texts)
+void ReportsTest::expectColumns(
+    const Line &line, const QList<double> &starts, const QStringList &texts)
 {
     for (qsizetype i = 0; i < starts.size(); ++i) {
         const double start = xPt(starts[i]);
@@ -317,8 +326,10 @@ void ReportsTest::expectColumns(const Line &line, const QList<double> &starts, c
             if (word.x < start - 0.5 || word.x >= end - 0.5)
                 continue;
             QVERIFY2(word.xMax <= end,
-                     qPrintable(QStringLiteral("'%1' ends at %2 pt, its column at %3 pt")
-                                    .arg(word.text).arg(word.xMax).arg(end)));
+                qPrintable(QStringLiteral("'%1' ends at %2 pt, its column at %3 pt")
+                               .arg(word.text)
+                               .arg(word.xMax)
+                               .arg(end)));
             printed += word.text;
         }
         QCOMPARE(printed, QString(texts[i]).remove(QLatin1Char(' ')));
@@ -327,8 +338,9 @@ void ReportsTest::expectColumns(const Line &line, const QList<double> &starts, c
 
 void ReportsTest::loadSummary(const QList<QVariantList> &rows, const QString &filter)
 {
-    const QString path = writeTable(QDir(m_dir->path()).filePath(QStringLiteral("s%1.cds").arg(++m_fixture)),
-                                    Tables::summaryFields(), rows);
+    const QString path
+        = writeTable(QDir(m_dir->path()).filePath(QStringLiteral("s%1.cds").arg(++m_fixture)),
+            Tables::summaryFields(), rows);
     DataSet *view = Ledgerwind1->ClientDataSet6;
     view->loadFromFile(path);
     view->setIndexFieldNames(QStringLiteral("AccountNo;Symbol"));
@@ -337,8 +349,9 @@ void ReportsTest::loadSummary(const QList<QVariantList> &rows, const QString &fi
 
 void ReportsTest::loadPurchases(const QList<QVariantList> &rows)
 {
-    const QString path = writeTable(QDir(m_dir->path()).filePath(QStringLiteral("p%1.cds").arg(++m_fixture)),
-                                    Tables::purchaseFields(), rows);
+    const QString path
+        = writeTable(QDir(m_dir->path()).filePath(QStringLiteral("p%1.cds").arg(++m_fixture)),
+            Tables::purchaseFields(), rows);
     DataSet *view = Ledgerwind1->ClientDataSet2;
     view->loadFromFile(path);
     view->setIndexFieldNames(QStringLiteral("AccountNo;Symbol;TransactionDate"));
@@ -346,8 +359,9 @@ void ReportsTest::loadPurchases(const QList<QVariantList> &rows)
 
 void ReportsTest::loadHistory(const QList<QVariantList> &rows)
 {
-    const QString path = writeTable(QDir(m_dir->path()).filePath(QStringLiteral("h%1.cds").arg(++m_fixture)),
-                                    Tables::historyFields(), rows);
+    const QString path
+        = writeTable(QDir(m_dir->path()).filePath(QStringLiteral("h%1.cds").arg(++m_fixture)),
+            Tables::historyFields(), rows);
     DataSet *view = Ledgerwind1->ClientDataSet3;
     view->loadFromFile(path);
     view->setIndexFieldNames(QStringLiteral("AccountNo;Symbol"));
@@ -378,7 +392,7 @@ void ReportsTest::dialogLayoutAndChoice()
     dialog.show();
     QVERIFY(dialog.RDPRINT3->isChecked());
 
-    loadSummary({summaryRow("A1", "A1", "IBM", "International Business", 10, 150, 120)});
+    loadSummary({ summaryRow("A1", "A1", "IBM", "International Business", 10, 150, 120) });
     loadHistory({});
     const QString pdf = QDir(m_dir->path()).filePath(QStringLiteral("ok.pdf"));
     dialog.Printer.setPdfOutput(pdf);
@@ -398,8 +412,8 @@ void ReportsTest::summaryReportOverThreePages()
     for (int i = 1; i <= 80; ++i) {
         const QString account = i <= 50 ? QStringLiteral("A1") : QStringLiteral("B'2");
         const QString name = i == 1 ? Name30 : QStringLiteral("Holding %1").arg(i);
-        rows << summaryRow(account, account, QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), name,
-                           1000 + i, 12.5 * i, 10.0 * i);
+        rows << summaryRow(account, account, QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')),
+            name, 1000 + i, 12.5 * i, 10.0 * i);
         totalAmount += rows.last().at(7).toDouble();
         totalDifference += rows.last().at(9).toDouble();
     }
@@ -410,14 +424,17 @@ void ReportsTest::summaryReportOverThreePages()
     const QList<Page> pages = readPdf(pdf);
     QCOMPARE(pages.size(), 3);
 
-    const QStringList firstSymbols{"S001", "S039", "S077"};
-    const QStringList accounts{"A1", "A1", "B'2"};
-    const QList<int> detailCounts{38, 38, 4};
+    const QStringList firstSymbols { "S001", "S039", "S077" };
+    const QStringList accounts { "A1", "A1", "B'2" };
+    const QList<int> detailCounts { 38, 38, 4 };
     for (int p = 0; p < 3; ++p) {
         const Page &page = pages[p];
         const Line *date = findLine(page, QStringLiteral("Date"));
         QVERIFY(date);
-        QCOMPARE(date->text(), QStringLiteral("Date %1 Page No. %2").arg(ReportText::date(QDate::currentDate())).arg(p + 1));
+        QCOMPARE(date->text(),
+            QStringLiteral("Date %1 Page No. %2")
+                .arg(ReportText::date(QDate::currentDate()))
+                .arg(p + 1));
         expectAt(*date, 7.8, QString::number(p + 1));
         const Line *account = findLine(page, QStringLiteral("Time"));
         QVERIFY(account);
@@ -476,9 +493,10 @@ void ReportsTest::summaryTotalsOnAFullPage()
     QList<QVariantList> rows;
     for (int i = 1; i <= 38; ++i)
         rows << summaryRow("A1", "A1", QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')),
-                           QStringLiteral("Holding"), 1, 100, 80);
+            QStringLiteral("Holding"), 1, 100, 80);
     loadSummary(rows);
-    const QList<Page> pages = readPdf(print(QStringLiteral("full"), &TPrntPrmt1::PrintSummaryReport));
+    const QList<Page> pages
+        = readPdf(print(QStringLiteral("full"), &TPrntPrmt1::PrintSummaryReport));
     QCOMPARE(pages.size(), 1);
     const QList<Line> body = bodyLines(pages[0], findLine(pages[0], QStringLiteral("-----"))->y);
     QCOMPARE(body.size(), 40);
@@ -493,21 +511,24 @@ void ReportsTest::summaryTotalsFollowTheView()
 {
     // Only the rows the view shows are printed and summed; a total amount of 0
     // leaves the percent empty instead of dividing by zero.
-    loadSummary({summaryRow("A1", "A1", "AAA", "Alpha", 10, 10, 5),
-                 summaryRow("B'2", "B'2", "BBB", "Beta", 10, 20, 10),
-                 summaryRow("B'2", "B'2", "CCC", "Gamma", 0, 20, 10)},
-                Tables::accountFilter(QStringLiteral("B'2")));
-    const QList<Page> pages = readPdf(print(QStringLiteral("filtered"), &TPrntPrmt1::PrintSummaryReport));
+    loadSummary({ summaryRow("A1", "A1", "AAA", "Alpha", 10, 10, 5),
+                    summaryRow("B'2", "B'2", "BBB", "Beta", 10, 20, 10),
+                    summaryRow("B'2", "B'2", "CCC", "Gamma", 0, 20, 10) },
+        Tables::accountFilter(QStringLiteral("B'2")));
+    const QList<Page> pages
+        = readPdf(print(QStringLiteral("filtered"), &TPrntPrmt1::PrintSummaryReport));
     QCOMPARE(pages.size(), 1);
     QVERIFY(!findLine(pages[0], QStringLiteral("AAA")));
     QVERIFY(findLine(pages[0], QStringLiteral("BBB")));
     const Line totals = bodyLines(pages[0], findLine(pages[0], QStringLiteral("-----"))->y).last();
     QCOMPARE(totals.text(), QStringLiteral("200.00 100.00 50.00"));
 
-    loadSummary({summaryRow("A1", "A1", "ZZZ", "Zero", 0, 10, 5)});
-    const QList<Page> zero = readPdf(print(QStringLiteral("zero"), &TPrntPrmt1::PrintSummaryReport));
+    loadSummary({ summaryRow("A1", "A1", "ZZZ", "Zero", 0, 10, 5) });
+    const QList<Page> zero
+        = readPdf(print(QStringLiteral("zero"), &TPrntPrmt1::PrintSummaryReport));
     QCOMPARE(zero.size(), 1);
-    const Line zeroTotals = bodyLines(zero[0], findLine(zero[0], QStringLiteral("-----"))->y).last();
+    const Line zeroTotals
+        = bodyLines(zero[0], findLine(zero[0], QStringLiteral("-----"))->y).last();
     QCOMPARE(zeroTotals.text(), QStringLiteral("0.00 0.00"));
 }
 
@@ -515,22 +536,25 @@ void ReportsTest::purchaseReportOverThreePages()
 {
     // N1 has no transactions, O'K two, X1 eighty: N1 and O'K take seven line
     // slots, so X1's 32nd transaction starts page 2 and its 70th page 3.
-    loadSummary({summaryRow("A1", "A1", "N1", Name30, 5, 40, 30),
-                 summaryRow("A1", "A1", "O'K", "Quote Holding", 5, 10, 8),
-                 summaryRow("A1", "A1", "X1", "Cross Holding Incorporated Ltd", 80, 2, 1.5)});
+    loadSummary({ summaryRow("A1", "A1", "N1", Name30, 5, 40, 30),
+        summaryRow("A1", "A1", "O'K", "Quote Holding", 5, 10, 8),
+        summaryRow("A1", "A1", "X1", "Cross Holding Incorporated Ltd", 80, 2, 1.5) });
     QList<QVariantList> trans;
     // Entered out of order: the report follows the date key.
-    trans << purchaseRow("A1", "A1", "O'K", "Quote Holding", -2, 12, QDateTime(QDate(2023, 5, 2), QTime()), "Sell")
-          << purchaseRow("A1", "A1", "O'K", "Quote Holding", 7, 8, QDateTime(QDate(2023, 1, 15), QTime()), "Purchase");
+    trans << purchaseRow(
+        "A1", "A1", "O'K", "Quote Holding", -2, 12, QDateTime(QDate(2023, 5, 2), QTime()), "Sell")
+          << purchaseRow("A1", "A1", "O'K", "Quote Holding", 7, 8,
+                 QDateTime(QDate(2023, 1, 15), QTime()), "Purchase");
     double subtotal = 0;
     for (int i = 80; i >= 1; --i) {
         const QString first = i == 32 ? QStringLiteral("OLD-A1") : QStringLiteral("A1");
         trans << purchaseRow(first, "A1", "X1", "Cross Holding Incorporated Ltd", 1, i,
-                             QDateTime(QDate(2020, 1, 1).addDays(i), QTime(9, 30, 5)), "Purchase");
+            QDateTime(QDate(2020, 1, 1).addDays(i), QTime(9, 30, 5)), "Purchase");
         subtotal += i;
     }
     // Another account's transaction of the same symbol stays out.
-    trans << purchaseRow("B1", "B1", "X1", "Cross", 1, 999, QDateTime(QDate(2020, 1, 1), QTime()), "Purchase");
+    trans << purchaseRow(
+        "B1", "B1", "X1", "Cross", 1, 999, QDateTime(QDate(2020, 1, 1), QTime()), "Purchase");
     loadPurchases(trans);
 
     const QString pdf = print(QStringLiteral("purchases"), &TPrntPrmt1::PrintPurchaseReport);
@@ -597,12 +621,12 @@ void ReportsTest::purchaseReportOverThreePages()
 
 void ReportsTest::historyReport()
 {
-    loadSummary({summaryRow("A1", "A1", "H1", "History Holding With Long Name", 10, 30, 20),
-                 summaryRow("A1", "A1", "H2", Name30, 1, 1, 1)});
+    loadSummary({ summaryRow("A1", "A1", "H1", "History Holding With Long Name", 10, 30, 20),
+        summaryRow("A1", "A1", "H2", Name30, 1, 1, 1) });
     const QDateTime when(QDate(2024, 2, 3), QTime(14, 5, 6));
-    loadHistory({historyRow("A1", "H1", "History Holding With Long Name", 10, 25, 20, when),
-                 historyRow("A1", "H1", "History Holding With Long Name", 10, 30, 20, when.addDays(1)),
-                 historyRow("A1", "H9", "Other", 1, 1, 1, when)});
+    loadHistory({ historyRow("A1", "H1", "History Holding With Long Name", 10, 25, 20, when),
+        historyRow("A1", "H1", "History Holding With Long Name", 10, 30, 20, when.addDays(1)),
+        historyRow("A1", "H9", "Other", 1, 1, 1, when) });
 
     const QString pdf = print(QStringLiteral("history"), &TPrntPrmt1::PrintHistoryReport);
     render(pdf, QStringLiteral("report-history"));
@@ -647,7 +671,8 @@ void ReportsTest::pageNumbersRunOnAcrossReports()
 {
     QList<QVariantList> rows;
     for (int i = 1; i <= 40; ++i)
-        rows << summaryRow("A1", "A1", QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), "N", 1, 1, 1);
+        rows << summaryRow(
+            "A1", "A1", QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), "N", 1, 1, 1);
     loadSummary(rows);
     loadPurchases({});
 
@@ -664,20 +689,20 @@ void ReportsTest::pageNumbersRunOnAcrossReports()
     const QString first = QDir(m_dir->path()).filePath(QStringLiteral("first.pdf"));
     PrntPrmt1->Printer.setPdfOutput(first);
     PrntPrmt1->OKBtn->click();
-    QCOMPARE(pageNumbers(first), QStringList({"1", "2"}));
+    QCOMPARE(pageNumbers(first), QStringList({ "1", "2" }));
     const QString second = QDir(m_dir->path()).filePath(QStringLiteral("second.pdf"));
     PrntPrmt1->Printer.setPdfOutput(second);
     PrntPrmt1->OKBtn->click();
-    QCOMPARE(pageNumbers(second), QStringList({"3", "4"}));
+    QCOMPARE(pageNumbers(second), QStringList({ "3", "4" }));
     // Purchase report of 40 holdings without transactions: 13 holdings a page.
     QCOMPARE(pageNumbers(print(QStringLiteral("third"), &TPrntPrmt1::PrintPurchaseReport)),
-             QStringList({"5", "6", "7", "8"}));
+        QStringList({ "5", "6", "7", "8" }));
 
     // A new run starts at 1 again.
     delete PrntPrmt1;
     PrntPrmt1 = new TPrntPrmt1();
     QCOMPARE(pageNumbers(print(QStringLiteral("fresh"), &TPrntPrmt1::PrintSummaryReport)),
-             QStringList({"1", "2"}));
+        QStringList({ "1", "2" }));
 }
 
 void ReportsTest::emptySummaryEndsItsDocument()
@@ -685,8 +710,8 @@ void ReportsTest::emptySummaryEndsItsDocument()
     loadSummary({});
     loadPurchases({});
     loadHistory({});
-    for (auto report : {&TPrntPrmt1::PrintSummaryReport, &TPrntPrmt1::PrintPurchaseReport,
-                        &TPrntPrmt1::PrintHistoryReport}) {
+    for (auto report : { &TPrntPrmt1::PrintSummaryReport, &TPrntPrmt1::PrintPurchaseReport,
+             &TPrntPrmt1::PrintHistoryReport }) {
         const QList<Page> pages = readPdf(print(QStringLiteral("empty"), report));
         QCOMPARE(pages.size(), 1);
         QVERIFY(!findLine(pages[0], QStringLiteral("Date"))); // no header without a row
@@ -700,11 +725,11 @@ void ReportsTest::failedReportEndsItsDocument()
     QStringList told;
     ScopedDialogHandler answer([&](const DialogRequest &request) {
         told << request.text;
-        return DialogAnswer{true, {}};
+        return DialogAnswer { true, {} };
     });
 
     // A document that cannot start: the user is told, nothing stays open.
-    loadSummary({summaryRow("A1", "A1", "IBM", "International Business", 10, 150, 120)});
+    loadSummary({ summaryRow("A1", "A1", "IBM", "International Business", 10, 150, 120) });
     PrntPrmt1->Printer.setPdfOutput(QStringLiteral("/nonexistent-folder/report.pdf"));
     PrntPrmt1->OKBtn->click();
     QCOMPARE(told.size(), 1);
@@ -714,8 +739,8 @@ void ReportsTest::failedReportEndsItsDocument()
     // A summary table of a foreign layout (no number fields) fails at its
     // first line: the document still ends and stays readable.
     const QString foreign = writeTable(QDir(m_dir->path()).filePath(QStringLiteral("foreign.cds")),
-                                       Tables::summaryFields().mid(0, 5),
-                                       {{QVariant(), "A1", "A1", "IBM", "International Business"}});
+        Tables::summaryFields().mid(0, 5),
+        { { QVariant(), "A1", "A1", "IBM", "International Business" } });
     Ledgerwind1->ClientDataSet6->loadFromFile(foreign);
     Ledgerwind1->ClientDataSet6->setFilter(QString());
     const QString broken = QDir(m_dir->path()).filePath(QStringLiteral("broken.pdf"));
@@ -728,8 +753,9 @@ void ReportsTest::failedReportEndsItsDocument()
     QVERIFY(findLine(half[0], QStringLiteral("Stock Summary Report")));
 
     // The next report begins its own document.
-    loadSummary({summaryRow("A1", "A1", "IBM", "International Business", 10, 150, 120)});
-    const QList<Page> next = readPdf(print(QStringLiteral("after"), &TPrntPrmt1::PrintSummaryReport));
+    loadSummary({ summaryRow("A1", "A1", "IBM", "International Business", 10, 150, 120) });
+    const QList<Page> next
+        = readPdf(print(QStringLiteral("after"), &TPrntPrmt1::PrintSummaryReport));
     QCOMPARE(next.size(), 1);
     QVERIFY(findLine(next[0], QStringLiteral("IBM")));
     QCOMPARE(told.size(), 2);
@@ -765,20 +791,21 @@ void ReportsTest::noPrinterSaysSoAndTheNextReportPrints()
     QStringList told;
     ScopedDialogHandler answer([&](const DialogRequest &request) {
         told << request.text;
-        return DialogAnswer{true, {}};
+        return DialogAnswer { true, {} };
     });
-    loadSummary({summaryRow("A1", "A1", "IBM", "International Business", 10, 150, 120)});
+    loadSummary({ summaryRow("A1", "A1", "IBM", "International Business", 10, 150, 120) });
 
     // OK aimed at the printer, twice: each time the user learns why.
     PrntPrmt1->Printer.setPdfOutput(QString());
     PrntPrmt1->OKBtn->click();
     PrntPrmt1->OKBtn->click();
-    QCOMPARE(told, QStringList({"No printer is installed.", "No printer is installed."}));
+    QCOMPARE(told, QStringList({ "No printer is installed.", "No printer is installed." }));
     QVERIFY(!PrntPrmt1->Printer.Printing());
     QCOMPARE(PrntPrmt1->PAGENO, 1);
 
     // The same run can still print to a file.
-    const QList<Page> pages = readPdf(print(QStringLiteral("after-no-printer"), &TPrntPrmt1::PrintSummaryReport));
+    const QList<Page> pages
+        = readPdf(print(QStringLiteral("after-no-printer"), &TPrntPrmt1::PrintSummaryReport));
     QCOMPARE(pages.size(), 1);
     QVERIFY(findLine(pages[0], QStringLiteral("IBM")));
     QCOMPARE(told.size(), 2);
@@ -793,18 +820,21 @@ void ReportsTest::widestValuesStayInTheirColumns_data()
 
     const QString n = FormatNumber(WideValue);
     const QString when = ReportText::dateTime(WideWhen);
-    QTest::newRow("summary") << 0 << QList<double>{0.2, 0.95, 2.4, 3.4, 4.3, 5.2, 6.3, 7.4}
-                             << QStringList{"Symbol", "Investment Name", "Quantity", "Price", "Amount",
-                                            "Ave. Cost Amt.", "Difference", "Percent"}
-                             << QStringList{WideSymbol, WideName.left(26), n, n, n, n, n, n};
-    QTest::newRow("purchases") << 1 << QList<double>{0.2, 0.95, 2.4, 3.4, 4.3, 5.2, 6.3}
-                               << QStringList{"Symbol", "Investment Name", "Quantity", "Price", "Amount",
-                                              "Transaction", "Transaction Date"}
-                               << QStringList{WideSymbol, WideName.left(24), n, n, n, "Purchase", when};
-    QTest::newRow("history") << 2 << QList<double>{0.2, 0.95, 2.4, 3.2, 4.0, 4.8, 5.5, 6.2, 6.9}
-                             << QStringList{"Symbol", "Investment Name", "Quantity", "Price", "Amount",
-                                            "Ave. Cost.", "Difference", "Percent", "Last Updated"}
-                             << QStringList{WideSymbol, WideName.left(27), n, n, n, n, n, n, when};
+    QTest::newRow("summary") << 0 << QList<double> { 0.2, 0.95, 2.4, 3.4, 4.3, 5.2, 6.3, 7.4 }
+                             << QStringList { "Symbol", "Investment Name", "Quantity", "Price",
+                                    "Amount", "Ave. Cost Amt.", "Difference", "Percent" }
+                             << QStringList { WideSymbol, WideName.left(26), n, n, n, n, n, n };
+    QTest::newRow("purchases") << 1 << QList<double> { 0.2, 0.95, 2.4, 3.4, 4.3, 5.2, 6.3 }
+                               << QStringList { "Symbol", "Investment Name", "Quantity", "Price",
+                                      "Amount", "Transaction", "Transaction Date" }
+                               << QStringList { WideSymbol, WideName.left(24), n, n, n, "Purchase",
+                                      when };
+    QTest::newRow("history") << 2 << QList<double> { 0.2, 0.95, 2.4, 3.2, 4.0, 4.8, 5.5, 6.2, 6.9 }
+                             << QStringList { "Symbol", "Investment Name", "Quantity", "Price",
+                                    "Amount", "Ave. Cost.", "Difference", "Percent",
+                                    "Last Updated" }
+                             << QStringList { WideSymbol, WideName.left(27), n, n, n, n, n, n,
+                                    when };
 }
 
 void ReportsTest::widestValuesStayInTheirColumns()
@@ -817,21 +847,21 @@ void ReportsTest::widestValuesStayInTheirColumns()
     // One holding of the widest values with two rows in each view, and one
     // without rows that prints its whole name.
     QVariantList wide = summaryRow(WideAccount, WideAccount, WideSymbol, WideName, 1, 1, 1);
-    for (int field : {5, 6, 7, 8, 9, 10})
+    for (int field : { 5, 6, 7, 8, 9, 10 })
         wide[field] = WideValue;
-    loadSummary({wide, summaryRow(WideAccount, WideAccount, "ZZ", Name30, 1, 1, 1)});
-    QVariantList bought = purchaseRow(WideAccount, WideAccount, WideSymbol, WideName, WideValue, WideValue,
-                                      WideWhen, "Purchase");
+    loadSummary({ wide, summaryRow(WideAccount, WideAccount, "ZZ", Name30, 1, 1, 1) });
+    QVariantList bought = purchaseRow(
+        WideAccount, WideAccount, WideSymbol, WideName, WideValue, WideValue, WideWhen, "Purchase");
     bought[7] = WideValue;
-    loadPurchases({bought, bought});
+    loadPurchases({ bought, bought });
     QVariantList snapshot = historyRow(WideAccount, WideSymbol, WideName, 1, 1, 1, WideWhen);
-    for (int field : {5, 6, 7, 8, 9, 10})
+    for (int field : { 5, 6, 7, 8, 9, 10 })
         snapshot[field] = WideValue;
-    loadHistory({snapshot, snapshot});
+    loadHistory({ snapshot, snapshot });
 
     const QString tag = QString::fromLatin1(QTest::currentDataTag());
-    const auto reports = {&TPrntPrmt1::PrintSummaryReport, &TPrntPrmt1::PrintPurchaseReport,
-                          &TPrntPrmt1::PrintHistoryReport};
+    const auto reports = { &TPrntPrmt1::PrintSummaryReport, &TPrntPrmt1::PrintPurchaseReport,
+        &TPrntPrmt1::PrintHistoryReport };
     const QString pdf = print(QStringLiteral("widest-") + tag, *(reports.begin() + report));
     const bool condensed = QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans Condensed"));
     render(pdf, QStringLiteral("report-widest-") + tag + (condensed ? "" : "-plain-face"), 100);
@@ -845,8 +875,9 @@ void ReportsTest::widestValuesStayInTheirColumns()
     for (const Line &line : page.lines)
         for (const Word &word : line.words)
             QVERIFY2(word.x >= m_paint.left() - 0.5 && word.xMax <= m_paint.right() + 0.5
-                         && word.y >= m_paint.top() - 0.5 && word.yMax <= m_paint.bottom() + 0.5,
-                     qPrintable(QStringLiteral("'%1' at %2..%3").arg(word.text).arg(word.x).arg(word.xMax)));
+                    && word.y >= m_paint.top() - 0.5 && word.yMax <= m_paint.bottom() + 0.5,
+                qPrintable(
+                    QStringLiteral("'%1' at %2..%3").arg(word.text).arg(word.x).arg(word.xMax)));
 
     const Line *account = findLine(page, QStringLiteral("Time"));
     QVERIFY(account);
@@ -870,20 +901,25 @@ void ReportsTest::dialogHoldsItsContentOnScreen()
     // needs, in its designed place, and the window holds them all.
     TPrntPrmt1 &dialog = *PrntPrmt1;
     dialog.show();
-    const QList<QWidget *> controls{dialog.GroupBox1, dialog.RDPRINT1, dialog.RDPRINT2, dialog.RDPRINT3,
-                                    dialog.OKBtn,     dialog.CloseBtn, dialog.HelpBtn};
-    const QList<QPoint> places{{14, 18}, {16, 22}, {16, 50}, {16, 80}, {18, 160}, {124, 160}, {226, 160}};
+    const QList<QWidget *> controls { dialog.GroupBox1, dialog.RDPRINT1, dialog.RDPRINT2,
+        dialog.RDPRINT3, dialog.OKBtn, dialog.CloseBtn, dialog.HelpBtn };
+    const QList<QPoint> places { { 14, 18 }, { 16, 22 }, { 16, 50 }, { 16, 80 }, { 18, 160 },
+        { 124, 160 }, { 226, 160 } };
     for (qsizetype i = 0; i < controls.size(); ++i) {
         QWidget *control = controls[i];
         const QString name = control->objectName();
         QCOMPARE(control->pos(), places[i]);
         QVERIFY2(control->width() >= control->sizeHint().width()
-                     && control->height() >= control->sizeHint().height(),
-                 qPrintable(QStringLiteral("%1: %2x%3, needs %4x%5")
-                                .arg(name).arg(control->width()).arg(control->height())
-                                .arg(control->sizeHint().width()).arg(control->sizeHint().height())));
+                && control->height() >= control->sizeHint().height(),
+            qPrintable(QStringLiteral("%1: %2x%3, needs %4x%5")
+                           .arg(name)
+                           .arg(control->width())
+                           .arg(control->height())
+                           .arg(control->sizeHint().width())
+                           .arg(control->sizeHint().height())));
         const QWidget *parent = control->parentWidget();
-        const QRect room = parent == dialog.GroupBox1 ? dialog.GroupBox1->contentsRect() : dialog.rect();
+        const QRect room
+            = parent == dialog.GroupBox1 ? dialog.GroupBox1->contentsRect() : dialog.rect();
         QVERIFY2(room.contains(control->geometry()), qPrintable(name));
     }
     QVERIFY(dialog.width() >= 320 && dialog.height() >= 218);
@@ -896,7 +932,7 @@ void ReportsTest::dialogHoldsItsContentOnScreen()
     PrntPrmt1->show();
     const QRect screen = PrntPrmt1->screen()->availableGeometry();
     QVERIFY2(screen.contains(PrntPrmt1->frameGeometry()),
-             qPrintable(QStringLiteral("%1,%2").arg(PrntPrmt1->x()).arg(PrntPrmt1->y())));
+        qPrintable(QStringLiteral("%1,%2").arg(PrntPrmt1->x()).arg(PrntPrmt1->y())));
     PrntPrmt1->hide();
 }
 

@@ -9,35 +9,36 @@ namespace {
 
 QList<FieldDef> summaryFields()
 {
-    return {{"ID", FieldType::AutoInc},        {"FrstAccountNo", FieldType::Text, 20},
-            {"AccountNo", FieldType::Text, 20}, {"Symbol", FieldType::Text, 10},
-            {"Name", FieldType::Text, 100},     {"Quantity", FieldType::Float},
-            {"Price", FieldType::Float},        {"Extension", FieldType::Float},
-            {"AveCost", FieldType::Float},      {"Difference", FieldType::Float},
-            {"PercentDiff", FieldType::Float},  {"LastUpdated", FieldType::DateTime}};
+    return { { "ID", FieldType::AutoInc }, { "FrstAccountNo", FieldType::Text, 20 },
+        { "AccountNo", FieldType::Text, 20 }, { "Symbol", FieldType::Text, 10 },
+        { "Name", FieldType::Text, 100 }, { "Quantity", FieldType::Float },
+        { "Price", FieldType::Float }, { "Extension", FieldType::Float },
+        { "AveCost", FieldType::Float }, { "Difference", FieldType::Float },
+        { "PercentDiff", FieldType::Float }, { "LastUpdated", FieldType::DateTime } };
 }
 
 QList<FieldDef> purchaseFields()
 {
-    return {{"ID", FieldType::AutoInc},          {"FrstAccountNo", FieldType::Text, 20},
-            {"AccountNo", FieldType::Text, 20},   {"Symbol", FieldType::Text, 10},
-            {"Name", FieldType::Text, 100},       {"Quantity", FieldType::Float, 0, 4},
-            {"Price", FieldType::Float, 0, 4},    {"Extension", FieldType::Float, 0, 4},
-            {"TransDateDsp", FieldType::DateTime}, {"Transaction", FieldType::Text, 20},
-            {"TransactionDate", FieldType::Text, 22}, {"LastUpdated", FieldType::DateTime}};
+    return { { "ID", FieldType::AutoInc }, { "FrstAccountNo", FieldType::Text, 20 },
+        { "AccountNo", FieldType::Text, 20 }, { "Symbol", FieldType::Text, 10 },
+        { "Name", FieldType::Text, 100 }, { "Quantity", FieldType::Float, 0, 4 },
+        { "Price", FieldType::Float, 0, 4 }, { "Extension", FieldType::Float, 0, 4 },
+        { "TransDateDsp", FieldType::DateTime }, { "Transaction", FieldType::Text, 20 },
+        { "TransactionDate", FieldType::Text, 22 }, { "LastUpdated", FieldType::DateTime } };
 }
 
 QList<FieldDef> historyFields()
 {
     QList<FieldDef> fields = summaryFields();
-    fields << FieldDef{"TranType", FieldType::Text, 10} << FieldDef{"DateCreated", FieldType::Text, 26};
+    fields << FieldDef { "TranType", FieldType::Text, 10 }
+           << FieldDef { "DateCreated", FieldType::Text, 26 };
     return fields;
 }
 
 // A clock that moves on by one second on every reading.
 struct SteppingClock
 {
-    QDateTime next{QDate(2016, 3, 5), QTime(9, 7, 3)};
+    QDateTime next { QDate(2016, 3, 5), QTime(9, 7, 3) };
     SteppingClock()
     {
         SetStoreClock([this] {
@@ -75,7 +76,8 @@ private slots:
         purchases.disconnect(this);
         history.disconnect(this);
         connect(&summary, &DataSet::beforePost, this, [this] { SummaryBeforePostRule(summary); });
-        connect(&purchases, &DataSet::beforePost, this, [this] { PurchaseBeforePostRule(purchases); });
+        connect(
+            &purchases, &DataSet::beforePost, this, [this] { PurchaseBeforePostRule(purchases); });
         connect(&history, &DataSet::beforePost, this, [this] { HistoryBeforePostRule(history); });
     }
 
@@ -90,12 +92,12 @@ private slots:
         const QVariant keep(-1.0); // the value the row held before the post
         QTest::newRow("with cost") << QVariant(10.0) << QVariant(15.0) << 200.0 << QVariant(50.0)
                                    << QVariant(50.0 / 150 * 100) << true;
-        QTest::newRow("cost 0 keeps percent and time") << QVariant(10.0) << QVariant(0.0) << 200.0
-                                                       << QVariant(200.0) << keep << false;
+        QTest::newRow("cost 0 keeps percent and time")
+            << QVariant(10.0) << QVariant(0.0) << 200.0 << QVariant(200.0) << keep << false;
         QTest::newRow("empty AveCost ends before Difference")
             << QVariant(10.0) << QVariant() << 200.0 << keep << keep << false;
-        QTest::newRow("empty Quantity counts as 0") << QVariant() << QVariant(15.0) << 0.0 << QVariant(0.0) << keep
-                                                    << false;
+        QTest::newRow("empty Quantity counts as 0")
+            << QVariant() << QVariant(15.0) << 0.0 << QVariant(0.0) << keep << false;
     }
     void summaryPost()
     {
@@ -126,13 +128,15 @@ private slots:
     {
         SteppingClock clock;
         const QDateTime expected = clock.next;
-        connect(&summary, &DataSet::newRecord, this, [this] { SummaryNewRecordRule(summary, "F-1", "A'1"); });
+        connect(&summary, &DataSet::newRecord, this,
+            [this] { SummaryNewRecordRule(summary, "F-1", "A'1"); });
         summary.append();
         QCOMPARE(summary.value(SumFrstAccountNo).toString(), QString("F-1"));
         QCOMPARE(summary.value(SumAccountNo).toString(), QString("A'1"));
         QCOMPARE(summary.text(SumSymbol), QString());
         QCOMPARE(summary.text(SumName), QString());
-        for (int f : {SumQuantity, SumPrice, SumExtension, SumAveCost, SumDifference, SumPercentDiff}) {
+        for (int f :
+            { SumQuantity, SumPrice, SumExtension, SumAveCost, SumDifference, SumPercentDiff }) {
             QVERIFY2(!summary.isNull(f), qPrintable(QString::number(f)));
             QCOMPARE(summary.value(f).toDouble(), 0.0);
         }
@@ -192,7 +196,8 @@ private slots:
         summary.setValue(SumSymbol, "IBM");
         summary.setValue(SumName, "Intl Business");
         summary.post();
-        connect(&purchases, &DataSet::newRecord, this, [this] { PurchaseNewRecordRule(purchases, summary, "Sell"); });
+        connect(&purchases, &DataSet::newRecord, this,
+            [this] { PurchaseNewRecordRule(purchases, summary, "Sell"); });
         purchases.append();
         QCOMPARE(purchases.text(PurFrstAccountNo), QString("F1"));
         QCOMPARE(purchases.text(PurAccountNo), QString("A1"));
@@ -206,7 +211,8 @@ private slots:
 
     void newPurchaseRowWithoutHolding()
     {
-        connect(&purchases, &DataSet::newRecord, this, [this] { PurchaseNewRecordRule(purchases, summary, "Sell"); });
+        connect(&purchases, &DataSet::newRecord, this,
+            [this] { PurchaseNewRecordRule(purchases, summary, "Sell"); });
         purchases.append(); // nothing to copy from: the row stays empty, no error
         QVERIFY(purchases.isNull(PurTransaction));
         QVERIFY(purchases.isNull(PurQuantity));
@@ -222,8 +228,10 @@ private slots:
         history.setValue(HisTranType, "Chart");
         history.post();
         QCOMPARE(history.value(SumExtension).toDouble(), 10.0);
-        QCOMPARE(history.value(HisLastUpdated).toDateTime(), QDateTime(QDate(2016, 3, 5), QTime(9, 7, 3)));
-        QCOMPARE(history.text(HisDateCreated), QString("20160305974")); // second reading of the clock
+        QCOMPARE(history.value(HisLastUpdated).toDateTime(),
+            QDateTime(QDate(2016, 3, 5), QTime(9, 7, 3)));
+        QCOMPARE(
+            history.text(HisDateCreated), QString("20160305974")); // second reading of the clock
         QCOMPARE(history.value(SumAveCost).toDouble(), 7.0);
         QCOMPARE(history.text(HisTranType), QString("Chart"));
 

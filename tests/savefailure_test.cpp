@@ -2,11 +2,10 @@
 // save of a table file, so the write reaches no disk. What the user is told
 // must be true, and no figures that were not stored pass for stored.
 
+#include "store/rules.h"
 #include "storewindow.h"
 #include "syncfault.h"
 #include "testsupport.h"
-
-#include "store/rules.h"
 #include "window/widgets.h"
 
 #include <cerrno>
@@ -20,9 +19,9 @@ const QString ioError = QString::fromLocal8Bit(std::strerror(EIO));
 
 void writeFixture()
 {
-    StoreFixture::writeAccounts({"1001"});
-    StoreFixture::writeSummary({{"1001", "AAA", "Alpha", 40, 20, 10}});
-    StoreFixture::writePurchases({{"1001", "AAA", "Purchase", 40, 10, QDate(2016, 3, 5)}});
+    StoreFixture::writeAccounts({ "1001" });
+    StoreFixture::writeSummary({ { "1001", "AAA", "Alpha", 40, 20, 10 } });
+    StoreFixture::writePurchases({ { "1001", "AAA", "Purchase", 40, 10, QDate(2016, 3, 5) } });
 }
 
 QByteArray dataFile(const QString &name)
@@ -58,8 +57,8 @@ private slots:
         Answers answers;
         addRowOn(w, w->TabItem2, "1001", "AAA");
         typePurchase(w, 20.0, 16.0, QDate(2016, 4, 1));
-        const QList<QByteArray> before{dataFile(Tables::SummaryFile), dataFile(Tables::PurchasesFile),
-                                       dataFile(Tables::HistoryFile)};
+        const QList<QByteArray> before { dataFile(Tables::SummaryFile),
+            dataFile(Tables::PurchasesFile), dataFile(Tables::HistoryFile) };
 
         // The first table the save writes is Summary.cds.
         SyncFault::failNext(QStringLiteral("DataFiles/"), EIO);
@@ -67,8 +66,9 @@ private slots:
         QCOMPARE(SyncFault::clear(), 0);
         QCOMPARE(answers.asked.size(), 1);
         const QString told = answers.asked[0].text;
-        QVERIFY2(told.contains(Tables::SummaryFile) && told.contains(ioError) && told.contains("Nothing was stored"),
-                 qPrintable(told));
+        QVERIFY2(told.contains(Tables::SummaryFile) && told.contains(ioError)
+                && told.contains("Nothing was stored"),
+            qPrintable(told));
         QCOMPARE(dataFile(Tables::SummaryFile), before[0]);
         QCOMPARE(dataFile(Tables::PurchasesFile), before[1]);
         QCOMPARE(dataFile(Tables::HistoryFile), before[2]);
@@ -112,8 +112,8 @@ private slots:
         QCOMPARE(answers.asked.size(), 1);
         const QString told = answers.asked[0].text;
         QVERIFY2(told.contains(Tables::PurchasesFile) && told.contains(ioError)
-                     && told.contains("keep their earlier contents"),
-                 qPrintable(told));
+                && told.contains("keep their earlier contents"),
+            qPrintable(told));
         QCOMPARE(dataFile(Tables::PurchasesFile), before);
     }
 };

@@ -61,8 +61,8 @@ private slots:
         QCOMPARE(Ledgerwind1->ClientDataSet1->filter(), QString("[AccountNo] = ''"));
         session.stop();
 
-        for (const char *name : {"Summary.cds", "Purchases.cds", "History.cds", "Accounts.cds",
-                                 "Options.cds", "SrchCodes.cds"})
+        for (const char *name : { "Summary.cds", "Purchases.cds", "History.cds", "Accounts.cds",
+                 "Options.cds", "SrchCodes.cds" })
             QVERIFY2(dataFileExists(name), name);
         // The appended options row was never saved: the file holds no row.
         QCOMPARE(readTable("Options.cds").size(), 0);
@@ -112,7 +112,7 @@ private slots:
         QStringList tabs;
         for (int i = 0; i < w->TabControl1->count(); ++i)
             tabs << w->TabControl1->tabText(i);
-        QCOMPARE(tabs, QStringList({"Quotes", "Purchases", "Graphs", "History", "Options"}));
+        QCOMPARE(tabs, QStringList({ "Quotes", "Purchases", "Graphs", "History", "Options" }));
         QCOMPARE(w->TabControl1->widget(0), w->TabItem1);
         QCOMPARE(w->TabControl1->widget(4), w->TabItem5);
         QCOMPARE(w->ListBox1->count(), 30);
@@ -126,7 +126,7 @@ private slots:
         w->TabControl1->setCurrentIndex(2);
         w->show();
         QCOMPARE(w->TabControl1->currentIndex(), 0); // first display selects Quotes
-        for (int row : {27, 28, 29})
+        for (int row : { 27, 28, 29 })
             QVERIFY(w->ListBox1->item(row)->isHidden());
         QVERIFY(!w->ListBox1->item(26)->isHidden());
         QVERIFY(w->Panel3->isHidden() && w->Panel5->isHidden() && w->Panel6->isHidden());
@@ -147,21 +147,51 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("TNewBtn") << "TNewBtn" << "New Account" << "Create New Account";
-        QTest::newRow("TSaveBtn") << "TSaveBtn" << "Save" << "Save Changes to File";
-        QTest::newRow("TAddRowBtn") << "TAddRowBtn" << "Add Row" << "Add new Row to Add another Equity";
-        QTest::newRow("TDelBtn") << "TDelBtn" << "Delete" << "Remove Current Row";
-        QTest::newRow("TUpBtn") << "TUpBtn" << "Up" << "Move up one Row";
-        QTest::newRow("TDwnBtn") << "TDwnBtn" << "Down" << "Move down one Row";
-        QTest::newRow("TSortBtn") << "TSortBtn" << "Sort" << "Sort by Name or Sort by Symbol";
-        QTest::newRow("TPrintBtn") << "TPrintBtn" << "Print" << "Print Equity Summary";
-        QTest::newRow("TMergeBtn") << "TMergeBtn" << "Merge" << "Merge two Accounts";
-        QTest::newRow("TRenameBtn") << "TRenameBtn" << "Rename" << "Rename Equities in current Account";
-        QTest::newRow("TMenuBtn") << "TMenuBtn" << "Menu" << "Display Menu with more Options";
-        QTest::newRow("TClcAveCst") << "TClcAveCst" << "Ave Cost" << "Calculate Average Costs";
-        QTest::newRow("TTotalBtn") << "TTotalBtn" << "Total" << "Calculate Totals";
-        QTest::newRow("THelpBtn") << "THelpBtn" << "Help" << "";
-        QTest::newRow("TCloseBtn") << "TCloseBtn" << "Quit" << "";
+        QTest::newRow("TNewBtn") << "TNewBtn"
+                                 << "New Account"
+                                 << "Create New Account";
+        QTest::newRow("TSaveBtn") << "TSaveBtn"
+                                  << "Save"
+                                  << "Save Changes to File";
+        QTest::newRow("TAddRowBtn") << "TAddRowBtn"
+                                    << "Add Row"
+                                    << "Add new Row to Add another Equity";
+        QTest::newRow("TDelBtn") << "TDelBtn"
+                                 << "Delete"
+                                 << "Remove Current Row";
+        QTest::newRow("TUpBtn") << "TUpBtn"
+                                << "Up"
+                                << "Move up one Row";
+        QTest::newRow("TDwnBtn") << "TDwnBtn"
+                                 << "Down"
+                                 << "Move down one Row";
+        QTest::newRow("TSortBtn") << "TSortBtn"
+                                  << "Sort"
+                                  << "Sort by Name or Sort by Symbol";
+        QTest::newRow("TPrintBtn") << "TPrintBtn"
+                                   << "Print"
+                                   << "Print Equity Summary";
+        QTest::newRow("TMergeBtn") << "TMergeBtn"
+                                   << "Merge"
+                                   << "Merge two Accounts";
+        QTest::newRow("TRenameBtn") << "TRenameBtn"
+                                    << "Rename"
+                                    << "Rename Equities in current Account";
+        QTest::newRow("TMenuBtn") << "TMenuBtn"
+                                  << "Menu"
+                                  << "Display Menu with more Options";
+        QTest::newRow("TClcAveCst") << "TClcAveCst"
+                                    << "Ave Cost"
+                                    << "Calculate Average Costs";
+        QTest::newRow("TTotalBtn") << "TTotalBtn"
+                                   << "Total"
+                                   << "Calculate Totals";
+        QTest::newRow("THelpBtn") << "THelpBtn"
+                                  << "Help"
+                                  << "";
+        QTest::newRow("TCloseBtn") << "TCloseBtn"
+                                   << "Quit"
+                                   << "";
     }
     void toolbarTextsAndHints()
     {
@@ -186,18 +216,18 @@ private slots:
         w->show();
         w->resize(1400, 700);
         QTRY_COMPARE(w->Label11->maximumWidth(), 800);
-        QTRY_COMPARE(w->width() - (w->TCloseBtn->mapTo(w, QPoint(0, 0)).x() + w->TCloseBtn->width()),
-                     25);
+        QTRY_COMPARE(
+            w->width() - (w->TCloseBtn->mapTo(w, QPoint(0, 0)).x() + w->TCloseBtn->width()), 25);
     }
 
     void secondStartLoadsAccountsAndHoldings()
     {
         TestSupport::ScopedWorkDir dir;
         writeTable("Accounts.cds", Tables::accountFields(),
-                   {account("100", "Cash", "Daily"), account("200", "Main", "Brokerage")});
+            { account("100", "Cash", "Daily"), account("200", "Main", "Brokerage") });
         writeTable("Summary.cds", Tables::summaryFields(),
-                   {holding("200", "IBM", "International Business Machines", 100.0, 12.5, 1250.0,
-                            50.0)});
+            { holding(
+                "200", "IBM", "International Business Machines", 100.0, 12.5, 1250.0, 50.0) });
         Session session;
         session.start();
         QVERIFY(!session.failed());
@@ -228,7 +258,7 @@ private slots:
         Session session;
         session.start();
         QVERIFY(session.failed());
-        QCOMPARE(session.kinds, QList<DialogRequest::Kind>({DialogRequest::Message}));
+        QCOMPARE(session.kinds, QList<DialogRequest::Kind>({ DialogRequest::Message }));
         QVERIFY2(session.asked.first().contains(file), qPrintable(session.asked.first()));
         QVERIFY(session.asked.first().contains("could not be loaded"));
         QVERIFY(!MessageWin1); // the dialogs are never made
@@ -251,7 +281,8 @@ private slots:
         TestSupport::ScopedWorkDir dir;
         const QByteArray damaged("garbage garbage garbage");
         writeBytes(file, damaged);
-        writeTable("Summary.cds", Tables::summaryFields(), {holding("100", "IBM", "IBM", 1.0, 1.0, 1.0, 0.0)});
+        writeTable("Summary.cds", Tables::summaryFields(),
+            { holding("100", "IBM", "IBM", 1.0, 1.0, 1.0, 0.0) });
         Session session;
         session.start();
         QVERIFY(!session.failed());
@@ -269,8 +300,9 @@ private slots:
             w->TSaveBtn->click();
         }
         QCOMPARE(session.asked.size(), 1);
-        QVERIFY2(session.asked[0].contains(file) && session.asked[0].contains("not a Ledgerwind table file"),
-                 qPrintable(session.asked[0]));
+        QVERIFY2(session.asked[0].contains(file)
+                && session.asked[0].contains("not a Ledgerwind table file"),
+            qPrintable(session.asked[0]));
         session.stop();
         QCOMPARE(fileBytes(file), damaged);
     }
@@ -314,9 +346,10 @@ private slots:
         session.start();
         QVERIFY(session.failed());
         QCOMPARE(session.asked.size(), 1);
-        QCOMPARE(session.asked[0], "Windledger cannot start: the data folder " + dataDir()
-                                       + " could not be created.\n\na file of that name is in the way\n\n"
-                                         "The program will now close.");
+        QCOMPARE(session.asked[0],
+            "Windledger cannot start: the data folder " + dataDir()
+                + " could not be created.\n\na file of that name is in the way\n\n"
+                  "The program will now close.");
     }
 
     void earlierOptionsLayoutStartsAfresh()
@@ -324,7 +357,7 @@ private slots:
         TestSupport::ScopedWorkDir dir;
         QList<FieldDef> earlier = Tables::optionsFields();
         earlier.removeLast();
-        writeTable("Options.cds", earlier, {{QVariant(), "1001", "/tmp/a.wav"}});
+        writeTable("Options.cds", earlier, { { QVariant(), "1001", "/tmp/a.wav" } });
         Session session;
         session.start();
         QVERIFY(!session.failed());
@@ -340,7 +373,7 @@ private slots:
     void currentOptionsLayoutIsKept()
     {
         TestSupport::ScopedWorkDir dir;
-        writeTable("Options.cds", Tables::optionsFields(), {{QVariant(), "1001"}});
+        writeTable("Options.cds", Tables::optionsFields(), { { QVariant(), "1001" } });
         Session session;
         session.start();
         QCOMPARE(Ledgerwind1->ClientDataSet5->recordCount(), 1);
@@ -351,7 +384,7 @@ private slots:
     {
         TestSupport::ScopedWorkDir dir;
         writeTable("SrchCodes.cds", Tables::srchCodesFields(),
-                   {{QVariant(), "price\">", "<", "nav\">", "</"}});
+            { { QVariant(), "price\">", "<", "nav\">", "</" } });
         const QByteArray before = fileBytes("SrchCodes.cds");
         Session session;
         session.start();

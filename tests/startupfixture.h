@@ -48,8 +48,8 @@ inline void writeBytes(const QString &name, const QByteArray &bytes)
 // Writes a table file whose rows give values by field position (null where a
 // row is shorter or holds an invalid QVariant). ID is left to the engine. A
 // relative name is taken in the data folder.
-inline void writeTable(const QString &name, const QList<FieldDef> &fields,
-                       const QList<QVariantList> &rows)
+inline void writeTable(
+    const QString &name, const QList<FieldDef> &fields, const QList<QVariantList> &rows)
 {
     QDir().mkpath(dataDir());
     TestSupport::writeTableFile(QDir(dataDir()).filePath(name), fields, rows);
@@ -63,20 +63,20 @@ inline QList<QVariantList> readTable(const QString &name)
 }
 
 // An account row: ID, FrstAccountNo, AccountNo, AccountName, AccountDesc.
-inline QVariantList account(const QString &number, const QString &name = {},
-                            const QString &desc = {})
+inline QVariantList account(
+    const QString &number, const QString &name = {}, const QString &desc = {})
 {
-    return {QVariant(), number, number, name, desc, 0.0, 0.0};
+    return { QVariant(), number, number, name, desc, 0.0, 0.0 };
 }
 
 // A summary row: ID, FrstAccountNo, AccountNo, Symbol, Name, Quantity, Price,
 // Extension, AveCost, Difference.
 inline QVariantList holding(const QString &accountNo, const QString &symbol, const QString &name,
-                            const QVariant &quantity, const QVariant &price,
-                            const QVariant &extension, const QVariant &difference)
+    const QVariant &quantity, const QVariant &price, const QVariant &extension,
+    const QVariant &difference)
 {
-    return {QVariant(), accountNo, accountNo, symbol, name, quantity, price, extension,
-            QVariant(), difference};
+    return { QVariant(), accountNo, accountNo, symbol, name, quantity, price, extension, QVariant(),
+        difference };
 }
 
 // Answers every modal question with the test's function and records it.
@@ -85,19 +85,16 @@ class Session
 public:
     explicit Session(bool accept = false)
         : m_hook([this](const DialogRequest &request) {
-              asked << request.text;
-              kinds << request.kind;
-              return answer ? answer(request) : DialogAnswer{m_accept, {}};
-          })
+            asked << request.text;
+            kinds << request.kind;
+            return answer ? answer(request) : DialogAnswer { m_accept, {} };
+        })
         , m_accept(accept)
     {
     }
     ~Session() { stop(); }
 
-    void start()
-    {
-        CreateProgramWindows();
-    }
+    void start() { CreateProgramWindows(); }
     void stop()
     {
         if (Ledgerwind1)

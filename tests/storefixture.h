@@ -100,7 +100,8 @@ inline void writeSummary(const QList<Holding> &holdings)
 
 inline QString dateKey(const QDate &date)
 {
-    return date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("000") : QString();
+    return date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("000")
+                          : QString();
 }
 
 inline void writePurchases(const QList<Trade> &trades)
@@ -136,7 +137,8 @@ inline QList<QVariantList> readRows(const QString &file, const QString &index = 
 inline QVariantList summaryRow(const QString &account, const QString &symbol)
 {
     for (const QVariantList &row : readRows(Tables::SummaryFile))
-        if (row.value(FieldPos::SumAccountNo).toString() == account && row.value(FieldPos::SumSymbol).toString() == symbol)
+        if (row.value(FieldPos::SumAccountNo).toString() == account
+            && row.value(FieldPos::SumSymbol).toString() == symbol)
             return row;
     return {};
 }

@@ -3,13 +3,12 @@
 // Helpers of the store's window tests: scripted answers to the modal
 // questions, and putting the window on one holding.
 
-#include "storefixture.h"
-#include "windowsession.h"
-
 #include "platform/dataset/dataset.h"
 #include "store/tables.h"
+#include "storefixture.h"
 #include "window/dialoghook.h"
 #include "window/ledgerwind.h"
+#include "windowsession.h"
 
 #include <QCalendarWidget>
 #include <QList>
@@ -19,14 +18,17 @@
 // out) and records every request.
 struct Answers
 {
-    explicit Answers(QList<bool> answersInOrder = {}) : replies(std::move(answersInOrder)) {}
+    explicit Answers(QList<bool> answersInOrder = {})
+        : replies(std::move(answersInOrder))
+    {
+    }
 
     QList<bool> replies;
     QList<DialogRequest> asked;
-    ScopedDialogHandler handler{[this](const DialogRequest &r) {
+    ScopedDialogHandler handler { [this](const DialogRequest &r) {
         asked << r;
-        return DialogAnswer{replies.isEmpty() ? false : replies.takeFirst(), {}};
-    }};
+        return DialogAnswer { replies.isEmpty() ? false : replies.takeFirst(), {} };
+    } };
 
     QStringList texts() const
     {
@@ -42,10 +44,12 @@ struct Answers
 inline void selectHolding(WindowSession &w, const QString &account, const QString &symbol)
 {
     w.showAccount(account);
-    QVERIFY(w->ClientDataSet1->locate(QStringLiteral("AccountNo;Symbol"), {account, symbol}));
+    QVERIFY(w->ClientDataSet1->locate(QStringLiteral("AccountNo;Symbol"), { account, symbol }));
     w->ClientDataSet2->setFilter(Tables::holdingFilter(account, symbol));
     w->ClientDataSet2->first();
-    w->WKFRSTTRANDATE = w->ClientDataSet2->eof() ? QString() : w->ClientDataSet2->text(FieldPos::PurTransactionDate);
+    w->WKFRSTTRANDATE = w->ClientDataSet2->eof()
+        ? QString()
+        : w->ClientDataSet2->text(FieldPos::PurTransactionDate);
 }
 
 inline void showTab(WindowSession &w, QWidget *page)

@@ -1,5 +1,4 @@
 #include "store/tables.h"
-
 #include "testsupport.h"
 
 #include <QTest>
@@ -23,41 +22,57 @@ private slots:
         QTest::addColumn<Positions>("positions");
 
         QTest::newRow("Summary") << Tables::summaryFields()
-            << Positions{{SumID, "ID"}, {SumFrstAccountNo, "FrstAccountNo"}, {SumAccountNo, "AccountNo"},
-                         {SumSymbol, "Symbol"}, {SumName, "Name"}, {SumQuantity, "Quantity"},
-                         {SumPrice, "Price"}, {SumExtension, "Extension"}, {SumAveCost, "AveCost"},
-                         {SumDifference, "Difference"}, {SumPercentDiff, "PercentDiff"},
-                         {SumLastUpdated, "LastUpdated"}};
-        QTest::newRow("Purchases") << Tables::purchaseFields()
-            << Positions{{PurID, "ID"}, {PurFrstAccountNo, "FrstAccountNo"}, {PurAccountNo, "AccountNo"},
-                         {PurSymbol, "Symbol"}, {PurName, "Name"}, {PurQuantity, "Quantity"},
-                         {PurPrice, "Price"}, {PurExtension, "Extension"}, {PurTransDateDsp, "TransDateDsp"},
-                         {PurTransaction, "Transaction"}, {PurTransactionDate, "TransactionDate"},
-                         {PurLastUpdated, "LastUpdated"}};
+                                 << Positions { { SumID, "ID" },
+                                        { SumFrstAccountNo, "FrstAccountNo" },
+                                        { SumAccountNo, "AccountNo" }, { SumSymbol, "Symbol" },
+                                        { SumName, "Name" }, { SumQuantity, "Quantity" },
+                                        { SumPrice, "Price" }, { SumExtension, "Extension" },
+                                        { SumAveCost, "AveCost" }, { SumDifference, "Difference" },
+                                        { SumPercentDiff, "PercentDiff" },
+                                        { SumLastUpdated, "LastUpdated" } };
+        QTest::newRow("Purchases")
+            << Tables::purchaseFields()
+            << Positions { { PurID, "ID" }, { PurFrstAccountNo, "FrstAccountNo" },
+                   { PurAccountNo, "AccountNo" }, { PurSymbol, "Symbol" }, { PurName, "Name" },
+                   { PurQuantity, "Quantity" }, { PurPrice, "Price" },
+                   { PurExtension, "Extension" }, { PurTransDateDsp, "TransDateDsp" },
+                   { PurTransaction, "Transaction" }, { PurTransactionDate, "TransactionDate" },
+                   { PurLastUpdated, "LastUpdated" } };
         QTest::newRow("History") << Tables::historyFields()
-            << Positions{{HisID, "ID"}, {HisFrstAccountNo, "FrstAccountNo"}, {HisAccountNo, "AccountNo"},
-                         {HisSymbol, "Symbol"}, {HisName, "Name"}, {HisQuantity, "Quantity"},
-                         {HisPrice, "Price"}, {HisExtension, "Extension"}, {HisAveCost, "AveCost"},
-                         {HisDifference, "Difference"}, {HisPercentDiff, "PercentDiff"},
-                         {HisLastUpdated, "LastUpdated"}, {HisTranType, "TranType"},
-                         {HisDateCreated, "DateCreated"}};
+                                 << Positions { { HisID, "ID" },
+                                        { HisFrstAccountNo, "FrstAccountNo" },
+                                        { HisAccountNo, "AccountNo" }, { HisSymbol, "Symbol" },
+                                        { HisName, "Name" }, { HisQuantity, "Quantity" },
+                                        { HisPrice, "Price" }, { HisExtension, "Extension" },
+                                        { HisAveCost, "AveCost" }, { HisDifference, "Difference" },
+                                        { HisPercentDiff, "PercentDiff" },
+                                        { HisLastUpdated, "LastUpdated" },
+                                        { HisTranType, "TranType" },
+                                        { HisDateCreated, "DateCreated" } };
         QTest::newRow("Accounts") << Tables::accountFields()
-            << Positions{{AccID, "ID"}, {AccFrstAccountNo, "FrstAccountNo"}, {AccAccountNo, "AccountNo"},
-                         {AccAccountName, "AccountName"}, {AccAccountDesc, "AccountDesc"}, {AccTotal, "Total"},
-                         {AccNetAmt, "NetAmt"}, {AccDateCreated, "DateCreated"},
-                         {AccLastUpdated, "LastUpdated"}};
-        QTest::newRow("Options") << Tables::optionsFields()
-            << Positions{{OptID, "ID"}, {OptStartAccount, "StartAccount"}, {OptAudioPath, "AudioPath"},
-                         {OptHistSaveBtn, "HistSaveBtn"}, {OptHistQoteBtn, "HistQoteBtn"},
-                         {OptVertGrid, "VertGrid"}, {OptHorzGrid, "HorzGrid"}, {OptPlayAudio, "PlayAudio"},
-                         {OptAutoQuote, "AutoQuote"}, {OptQoteDelay, "QoteDelay"}, {OptStyle, "Style"},
-                         {OptDisplayAll, "DisplayAll"}, {OptLastUpdated, "LastUpdated"}, {OptLeft, "Left"},
-                         {OptTop, "Top"}, {OptHeight, "Height"}, {OptWidth, "Width"},
-                         {OptCalcCstAveQte, "CalcCstAveQte"}};
-        QTest::newRow("SrchCodes") << Tables::srchCodesFields()
-            << Positions{{SrcID, "ID"}, {SrcSrchStckFr, "SrchStckFr"}, {SrcSrchStckTo, "SrchStckTo"},
-                         {SrcSrchMutFdFr, "SrchMutFdFr"}, {SrcSrchMutFdTo, "SrchMutFdTo"},
-                         {SrcLastUpdated, "LastUpdated"}};
+                                  << Positions { { AccID, "ID" },
+                                         { AccFrstAccountNo, "FrstAccountNo" },
+                                         { AccAccountNo, "AccountNo" },
+                                         { AccAccountName, "AccountName" },
+                                         { AccAccountDesc, "AccountDesc" }, { AccTotal, "Total" },
+                                         { AccNetAmt, "NetAmt" }, { AccDateCreated, "DateCreated" },
+                                         { AccLastUpdated, "LastUpdated" } };
+        QTest::newRow("Options")
+            << Tables::optionsFields()
+            << Positions { { OptID, "ID" }, { OptStartAccount, "StartAccount" },
+                   { OptAudioPath, "AudioPath" }, { OptHistSaveBtn, "HistSaveBtn" },
+                   { OptHistQoteBtn, "HistQoteBtn" }, { OptVertGrid, "VertGrid" },
+                   { OptHorzGrid, "HorzGrid" }, { OptPlayAudio, "PlayAudio" },
+                   { OptAutoQuote, "AutoQuote" }, { OptQoteDelay, "QoteDelay" },
+                   { OptStyle, "Style" }, { OptDisplayAll, "DisplayAll" },
+                   { OptLastUpdated, "LastUpdated" }, { OptLeft, "Left" }, { OptTop, "Top" },
+                   { OptHeight, "Height" }, { OptWidth, "Width" },
+                   { OptCalcCstAveQte, "CalcCstAveQte" } };
+        QTest::newRow("SrchCodes")
+            << Tables::srchCodesFields()
+            << Positions { { SrcID, "ID" }, { SrcSrchStckFr, "SrchStckFr" },
+                   { SrcSrchStckTo, "SrchStckTo" }, { SrcSrchMutFdFr, "SrchMutFdFr" },
+                   { SrcSrchMutFdTo, "SrchMutFdTo" }, { SrcLastUpdated, "LastUpdated" } };
     }
     void positionsNameTheirFields()
     {

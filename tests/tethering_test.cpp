@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUdpSocket>
+
 #include <memory>
 #include <sys/resource.h>
 
@@ -229,11 +230,11 @@ struct FakeCopy
             server->listen(QHostAddress::LocalHost, 0);
             const QString id = QStringLiteral("%1-%2").arg(name).arg(i);
             const quint16 port = server->serverPort();
-            QObject::connect(server.get(), &QTcpServer::newConnection, [this, s = server.get(),
-                                                                           id, port] {
-                while (QTcpSocket *in = s->nextPendingConnection())
-                    respond(in, id, port);
-            });
+            QObject::connect(
+                server.get(), &QTcpServer::newConnection, [this, s = server.get(), id, port] {
+                    while (QTcpSocket *in = s->nextPendingConnection())
+                        respond(in, id, port);
+                });
             announced.append({ id, port });
             servers.push_back(std::move(server));
         }
@@ -258,7 +259,8 @@ struct FakeCopy
                     ++guesses;
                 const PairingHandshake::Message out = handshake->receive(type, message);
                 if (!out.type.isEmpty())
-                    in->write(TetheringWire::frame(TetheringWire::encodeMessage(out.type, out.fields)));
+                    in->write(
+                        TetheringWire::frame(TetheringWire::encodeMessage(out.type, out.fields)));
             }
         });
     }
@@ -273,8 +275,8 @@ struct FakeCopy
             if (!from.isNull() && !forged.bind(from, 0))
                 continue;
             for (const Announced &a : announced) {
-                QCborMap ann { { QStringLiteral("id"), a.id }, { QStringLiteral("text"), "TethMangr1" },
-                    { QStringLiteral("port"), a.port } };
+                QCborMap ann { { QStringLiteral("id"), a.id },
+                    { QStringLiteral("text"), "TethMangr1" }, { QStringLiteral("port"), a.port } };
                 if (disc.contains(QStringLiteral("nonce")))
                     ann.insert(QStringLiteral("nonce"), disc.value(QStringLiteral("nonce")));
                 out.writeDatagram(TetheringWire::encodeMessage(QStringLiteral("ann"), ann),
@@ -784,12 +786,11 @@ void TetheringTest::malformedFramesCloseTheConnection_data()
         QStringLiteral("hello"), QCborMap { { QStringLiteral("id"), "x" } }));
     // Integers of another CBOR type or out of any range.
     const auto hello = [](const QCborValue &mark, const QCborValue &port) {
-        return TetheringWire::frame(QCborValue(QCborMap { { QStringLiteral("lw"), mark },
-                                                   { QStringLiteral("t"), "hello" },
-                                                   { QStringLiteral("id"), "x" },
-                                                   { QStringLiteral("text"), "TethMangr1" },
-                                                   { QStringLiteral("port"), port } })
-                                        .toCbor());
+        return TetheringWire::frame(QCborValue(
+            QCborMap { { QStringLiteral("lw"), mark }, { QStringLiteral("t"), "hello" },
+                { QStringLiteral("id"), "x" }, { QStringLiteral("text"), "TethMangr1" },
+                { QStringLiteral("port"),
+                    port } }).toCbor());
     };
     const QCborValue version(TetheringWire::kProtocolVersion);
     QTest::newRow("version mark a float")
@@ -853,9 +854,9 @@ void TetheringTest::badFrameFromAPairedPeerDropsIt()
         TetheringWire::FrameSeal first(keys.initiatorToResponder); // sequence 0 again
         bytes = first.seal(TetheringWire::encodeMessage(QStringLiteral("bye"), {}));
     } else if (frame == QLatin1String("older")) {
-        bytes = peer.channel->seal.seal(QCborValue(QCborMap { { QStringLiteral("lw"), 1 },
-                                                       { QStringLiteral("t"), "bye" } })
-                                            .toCbor());
+        bytes = peer.channel->seal.seal(
+            QCborValue(QCborMap { { QStringLiteral("lw"), 1 }, { QStringLiteral("t"), "bye" } })
+                .toCbor());
     } else {
         bytes = TetheringWire::encodeMessage(QStringLiteral("bye"), {});
     }
@@ -976,7 +977,8 @@ void TetheringTest::discoveryRoundTakesOnlyAnswersFromTheAddressAsked()
     QCOMPARE(round.answer(third, 1, toAll, manager("t", 7001)), V::Drop); // asked once
     QCOMPARE(round.answer(copy, 1, toCopy, manager("a", 7000)), V::Take);
     QCOMPARE(round.answer(copy, 1, toCopy, manager("a", 7000)), V::Drop); // once per identifier
-    QCOMPARE(round.answer(copy, 2, toCopy, manager("b", 7000)), V::Drop); // once per address and port
+    QCOMPARE(
+        round.answer(copy, 2, toCopy, manager("b", 7000)), V::Drop); // once per address and port
     QCOMPARE(round.answer(copy, 2, toCopy, manager("b", 7001)), V::Take);
     const TetheringManagerInfoList found = round.managers();
     QCOMPARE(found.size(), 2);
@@ -1005,7 +1007,8 @@ void TetheringTest::discoveryAnswersCannotBuyGuesses()
 
     const TetheringManagerInfoList found = findAndPair(v);
     QVERIFY(!found.isEmpty());
-    QVERIFY2(found.size() <= DiscoveryRound::kMaxManagers, qPrintable(QString::number(found.size())));
+    QVERIFY2(
+        found.size() <= DiscoveryRound::kMaxManagers, qPrintable(QString::number(found.size())));
     QSet<quint16> ports;
     for (const TetheringManagerInfo &manager : found)
         ports.insert(manager.Port);
@@ -1064,9 +1067,8 @@ void TetheringTest::scryptRunsOffTheManagersThread()
     QElapsedTimer sinceTick;
     qint64 longestPause = 0;
     QTimer tick;
-    connect(&tick, &QTimer::timeout, this, [&] {
-        longestPause = std::max(longestPause, sinceTick.restart());
-    });
+    connect(&tick, &QTimer::timeout, this,
+        [&] { longestPause = std::max(longestPause, sinceTick.restart()); });
     QSignalSpy failed(v.manager.get(), &TetheringManager::PairingFailed);
     start = threadCpuMs();
     sinceTick.start();
@@ -1081,7 +1083,8 @@ void TetheringTest::scryptRunsOffTheManagersThread()
         qint64(found.size()), fake.guesses, used, oneScrypt, longestPause);
     QCOMPARE(fake.guesses, PairingLimiter::kFreeFailures + 1);
     QVERIFY2(used < fake.guesses * oneScrypt,
-        qPrintable(QStringLiteral("%1 ms on this thread, one scrypt %2 ms").arg(used).arg(oneScrypt)));
+        qPrintable(
+            QStringLiteral("%1 ms on this thread, one scrypt %2 ms").arg(used).arg(oneScrypt)));
 }
 
 // Thirty wrong guesses from thirty addresses fill the total; a copy with the
@@ -1099,7 +1102,8 @@ void TetheringTest::guessingBurstDelaysARealPartnerByMinutes()
     for (int i = 0; i < PairingLimiter::kTotalPerHour; ++i) {
         HostilePeer guesser;
         guesser.id = QStringLiteral("guesser-%1").arg(i);
-        QVERIFY(!guesser.pair(b, QStringLiteral("0000"), QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i))));
+        QVERIFY(!guesser.pair(
+            b, QStringLiteral("0000"), QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i))));
         now += 1000;
     }
     // Guessers that go on are refused.
@@ -1157,8 +1161,8 @@ void TetheringTest::slowConnectionsCannotLockOutARealPartner()
     QElapsedTimer took;
     took.start();
     QVERIFY(pair(c, b));
-    qInfo("paired in %lld ms while %lld slow connections were held",
-        took.elapsed(), qint64(open()));
+    qInfo(
+        "paired in %lld ms while %lld slow connections were held", took.elapsed(), qint64(open()));
 }
 
 void TetheringTest::malformedFramesCloseTheConnection()
@@ -1212,9 +1216,10 @@ void TetheringTest::olderProtocolIsRefusedWithAClearMessage()
             QTcpSocket *socket = oldCopy.nextPendingConnection();
             connect(socket, &QTcpSocket::readyRead, socket, [socket, version] {
                 socket->readAll();
-                socket->write(TetheringWire::frame(QCborValue(QCborMap {
-                    { QStringLiteral("lw"), version }, { QStringLiteral("t"), "refused" } })
-                                                       .toCbor()));
+                socket->write(TetheringWire::frame(QCborValue(
+                    QCborMap { { QStringLiteral("lw"), version },
+                        { QStringLiteral("t"),
+                            "refused" } }).toCbor()));
             });
         });
         QSignalSpy failed(b.manager.get(), &TetheringManager::PairingFailed);

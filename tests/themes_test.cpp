@@ -1,9 +1,8 @@
 // Themes on the main window: each theme applies with its text colour, the
 // three without a variant stay hidden and are refused, colours picked by
 // hand, and screenshots of the window in contrasting themes.
-#include "testsupport.h"
-
 #include "storefixture.h"
+#include "testsupport.h"
 #include "window/appwindows.h"
 #include "window/colorpicker.h"
 #include "window/helpwin.h"
@@ -40,7 +39,8 @@ private:
     void verifyTextColour(quint32 colour)
     {
         QCOMPARE(quint32(w->FONT_COLOR), colour);
-        for (QTableView *grid : {w->StringGrid1, w->StringGrid2, w->StringGrid3, w->StringGrid4, w->StringGrid5})
+        for (QTableView *grid :
+            { w->StringGrid1, w->StringGrid2, w->StringGrid3, w->StringGrid4, w->StringGrid5 })
             QCOMPARE(grid->styleSheet(), gridSheet(colour));
         QVERIFY(w->TreeView1->topLevelItemCount() > 0);
         for (int i = 0; i < w->TreeView1->topLevelItemCount(); ++i)
@@ -51,8 +51,9 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<TestSupport::ScopedWorkDir>();
-        StoreFixture::writeAccounts({"A1", "A2"});
-        StoreFixture::writeSummary({{"A1", "AAA", "Aaa Inc", 10, 30, 20}, {"A1", "BBB", "Bbb Inc", 5, 20, 25}});
+        StoreFixture::writeAccounts({ "A1", "A2" });
+        StoreFixture::writeSummary(
+            { { "A1", "AAA", "Aaa Inc", 10, 30, 20 }, { "A1", "BBB", "Bbb Inc", 5, 20, 25 } });
         CreateProgramWindows();
         QVERIFY(Ledgerwind1);
         w = Ledgerwind1;
@@ -90,7 +91,8 @@ private slots:
         QCoreApplication::processEvents();
         const QRect r = w->ListBox1->visualItemRect(other);
         const QImage list = w->ListBox1->viewport()->grab().toImage();
-        QCOMPARE(list.pixelColor(r.right() - 3, r.center().y()).rgb(), QColor::fromRgba(palette.base).rgb());
+        QCOMPARE(list.pixelColor(r.right() - 3, r.center().y()).rgb(),
+            QColor::fromRgba(palette.base).rgb());
     }
 
     void hiddenThemesStayHiddenAndAreRefused()
@@ -100,7 +102,7 @@ private slots:
             QCOMPARE(w->ListBox1->item(n)->isHidden(), n >= 27);
         clickTheme(13);
         const QString sheet = w->styleSheet();
-        for (int n : {27, 28, 29, -1, 30}) {
+        for (int n : { 27, 28, 29, -1, 30 }) {
             QVERIFY(!w->SetStyle(n));
             QCOMPARE(w->styleSheet(), sheet);
         }
@@ -160,14 +162,15 @@ private slots:
     // Screenshots of the window in three contrasting themes, and of the help window.
     void screenshots()
     {
-        const QList<int> themes = {18 /* Light */, 13 /* Modern Dark */, 4 /* Copper */};
+        const QList<int> themes = { 18 /* Light */, 13 /* Modern Dark */, 4 /* Copper */ };
         for (int n : themes) {
             clickTheme(n);
             w->TabControl1->setCurrentIndex(n == 18 ? 0 : n == 13 ? 4 : 3);
             QCoreApplication::processEvents();
-            const QString file = QStringLiteral("%1/theme-%2.png")
-                                     .arg(TestSupport::outputDir(), QString::fromLatin1(themePalettes().at(n).name)
-                                                                        .replace(' ', '-'));
+            const QString file
+                = QStringLiteral("%1/theme-%2.png")
+                      .arg(TestSupport::outputDir(),
+                          QString::fromLatin1(themePalettes().at(n).name).replace(' ', '-'));
             QVERIFY(w->grab().save(file));
         }
         clickTheme(24); // Vapor

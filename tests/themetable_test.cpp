@@ -1,7 +1,6 @@
 // The theme table as data: names and order, the text colour of each theme,
 // the three themes without a variant, and the generated style sheets.
 #include "testsupport.h"
-
 #include "window/themes.h"
 
 #include <QRegularExpression>
@@ -13,12 +12,11 @@ class ThemeTableTest : public QObject
 private slots:
     void namesInListOrder()
     {
-        const QStringList expected = {
-            "Air",     "Amakrits",    "AquaGraphite", "Blend",           "Copper",       "Coral Crystal",
-            "Coral Dark", "Dark",     "Diamond",      "Emerald Crystal", "Emerald Dark", "Blue",
-            "Modern",  "Modern Dark", "GoldenGraphite", "iOS",           "iOSNative",    "Jet",
-            "Light",   "Mac",         "MacBlue",      "Radiant",         "RubyGraphite", "Sterling",
-            "Vapor",   "Transparent", "SlateGrey",    "Purple",          "Green",        "Black"};
+        const QStringList expected = { "Air", "Amakrits", "AquaGraphite", "Blend", "Copper",
+            "Coral Crystal", "Coral Dark", "Dark", "Diamond", "Emerald Crystal", "Emerald Dark",
+            "Blue", "Modern", "Modern Dark", "GoldenGraphite", "iOS", "iOSNative", "Jet", "Light",
+            "Mac", "MacBlue", "Radiant", "RubyGraphite", "Sterling", "Vapor", "Transparent",
+            "SlateGrey", "Purple", "Green", "Black" };
         QCOMPARE(themeNames(), expected);
         QCOMPARE(themePalettes().size(), ThemeCount);
     }
@@ -36,12 +34,11 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<quint32>("expected");
         const quint32 unchanged = 0xFF123456; // the colour held before
-        const quint32 table[] = {
-            0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFF7F50, 0xFF0000FF, 0xFF0000FF,
-            0xFF0000FF, 0xFF800000, 0xFF000000, 0xFF000000, 0xFF000080, 0xFF4169E1, 0xFFF0FBFF,
-            0xFFFFD700, 0xFFDC143C, 0xFF9400D3, 0xFFF0FBFF, 0xFF000000, 0xFF000000, 0xFF000000,
-            0xFF000000, 0xFFFF0000, 0xFF808080, 0xFFFFFFFF, 0xFF483D8B, 0xFF9ACD32, 0xFFF0F8FF,
-            unchanged,  0xFF00008B};
+        const quint32 table[] = { 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFF7F50,
+            0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0xFF800000, 0xFF000000, 0xFF000000, 0xFF000080,
+            0xFF4169E1, 0xFFF0FBFF, 0xFFFFD700, 0xFFDC143C, 0xFF9400D3, 0xFFF0FBFF, 0xFF000000,
+            0xFF000000, 0xFF000000, 0xFF000000, 0xFFFF0000, 0xFF808080, 0xFFFFFFFF, 0xFF483D8B,
+            0xFF9ACD32, 0xFFF0F8FF, unchanged, 0xFF00008B };
         QTest::newRow("no selection is white") << -1 << 0xFFFFFFFFu;
         for (int i = 0; i < ThemeCount; ++i)
             QTest::addRow("%d %s", i, themePalettes().at(i).name) << i << table[i];
@@ -76,14 +73,15 @@ private slots:
             const auto check = [&p](const char *where, quint32 text, quint32 background) {
                 const double ratio = contrastRatio(text, background);
                 QVERIFY2(ratio >= ReadableContrast,
-                         qPrintable(QStringLiteral("%1, %2: %3").arg(p.name, where).arg(ratio)));
+                    qPrintable(QStringLiteral("%1, %2: %3").arg(p.name, where).arg(ratio)));
             };
             if (p.gridText) {
                 check("rows", *p.gridText, p.base);
                 check("alternate rows", *p.gridText, p.alternateBase);
             }
             check("selected rows", selectionTextColor(p), p.highlight);
-            QVERIFY(themeStyleSheet(p).contains("selection-color: " + cssColor(selectionTextColor(p))));
+            QVERIFY(
+                themeStyleSheet(p).contains("selection-color: " + cssColor(selectionTextColor(p))));
         }
     }
 
@@ -104,7 +102,7 @@ private slots:
         QFETCH(quint32, second);
         QFETCH(double, ratio);
         QVERIFY2(std::abs(contrastRatio(first, second) - ratio) < 0.01,
-                 qPrintable(QString::number(contrastRatio(first, second))));
+            qPrintable(QString::number(contrastRatio(first, second))));
     }
 
     // Text chosen for a background reads on it, mid tones included, where
@@ -113,10 +111,11 @@ private slots:
     void readableTextOnAnyBackground()
     {
         for (int v = 0; v < 256; v += 5) {
-            for (const quint32 background : {0xFF000000u | quint32(v) << 16 | quint32(v) << 8 | quint32(v),
-                                             0xFF000000u | quint32(v) << 16 | 0x8000u | quint32(255 - v)}) {
+            for (const quint32 background :
+                { 0xFF000000u | quint32(v) << 16 | quint32(v) << 8 | quint32(v),
+                    0xFF000000u | quint32(v) << 16 | 0x8000u | quint32(255 - v) }) {
                 QVERIFY2(contrastRatio(readableOn(background), background) >= ReadableContrast,
-                         qPrintable(QString::number(background, 16)));
+                    qPrintable(QString::number(background, 16)));
                 QVERIFY(contrastRatio(helpTextColor(background), background) >= ReadableContrast);
             }
         }

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+
 #include <memory>
 
 namespace {
@@ -312,7 +313,8 @@ void TransferTest::findThatFindsNoCopySaysSo()
     QCOMPARE(w->StatusBar1->currentMessage(), QString());
     w->FindDevBtnClick();
     QVERIFY(discovered.wait(5000));
-    QCOMPARE(w->StatusBar1->currentMessage(), QStringLiteral("No other copy of Windledger was found."));
+    QCOMPARE(
+        w->StatusBar1->currentMessage(), QStringLiteral("No other copy of Windledger was found."));
     QCOMPARE(w->CMBUSERS->count(), 0);
 }
 

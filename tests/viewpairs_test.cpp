@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QTabWidget>
+
 #include <functional>
 #include <map>
 
@@ -63,7 +64,8 @@ QList<QVariantList> rowsOf(const QString &file, const QString &accountNo, const 
 {
     QList<QVariantList> out;
     for (const QVariantList &row : readTable(file))
-        if (row.value(SumAccountNo).toString() == accountNo && row.value(SumSymbol).toString() == symbol)
+        if (row.value(SumAccountNo).toString() == accountNo
+            && row.value(SumSymbol).toString() == symbol)
             out << row;
     return out;
 }

@@ -1,19 +1,18 @@
 #include "gridfixture.h"
+#include "platform/http/httpclient.h"
 #include "quotefixture.h"
 #include "testsupport.h"
-#include "windowsession.h"
-
-#include "platform/http/httpclient.h"
 #include "window/gridsetup.h"
 #include "window/helpwin.h"
 #include "window/selectdate.h"
 #include "window/widgets.h"
+#include "windowsession.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHeaderView>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -46,19 +45,25 @@ void verifyOnScreen(const QWidget *w)
 {
     const QRect screen = availableScreen();
     QVERIFY2(screen.contains(w->frameGeometry()) || screen.contains(w->geometry()),
-             qPrintable(QStringLiteral("window %1,%2 %3x%4 outside screen %5x%6")
-                            .arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height())
-                            .arg(screen.width()).arg(screen.height())));
+        qPrintable(QStringLiteral("window %1,%2 %3x%4 outside screen %5x%6")
+                       .arg(w->x())
+                       .arg(w->y())
+                       .arg(w->width())
+                       .arg(w->height())
+                       .arg(screen.width())
+                       .arg(screen.height())));
 }
 
 void verifyHoldsSizeHint(const QWidget *control)
 {
     const QSize hint = control->sizeHint();
     QVERIFY2(control->width() >= hint.width() && control->height() >= hint.height(),
-             qPrintable(QStringLiteral("%1 \"%2\": %3x%4 for a hint of %5x%6")
-                            .arg(control->objectName(), control->property("text").toString())
-                            .arg(control->width()).arg(control->height())
-                            .arg(hint.width()).arg(hint.height())));
+        qPrintable(QStringLiteral("%1 \"%2\": %3x%4 for a hint of %5x%6")
+                       .arg(control->objectName(), control->property("text").toString())
+                       .arg(control->width())
+                       .arg(control->height())
+                       .arg(hint.width())
+                       .arg(hint.height())));
 }
 
 // The whole day grid shows: every week row and every weekday column lies
@@ -71,11 +76,12 @@ void verifyCalendarWhole(const QCalendarWidget *calendar)
     QVERIFY(days && bar);
     const int lastRow = days->model()->rowCount() - 1;
     const int lastColumn = days->model()->columnCount() - 1;
-    QVERIFY2(days->rowViewportPosition(lastRow) + days->rowHeight(lastRow) <= days->viewport()->height(),
-             qPrintable(QStringLiteral("%1: last week row cut").arg(calendar->objectName())));
+    QVERIFY2(
+        days->rowViewportPosition(lastRow) + days->rowHeight(lastRow) <= days->viewport()->height(),
+        qPrintable(QStringLiteral("%1: last week row cut").arg(calendar->objectName())));
     QVERIFY2(days->columnViewportPosition(lastColumn) + days->columnWidth(lastColumn)
-                 <= days->viewport()->width(),
-             qPrintable(QStringLiteral("%1: last weekday cut").arg(calendar->objectName())));
+            <= days->viewport()->width(),
+        qPrintable(QStringLiteral("%1: last weekday cut").arg(calendar->objectName())));
     for (int row = 0; row <= lastRow; ++row)
         QVERIFY(days->rowHeight(row) >= days->verticalHeader()->minimumSectionSize());
     for (int column = 0; column <= lastColumn; ++column)
@@ -138,10 +144,9 @@ private slots:
         settle();
         QVERIFY(w->Label11->isVisible());
         // The label has room for its text (the status bar lays it out).
-        QVERIFY2(w->Label11->width()
-                     >= qMin(w->Label11->maximumWidth(),
-                             w->Label11->fontMetrics().horizontalAdvance(w->Label11->text())),
-                 qPrintable(QString::number(w->Label11->width())));
+        QVERIFY2(w->Label11->width() >= qMin(w->Label11->maximumWidth(),
+                     w->Label11->fontMetrics().horizontalAdvance(w->Label11->text())),
+            qPrintable(QString::number(w->Label11->width())));
         QCOMPARE(w->size(), before);
         QCOMPARE(w->Label11->maximumWidth(), before.width() - 600);
         verifyOnScreen(Ledgerwind1);
@@ -151,7 +156,7 @@ private slots:
     {
         TestSupport::ScopedWorkDir dir;
         QuoteFixture::writeAccountFiles();
-        GridFixture::writeOptions({{FieldPos::OptStartAccount, "Name 1001"}});
+        GridFixture::writeOptions({ { FieldPos::OptStartAccount, "Name 1001" } });
         WindowSession w;
         w->show();
         settle();
@@ -178,8 +183,8 @@ private slots:
         QFETCH(int, height);
         TestSupport::ScopedWorkDir dir;
         QuoteFixture::writeAccountFiles();
-        GridFixture::writeOptions(
-            {{FieldPos::OptLeft, left}, {FieldPos::OptTop, top}, {FieldPos::OptWidth, width}, {FieldPos::OptHeight, height}});
+        GridFixture::writeOptions({ { FieldPos::OptLeft, left }, { FieldPos::OptTop, top },
+            { FieldPos::OptWidth, width }, { FieldPos::OptHeight, height } });
         WindowSession w;
         w->show();
         settle();
@@ -190,7 +195,8 @@ private slots:
     {
         TestSupport::ScopedWorkDir dir;
         QuoteFixture::writeAccountFiles();
-        GridFixture::writeOptions({{FieldPos::OptLeft, 40}, {FieldPos::OptTop, 30}, {FieldPos::OptWidth, 900}, {FieldPos::OptHeight, 600}});
+        GridFixture::writeOptions({ { FieldPos::OptLeft, 40 }, { FieldPos::OptTop, 30 },
+            { FieldPos::OptWidth, 900 }, { FieldPos::OptHeight, 600 } });
         WindowSession w;
         QCOMPARE(w->geometry(), QRect(40, 30, 900, 600));
     }
@@ -206,11 +212,12 @@ private slots:
         w->THelpBtnClick();
         settle();
         const QSize before = HelpWin1->ContentBtn->size();
-        for (const char *caption : {"Contents Off", "Contents"}) {
+        for (const char *caption : { "Contents Off", "Contents" }) {
             HelpWin1->ContentBtnClick();
             settle();
             QCOMPARE(HelpWin1->ContentBtn->text(), QString::fromLatin1(caption));
-            for (QPushButton *b : {HelpWin1->PreviousBtn, HelpWin1->NextBtn, HelpWin1->ContentBtn})
+            for (QPushButton *b :
+                { HelpWin1->PreviousBtn, HelpWin1->NextBtn, HelpWin1->ContentBtn })
                 verifyHoldsSizeHint(b);
         }
         QCOMPARE(HelpWin1->ContentBtn->size(), before); // a click does not resize it
@@ -230,7 +237,8 @@ private slots:
         QVERIFY(w->Panel3->isVisible());
         QCOMPARE(w->Panel3->pos(), QPoint(34, 190)); // keeps its place
         verifyCalendarWhole(w->Calendar1);
-        QVERIFY(w->Panel3->geometry().contains(w->Calendar1->geometry().translated(w->Panel3->pos())));
+        QVERIFY(
+            w->Panel3->geometry().contains(w->Calendar1->geometry().translated(w->Panel3->pos())));
 
         w->TabControl1->setCurrentWidget(w->TabItem3);
         w->pmnuHistFilterClick();
@@ -248,7 +256,7 @@ private slots:
         WindowSession w;
         w->show();
         settle();
-        for (QToolButton *stop : {w->QuoteInputExitBtn, w->CanPurBtn, w->CanPurDteBtn}) {
+        for (QToolButton *stop : { w->QuoteInputExitBtn, w->CanPurBtn, w->CanPurDteBtn }) {
             QVERIFY(!stop->icon().isNull());
             verifyHoldsSizeHint(stop);
         }
@@ -316,7 +324,9 @@ int main(int argc, char **argv)
         if (file.open(QIODevice::WriteOnly)) {
             file.write(QStringLiteral(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": %1,
                            "height": %2, "logicalDpi": 96}]})")
-                           .arg(width).arg(height).toUtf8());
+                           .arg(width)
+                           .arg(height)
+                           .toUtf8());
             file.close();
             qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + file.fileName().toLocal8Bit());
         }

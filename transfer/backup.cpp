@@ -1,7 +1,6 @@
-#include "transfer/backupfiles.h"
-
 #include "platform/dataset/dataset.h"
 #include "store/tables.h"
+#include "transfer/backupfiles.h"
 #include "window/dialoghook.h"
 #include "window/ledgerwind.h"
 
@@ -18,12 +17,12 @@ namespace {
 
 bool askYes(const QString &text)
 {
-    return askUser({DialogRequest::WarningYesNo, kProgramTitle, text}).accepted;
+    return askUser({ DialogRequest::WarningYesNo, kProgramTitle, text }).accepted;
 }
 
 void tell(const QString &text)
 {
-    askUser({DialogRequest::Message, kProgramTitle, text});
+    askUser({ DialogRequest::Message, kProgramTitle, text });
 }
 
 // The status label starts hidden (it shows a holding's figures once one is
@@ -89,11 +88,12 @@ void TLedgerwind1::BackupFiles()
 void TLedgerwind1::BackupDatabase()
 {
     const QStringList files = Backup::coveredFiles();
-    DataSet *const tables[] = {ClientDataSet1, ClientDataSet2, ClientDataSet3, ClientDataSet4};
+    DataSet *const tables[] = { ClientDataSet1, ClientDataSet2, ClientDataSet3, ClientDataSet4 };
     int copied = 0;
     for (int i = 0; i < files.size(); ++i) {
         const QString target = WKFOLDER + FILE_DELIM + files[i];
-        if (QFile::exists(target) && !askYes(Backup::backupQuestion(WKFOLDER, FILE_DELIM, files[i])))
+        if (QFile::exists(target)
+            && !askYes(Backup::backupQuestion(WKFOLDER, FILE_DELIM, files[i])))
             continue;
         DataSet *table = tables[i];
         try {
@@ -142,8 +142,8 @@ void TLedgerwind1::RestoreFiles()
 void TLedgerwind1::RestoreDatabase()
 {
     const QStringList files = Backup::coveredFiles();
-    const QList<QList<DataSet *>> tablesOf = {
-        {ClientDataSet1, ClientDataSet6}, {ClientDataSet2}, {ClientDataSet3}, {ClientDataSet4}};
+    const QList<QList<DataSet *>> tablesOf = { { ClientDataSet1, ClientDataSet6 },
+        { ClientDataSet2 }, { ClientDataSet3 }, { ClientDataSet4 } };
 
     // The questions first, file by file; then every chosen backup must load
     // before any data file is replaced, so a damaged backup changes nothing.
@@ -156,9 +156,10 @@ void TLedgerwind1::RestoreDatabase()
             continue;
         ++found;
         const QString dataFile = ROOTPATH + FILE_DELIM + files[i];
-        if (QFile::exists(dataFile) && !askYes(Backup::restoreQuestion(ROOTPATH, FILE_DELIM, files[i])))
+        if (QFile::exists(dataFile)
+            && !askYes(Backup::restoreQuestion(ROOTPATH, FILE_DELIM, files[i])))
             continue;
-        items.append({backup, dataFile, files[i]});
+        items.append({ backup, dataFile, files[i] });
         fileOfItem.append(i);
     }
 
@@ -189,11 +190,13 @@ void TLedgerwind1::RestoreDatabase()
     if (!outcome.error.isEmpty()) {
         m_backRestFailed = true;
         tell(outcome.replaced == 0
-                 ? QStringLiteral("Restore stopped: %1\nNo data file was changed.").arg(outcome.error)
-                 : QStringLiteral("Restore stopped: %1\nThe %2 file(s) restored before it are complete; the "
-                                  "others are unchanged.")
-                       .arg(outcome.error)
-                       .arg(outcome.replaced));
+                ? QStringLiteral("Restore stopped: %1\nNo data file was changed.")
+                      .arg(outcome.error)
+                : QStringLiteral(
+                    "Restore stopped: %1\nThe %2 file(s) restored before it are complete; the "
+                    "others are unchanged.")
+                      .arg(outcome.error)
+                      .arg(outcome.replaced));
     }
     if (!reopenError.isEmpty()) {
         m_backRestFailed = true;

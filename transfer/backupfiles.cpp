@@ -12,8 +12,8 @@ namespace Backup {
 
 QStringList coveredFiles()
 {
-    return {QStringLiteral("Summary.cds"), QStringLiteral("Purchases.cds"), QStringLiteral("History.cds"),
-            QStringLiteral("Accounts.cds")};
+    return { QStringLiteral("Summary.cds"), QStringLiteral("Purchases.cds"),
+        QStringLiteral("History.cds"), QStringLiteral("Accounts.cds") };
 }
 
 int inStrRev(const QString &text, QChar character)
@@ -35,60 +35,63 @@ QString backupQuestion(const QString &folder, const QString &fileDelim, const QS
     QString table = fileName;
     table.chop(4); // "Summary.cds" → "Summary"
     return QStringLiteral("File: ") + folder + fileDelim + table
-           + QStringLiteral(" File Already Exists. Do you want to Replace the File ?");
+        + QStringLiteral(" File Already Exists. Do you want to Replace the File ?");
 }
 
 QString restoreQuestion(const QString &rootPath, const QString &fileDelim, const QString &fileName)
 {
     return QStringLiteral("File: ") + rootPath + fileDelim + fileName
-           + QStringLiteral(" AlreadyExists. Do you want to Replace the File ?");
+        + QStringLiteral(" AlreadyExists. Do you want to Replace the File ?");
 }
 
 namespace {
 
-// The backup files of a chosen folder as the user finds them: the folder
-// they lie in (a backup lies beside the chosen folder, named after it) and
-// their names, "a, b, c and d".
-struct BackupFileNames
-{
-    QString folder;
-    QString names;
-};
+    // The backup files of a chosen folder as the user finds them: the folder
+    // they lie in (a backup lies beside the chosen folder, named after it) and
+    // their names, "a, b, c and d".
+    struct BackupFileNames
+    {
+        QString folder;
+        QString names;
+    };
 
-BackupFileNames backupFileNames(const QString &folder, const QString &fileDelim)
-{
-    BackupFileNames out;
-    QStringList names;
-    for (const QString &file : coveredFiles()) {
-        const QFileInfo info(folder + fileDelim + file);
-        out.folder = info.absolutePath();
-        names << info.fileName();
+    BackupFileNames backupFileNames(const QString &folder, const QString &fileDelim)
+    {
+        BackupFileNames out;
+        QStringList names;
+        for (const QString &file : coveredFiles()) {
+            const QFileInfo info(folder + fileDelim + file);
+            out.folder = info.absolutePath();
+            names << info.fileName();
+        }
+        const QString last = names.takeLast();
+        out.names = names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+        return out;
     }
-    const QString last = names.takeLast();
-    out.names = names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
-    return out;
-}
 
 } // namespace
 
 QString noBackupFoundText(const QString &folder, const QString &fileDelim)
 {
     const BackupFileNames files = backupFileNames(folder, fileDelim);
-    return QStringLiteral("No backup files were found, so nothing was restored.\n"
-                          "Looked in the folder %1 for %2.\n"
-                          "A backup made into a folder lies beside it: choose a name inside the folder "
-                          "you backed up into.")
+    return QStringLiteral(
+        "No backup files were found, so nothing was restored.\n"
+        "Looked in the folder %1 for %2.\n"
+        "A backup made into a folder lies beside it: choose a name inside the folder "
+        "you backed up into.")
         .arg(files.folder, files.names);
 }
 
 QString nothingCopiedText(const QString &folder, const QString &fileDelim)
 {
     const BackupFileNames files = backupFileNames(folder, fileDelim);
-    return QStringLiteral("No file was copied: you kept each existing backup file (%1 in the folder %2).")
+    return QStringLiteral(
+        "No file was copied: you kept each existing backup file (%1 in the folder %2).")
         .arg(files.names, files.folder);
 }
 
-RestoreOutcome restoreAll(const QList<RestoreItem> &items, const std::function<void(int)> &beforeReplace)
+RestoreOutcome restoreAll(
+    const QList<RestoreItem> &items, const std::function<void(int)> &beforeReplace)
 {
     RestoreOutcome outcome;
     std::vector<std::unique_ptr<DataSet>> loaded;

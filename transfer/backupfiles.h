@@ -43,14 +43,15 @@ struct RestoreItem
 struct RestoreOutcome
 {
     int replaced = 0; // data files written, from the first item on
-    QString error;    // empty when every item was restored
+    QString error; // empty when every item was restored
 };
 
 // Loads every backup file first; a file that does not load, or holds another
-// table's field list, stops the restore before any data file is touched. Then, item by item, beforeReplace(i) runs
-// (it closes the tables of that file, which may write them) and the loaded
+// table's field list, stops the restore before any data file is touched. Then, item by item,
+// beforeReplace(i) runs (it closes the tables of that file, which may write them) and the loaded
 // table is written over the data file atomically. A failure there leaves the
 // files already restored whole and the rest untouched.
-RestoreOutcome restoreAll(const QList<RestoreItem> &items, const std::function<void(int)> &beforeReplace);
+RestoreOutcome restoreAll(
+    const QList<RestoreItem> &items, const std::function<void(int)> &beforeReplace);
 
 } // namespace Backup

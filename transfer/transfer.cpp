@@ -100,8 +100,8 @@ void TLedgerwind1::TetheringAppProfile1ResourceReceived(const QString &descripti
             const Transfer::SwapOutcome outcome
                 = Transfer::swapInStagedFiles(ROOTPATH + FILE_DELIM);
             if (!outcome.refused.isEmpty())
-                askUser(
-                    { DialogRequest::Message, kProgramTitle, Transfer::refusalMessage(outcome.refused) });
+                askUser({ DialogRequest::Message, kProgramTitle,
+                    Transfer::refusalMessage(outcome.refused) });
         } else {
             askUser({ DialogRequest::Message, kProgramTitle, failure });
         }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+
 #include <filesystem>
 #include <system_error>
 
@@ -56,10 +57,10 @@ QString dataFileOfStaged(const QString &stagedName)
 
 namespace {
 
-QString notTransferred(const QString &fileName)
-{
-    return QStringLiteral("%1 is not a transferred data file").arg(fileName);
-}
+    QString notTransferred(const QString &fileName)
+    {
+        return QStringLiteral("%1 is not a transferred data file").arg(fileName);
+    }
 
 } // namespace
 

@@ -22,7 +22,7 @@ QString generalNumber(const QVariant &value, const QLocale &locale = QLocale());
 
 // "Symbol - Name - quantity x price = amount"
 QString holdingNodeText(const QString &symbol, const QString &name, const QVariant &quantity,
-                        const QVariant &price, const QVariant &amount, const QLocale &locale = QLocale());
+    const QVariant &price, const QVariant &amount, const QLocale &locale = QLocale());
 
 enum class Arrow { None, Up, Down };
 // Up for a Difference of 0 or more, Down below 0, None without a value.

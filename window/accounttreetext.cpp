@@ -5,7 +5,7 @@
 namespace AccountTree {
 
 namespace {
-const QString kSeparator = QStringLiteral(" - ");
+    const QString kSeparator = QStringLiteral(" - ");
 }
 
 QString accountNodeText(const QString &accountNo, const QString &name, const QString &desc)
@@ -27,7 +27,7 @@ QString generalNumber(const QVariant &value, const QLocale &locale)
 }
 
 QString holdingNodeText(const QString &symbol, const QString &name, const QVariant &quantity,
-                        const QVariant &price, const QVariant &amount, const QLocale &locale)
+    const QVariant &price, const QVariant &amount, const QLocale &locale)
 {
     return symbol + kSeparator + name + kSeparator + generalNumber(quantity, locale)
         + QStringLiteral(" x ") + generalNumber(price, locale) + QStringLiteral(" = ")

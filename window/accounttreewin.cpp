@@ -35,7 +35,8 @@ public:
     {
         if (column == 0 && !m_textSet && (role == Qt::DisplayRole || role == Qt::EditRole)) {
             if (m_text.isNull()) // never made yet: a made text is never null
-                m_text = AccountTree::holdingNodeText(m_symbol, m_name, m_quantity, m_price, m_amount, m_locale);
+                m_text = AccountTree::holdingNodeText(
+                    m_symbol, m_name, m_quantity, m_price, m_amount, m_locale);
             return m_text;
         }
         return QTreeWidgetItem::data(column, role);
@@ -63,8 +64,8 @@ void TLedgerwind1::AddToTreeView()
     const int accountIndex = FindAccountinTree(CURRENT_ACCOUNT);
     if (accountIndex >= 0)
         TreeView1->topLevelItem(accountIndex)
-            ->addChild(MakeHoldingNode(QIcon(Image1->pixmap()), QIcon(Image2->pixmap()),
-                                       ClientDataSet1->recNo()));
+            ->addChild(MakeHoldingNode(
+                QIcon(Image1->pixmap()), QIcon(Image2->pixmap()), ClientDataSet1->recNo()));
 }
 
 void TLedgerwind1::ShowCurrentHoldings()
@@ -88,8 +89,8 @@ void TLedgerwind1::ShowCurrentHoldings()
         ClientDataSet1->setRecNo(selected);
 }
 
-QTreeWidgetItem *TLedgerwind1::MakeHoldingNode(const QIcon &upArrow, const QIcon &downArrow,
-                                               int viewRow) const
+QTreeWidgetItem *TLedgerwind1::MakeHoldingNode(
+    const QIcon &upArrow, const QIcon &downArrow, int viewRow) const
 {
     const DataSet &summary = *ClientDataSet1;
     const AccountTree::Arrow arrow = AccountTree::arrowFor(summary.valueAt(viewRow, SumDifference));
@@ -176,7 +177,7 @@ void TLedgerwind1::SelectTreeAccount()
         const int at = int(text.indexOf(QStringLiteral(" - ")));
         if (at >= 0)
             setWindowTitle(QStringLiteral("Windledger - ") + CURRENT_ACCOUNT + QStringLiteral(" - ")
-                           + text.mid(at + 3));
+                + text.mid(at + 3));
         else
             setWindowTitle(QStringLiteral("Windledger - ") + CURRENT_ACCOUNT);
 
@@ -186,7 +187,7 @@ void TLedgerwind1::SelectTreeAccount()
         // The History tab and the charts follow the selected account, also
         // where the all-accounts view shows every account: its first holding
         // of this account, else the account's own history.
-        if (ClientDataSet6->locate(QStringLiteral("AccountNo"), {CURRENT_ACCOUNT})) {
+        if (ClientDataSet6->locate(QStringLiteral("AccountNo"), { CURRENT_ACCOUNT })) {
             StringGrid5Click();
         } else {
             ClientDataSet3->setFilter(Tables::accountFilter(CURRENT_ACCOUNT));
@@ -206,8 +207,8 @@ void TLedgerwind1::pmnuEditClick()
     const int index = FindIndexinTreeView();
     if (index < 0)
         return;
-    const AccountTree::PanelFields fields =
-        AccountTree::panelFieldsOf(TreeView1->topLevelItem(index)->text(0));
+    const AccountTree::PanelFields fields
+        = AccountTree::panelFieldsOf(TreeView1->topLevelItem(index)->text(0));
     // The panel edits this account: a Save with another number renumbers it.
     m_panelAccount.clear();
     if (fields.hasNumber) {

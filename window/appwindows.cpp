@@ -30,8 +30,8 @@ void CreateProgramWindows()
     DialogKeys::prepare(SelectDate1, SelectDate1->OKBtn, SelectDate1->CloseBtn);
     DialogKeys::prepare(ReName1, ReName1->OKBtn, ReName1->CloseBtn);
     DialogKeys::prepare(MergeAcc1, MergeAcc1->OKBtn, MergeAcc1->CloseBtn);
-    for (QWidget *dialog : std::initializer_list<QWidget *>{MessageWin1, SelectDate1, ReName1,
-                                                           MergeAcc1})
+    for (QWidget *dialog :
+        std::initializer_list<QWidget *> { MessageWin1, SelectDate1, ReName1, MergeAcc1 })
         FrameFit::watch(dialog, false);
 }
 

@@ -7,35 +7,35 @@ namespace AxisTicks {
 
 namespace {
 
-// The smallest of 1, 2 and 5 times a power of ten that leaves at most `most`
-// ticks on the span; `raw` is the span divided into most - 1 steps.
-double roundStep(const ChartData::Span &span, double raw, int most)
-{
-    const double power = std::pow(10.0, std::floor(std::log10(raw)) - 1);
-    for (const double p : {power, power * 10, power * 100})
-        for (const double m : {1.0, 2.0, 5.0}) {
-            const double step = m * p;
-            if (std::floor(span.high / step) - std::ceil(span.low / step) + 1 <= most)
-                return step;
-        }
-    return power * 1000;
-}
+    // The smallest of 1, 2 and 5 times a power of ten that leaves at most `most`
+    // ticks on the span; `raw` is the span divided into most - 1 steps.
+    double roundStep(const ChartData::Span &span, double raw, int most)
+    {
+        const double power = std::pow(10.0, std::floor(std::log10(raw)) - 1);
+        for (const double p : { power, power * 10, power * 100 })
+            for (const double m : { 1.0, 2.0, 5.0 }) {
+                const double step = m * p;
+                if (std::floor(span.high / step) - std::ceil(span.low / step) + 1 <= most)
+                    return step;
+            }
+        return power * 1000;
+    }
 
-struct Unit
-{
-    double size;
-    const char *suffix;
-};
+    struct Unit
+    {
+        double size;
+        const char *suffix;
+    };
 
-// Thousands, millions, billions, trillions: by the largest magnitude shown.
-Unit unitFor(double largest)
-{
-    static const Unit units[] = {{1e12, "T"}, {1e9, "B"}, {1e6, "M"}, {1e4, "K"}};
-    for (const Unit &u : units)
-        if (largest >= u.size)
-            return u.size == 1e4 ? Unit{1e3, "K"} : u;
-    return {1, ""};
-}
+    // Thousands, millions, billions, trillions: by the largest magnitude shown.
+    Unit unitFor(double largest)
+    {
+        static const Unit units[] = { { 1e12, "T" }, { 1e9, "B" }, { 1e6, "M" }, { 1e4, "K" } };
+        for (const Unit &u : units)
+            if (largest >= u.size)
+                return u.size == 1e4 ? Unit { 1e3, "K" } : u;
+        return { 1, "" };
+    }
 
 } // namespace
 
@@ -69,7 +69,7 @@ QList<Tick> ticks(const ChartData::Span &span, int most, const QLocale &locale)
         largest = std::max(largest, std::abs(v));
     QList<Tick> out;
     for (double v : values)
-        out.append({v, shortForm(v, step, largest, locale)});
+        out.append({ v, shortForm(v, step, largest, locale) });
     return out;
 }
 

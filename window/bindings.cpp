@@ -72,10 +72,9 @@ void runHandler(TLedgerwind1 *window, void (TLedgerwind1::*handler)())
     try {
         (window->*handler)();
     } catch (const DataSetError &error) {
-        askUser({DialogRequest::Message, kProgramTitle, error.message()});
+        askUser({ DialogRequest::Message, kProgramTitle, error.message() });
     } catch (const std::exception &error) {
-        askUser({DialogRequest::Message, kProgramTitle,
-                 QString::fromLocal8Bit(error.what())});
+        askUser({ DialogRequest::Message, kProgramTitle, QString::fromLocal8Bit(error.what()) });
     }
 }
 
@@ -95,7 +94,8 @@ void TLedgerwind1::CreateMenus()
 {
     PopupMenu1 = popup(this, "PopupMenu1");
     pmnuAddNew = item(PopupMenu1, "pmnuAddNew", "Add New Account", QStyle::SP_FileDialogNewFolder);
-    pmnuEdit = item(PopupMenu1, "pmnuEdit", "Edit Account Information", QStyle::SP_FileDialogDetailedView);
+    pmnuEdit = item(
+        PopupMenu1, "pmnuEdit", "Edit Account Information", QStyle::SP_FileDialogDetailedView);
     pmnuDelete = item(PopupMenu1, "pmnuDelete", "Delete Account", QStyle::SP_TrashIcon);
     MenuItem1 = line(PopupMenu1, "MenuItem1", 20);
     pmnuMerge = item(PopupMenu1, "pmnuMerge", "Merge Accounts", QStyle::SP_ArrowRight);
@@ -107,7 +107,7 @@ void TLedgerwind1::CreateMenus()
     PopupMenu2 = popup(this, "PopupMenu2");
     pmnuDelete1 = item(PopupMenu2, "pmnuDelete1", "Delete Stock", QStyle::SP_TrashIcon);
     pmnuDeleteAll1 = item(PopupMenu2, "pmnuDeleteAll1", "Delete All Stocks from List",
-                          QStyle::SP_DialogDiscardButton);
+        QStyle::SP_DialogDiscardButton);
     pmnuAddRow = item(PopupMenu2, "pmnuAddRow", "Add New Row", QStyle::SP_FileDialogNewFolder);
     MenuItem3 = line(PopupMenu2, "MenuItem3", 37);
     pmnuSymbol = item(PopupMenu2, "pmnuSymbol", "Sort by Symbol", QStyle::SP_ArrowDown);
@@ -122,13 +122,14 @@ void TLedgerwind1::CreateMenus()
     pmnuSell = item(PopupMenu3, "pmnuSell", "Sell", QStyle::SP_ArrowDown);
     pmnuSplit = item(PopupMenu3, "pmnuSplit", "Split", QStyle::SP_ArrowRight);
     MenuItem4 = line(PopupMenu3, "MenuItem4", 29);
-    pmnuDate = item(PopupMenu3, "pmnuDate", "Select Transaction Date", QStyle::SP_FileDialogInfoView);
+    pmnuDate
+        = item(PopupMenu3, "pmnuDate", "Select Transaction Date", QStyle::SP_FileDialogInfoView);
 
     PopupMenu4 = popup(this, "PopupMenu4");
     pmnuAll = item(PopupMenu4, "pmnuAll", "Show All in Account", QStyle::SP_FileDialogListView);
     pmnuCurrent = item(PopupMenu4, "pmnuCurrent", "Show Current Stock", QStyle::SP_FileDialogStart);
-    pmnuHistFilter = item(PopupMenu4, "pmnuHistFilter", "Filter by Date Range",
-                          QStyle::SP_FileDialogContentsView);
+    pmnuHistFilter = item(
+        PopupMenu4, "pmnuHistFilter", "Filter by Date Range", QStyle::SP_FileDialogContentsView);
     MenuItem5 = line(PopupMenu4, "MenuItem5", 25);
     MenuItem5->setVisible(false);
     pmnuChangeColor = item(PopupMenu4, "pmnuChangeColor", "Change Color", QStyle::SP_DesktopIcon);
@@ -183,7 +184,7 @@ void TLedgerwind1::CreateDataLinks()
     LinkGridToDataSource2 = gridLink("LinkGridToDataSource2", BindSourceDB2, StringGrid2);
     LinkGridToDataSource4 = gridLink("LinkGridToDataSource4", BindSourceDB3, StringGrid3);
     LinkGridToDataSource5 = gridLink("LinkGridToDataSource5", BindSourceDB4, StringGrid5);
-    for (DataGridLink *link : {LinkGridToDataSource1, LinkGridToDataSource3}) {
+    for (DataGridLink *link : { LinkGridToDataSource1, LinkGridToDataSource3 }) {
         link->setDisplayFormat(QStringLiteral("Quantity"), Tables::QuantityFormat);
         link->setDisplayFormat(QStringLiteral("Extension"), Tables::QuantityFormat);
         link->setDisplayFormat(QStringLiteral("Difference"), Tables::QuantityFormat);
@@ -195,19 +196,19 @@ void TLedgerwind1::CreateDataLinks()
         return link;
     };
     LinkControlToField1 = controlLink("LinkControlToField1",
-                                      new DataControlLink(BindSourceDB2, Edit5, "Quantity", BindingsList1));
-    LinkControlToField2 = controlLink("LinkControlToField2",
-                                      new DataControlLink(BindSourceDB2, Edit6, "Price", BindingsList1));
+        new DataControlLink(BindSourceDB2, Edit5, "Quantity", BindingsList1));
+    LinkControlToField2 = controlLink(
+        "LinkControlToField2", new DataControlLink(BindSourceDB2, Edit6, "Price", BindingsList1));
     LinkControlToField3 = controlLink("LinkControlToField3",
-                                      new DataControlLink(BindSourceDB2, Edit7, "TransDateDsp", BindingsList1));
-    LinkFillControlToField1 = controlLink(
-        "LinkFillControlToField1", new DataControlLink(BindSourceDB2, CMBTRAN, "Transaction", BindingsList1));
-    LinkControlToField4 = controlLink("LinkControlToField4",
-                                      new DataControlLink(BindSourceDB1, Edit8, "Symbol", BindingsList1));
-    LinkControlToField5 = controlLink("LinkControlToField5",
-                                      new DataControlLink(BindSourceDB1, Edit9, "Name", BindingsList1));
+        new DataControlLink(BindSourceDB2, Edit7, "TransDateDsp", BindingsList1));
+    LinkFillControlToField1 = controlLink("LinkFillControlToField1",
+        new DataControlLink(BindSourceDB2, CMBTRAN, "Transaction", BindingsList1));
+    LinkControlToField4 = controlLink(
+        "LinkControlToField4", new DataControlLink(BindSourceDB1, Edit8, "Symbol", BindingsList1));
+    LinkControlToField5 = controlLink(
+        "LinkControlToField5", new DataControlLink(BindSourceDB1, Edit9, "Name", BindingsList1));
     LinkControlToField6 = controlLink("LinkControlToField6",
-                                      new DataControlLink(BindSourceDB1, Edit10, "Quantity", BindingsList1));
+        new DataControlLink(BindSourceDB1, Edit10, "Quantity", BindingsList1));
     LinkControlToField6->setDisplayFormat(Tables::QuantityFormat);
 
     // Typed numbers that the rules could not turn into finite amounts, texts
@@ -215,9 +216,12 @@ void TLedgerwind1::CreateDataLinks()
     // message, shown once the edit or grid cell is left.
     auto tellRefusals = [this](auto *link) {
         using Link = std::remove_pointer_t<decltype(link)>;
-        connect(link, &Link::entryRefused, this, [this](const QString &message) {
-            askUser({ DialogRequest::Message, kProgramTitle, message });
-        }, Qt::QueuedConnection);
+        connect(
+            link, &Link::entryRefused, this,
+            [this](const QString &message) {
+                askUser({ DialogRequest::Message, kProgramTitle, message });
+            },
+            Qt::QueuedConnection);
     };
     auto checkNumbers = [&](auto *link, const NumberEntryCheck &check) {
         link->setNumberEntryCheck(check);
@@ -252,17 +256,18 @@ void TLedgerwind1::BindEvents()
     };
     auto selection = [this](QTableView *view, void (W::*handler)()) {
         connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                [this, handler] { runHandler(this, handler); });
+            [this, handler] { runHandler(this, handler); });
         // Clicking the row the grid already shows as current chooses it too.
         connect(new CurrentCellClick(view), &CurrentCellClick::clickedAgain, this,
             [this, handler] { runHandler(this, handler); });
     };
     auto toggled = [this](QRadioButton *radio, void (W::*handler)()) {
-        connect(radio, &QRadioButton::toggled, this, [this, handler] { runHandler(this, handler); });
+        connect(
+            radio, &QRadioButton::toggled, this, [this, handler] { runHandler(this, handler); });
     };
     auto menuOn = [this](QWidget *widget, QMenu *menu) {
         connect(widget, &QWidget::customContextMenuRequested, this,
-                [widget, menu](const QPoint &at) { menu->popup(widget->mapToGlobal(at)); });
+            [widget, menu](const QPoint &at) { menu->popup(widget->mapToGlobal(at)); });
     };
 
     // toolbar
@@ -285,29 +290,37 @@ void TLedgerwind1::BindEvents()
     click(TSinglQtBtn, &W::TSinglQtBtnClick);
 
     // tabs, grids and their panels
-    connect(TabControl1, &QTabWidget::currentChanged, this, [this] { runHandler(this, &W::TabControl1Change); });
+    connect(TabControl1, &QTabWidget::currentChanged, this,
+        [this] { runHandler(this, &W::TabControl1Change); });
     selection(StringGrid1, &W::StringGrid1Click);
     selection(StringGrid2, &W::StringGrid2Click);
     selection(StringGrid3, &W::StringGrid3Click);
     selection(StringGrid4, &W::StringGrid4Click);
     selection(StringGrid5, &W::StringGrid5Click);
     click(QuoteInputExitBtn, &W::QuoteInputExitBtnClick);
-    connect(Calendar1, &QCalendarWidget::clicked, this, [this] { runHandler(this, &W::Calendar1DateSelected); });
-    connect(Calendar1, &QCalendarWidget::activated, this, [this] { runHandler(this, &W::Calendar1DateSelected); });
+    connect(Calendar1, &QCalendarWidget::clicked, this,
+        [this] { runHandler(this, &W::Calendar1DateSelected); });
+    connect(Calendar1, &QCalendarWidget::activated, this,
+        [this] { runHandler(this, &W::Calendar1DateSelected); });
     click(CalOKBtn, &W::CalOKBtnClick);
     click(CalCloseBtn, &W::CalCloseBtnClick);
     click(CanPurDteBtn, &W::CanPurDteBtnClick);
-    connect(Edit7, &DblClickLineEdit::doubleClicked, this, [this] { runHandler(this, &W::Edit7DblClick); });
+    connect(Edit7, &DblClickLineEdit::doubleClicked, this,
+        [this] { runHandler(this, &W::Edit7DblClick); });
     click(CanPurBtn, &W::CanPurBtnClick);
     connect(Panel4, &Panel::doubleClicked, this, [this] { runHandler(this, &W::Panel4DblClick); });
-    connect(ColorPicker2, &ColorPicker::doubleClicked, this, [this] { runHandler(this, &W::ColorPicker2DblClick); });
+    connect(ColorPicker2, &ColorPicker::doubleClicked, this,
+        [this] { runHandler(this, &W::ColorPicker2DblClick); });
 
     // options page
-    connect(Edit4, &DblClickLineEdit::doubleClicked, this, [this] { runHandler(this, &W::Edit4DblClick); });
+    connect(Edit4, &DblClickLineEdit::doubleClicked, this,
+        [this] { runHandler(this, &W::Edit4DblClick); });
     click(RDHIST1, &W::RDHIST1Click);
     click(RDHIST2, &W::RDHIST2Click);
-    connect(ColorPicker1, &ColorPicker::clicked, this, [this] { runHandler(this, &W::ColorPicker1Click); });
-    connect(CMBUSERS, &QComboBox::currentIndexChanged, this, [this] { runHandler(this, &W::CMBUSERSChange); });
+    connect(ColorPicker1, &ColorPicker::clicked, this,
+        [this] { runHandler(this, &W::ColorPicker1Click); });
+    connect(CMBUSERS, &QComboBox::currentIndexChanged, this,
+        [this] { runHandler(this, &W::CMBUSERSChange); });
     click(FindDevBtn, &W::FindDevBtnClick);
     click(SendFileBtn, &W::SendFileBtnClick);
     toggled(RDBACKREST1, &W::RDBACKREST1Change);
@@ -315,10 +328,12 @@ void TLedgerwind1::BindEvents()
     click(BackRestBtn, &W::BackRestBtnClick);
     toggled(RDIPV4, &W::RDIPV4Change);
     toggled(RDIPV6, &W::RDIPV6Change);
-    connect(ListBox1, &QListWidget::itemClicked, this, [this] { runHandler(this, &W::ListBox1ItemClick); });
+    connect(ListBox1, &QListWidget::itemClicked, this,
+        [this] { runHandler(this, &W::ListBox1ItemClick); });
 
     // account tree and its panel
-    connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { runHandler(this, &W::TreeView1Click); });
+    connect(TreeView1, &QTreeWidget::itemClicked, this,
+        [this] { runHandler(this, &W::TreeView1Click); });
     click(PSaveBtn, &W::PSaveBtnClick);
     click(PCloseBtn, &W::PCloseBtnClick);
     click(PAddBtn, &W::pmnuAddNewClick);
@@ -356,15 +371,22 @@ void TLedgerwind1::BindEvents()
 
     // timer and tables
     connect(Timer1, &QTimer::timeout, this, [this] { runHandler(this, &W::Timer1Timer); });
-    connect(ClientDataSet1, &DataSet::beforePost, this, [this] { runHandler(this, &W::ClientDataSet1BeforePost); });
-    connect(ClientDataSet1, &DataSet::afterPost, this, [this] { runHandler(this, &W::ClientDataSet1AfterPost); });
-    connect(ClientDataSet1, &DataSet::newRecord, this, [this] { runHandler(this, &W::ClientDataSet1NewRecord); });
-    connect(ClientDataSet2, &DataSet::beforePost, this, [this] { runHandler(this, &W::ClientDataSet2BeforePost); });
-    connect(ClientDataSet2, &DataSet::afterPost, this, [this] { runHandler(this, &W::ClientDataSet2AfterPost); });
-    connect(ClientDataSet2, &DataSet::newRecord, this, [this] { runHandler(this, &W::ClientDataSet2NewRecord); });
+    connect(ClientDataSet1, &DataSet::beforePost, this,
+        [this] { runHandler(this, &W::ClientDataSet1BeforePost); });
+    connect(ClientDataSet1, &DataSet::afterPost, this,
+        [this] { runHandler(this, &W::ClientDataSet1AfterPost); });
+    connect(ClientDataSet1, &DataSet::newRecord, this,
+        [this] { runHandler(this, &W::ClientDataSet1NewRecord); });
+    connect(ClientDataSet2, &DataSet::beforePost, this,
+        [this] { runHandler(this, &W::ClientDataSet2BeforePost); });
+    connect(ClientDataSet2, &DataSet::afterPost, this,
+        [this] { runHandler(this, &W::ClientDataSet2AfterPost); });
+    connect(ClientDataSet2, &DataSet::newRecord, this,
+        [this] { runHandler(this, &W::ClientDataSet2NewRecord); });
     connect(ClientDataSet2, &DataSet::currentValuesChanged, this,
-            [this] { PurchaseDateEnteredRule(*ClientDataSet2); });
-    connect(ClientDataSet3, &DataSet::beforePost, this, [this] { runHandler(this, &W::ClientDataSet3BeforePost); });
+        [this] { PurchaseDateEnteredRule(*ClientDataSet2); });
+    connect(ClientDataSet3, &DataSet::beforePost, this,
+        [this] { runHandler(this, &W::ClientDataSet3BeforePost); });
     // The tethering components' events are bound where they are created
     // (CreateTetheringComponents).
 }

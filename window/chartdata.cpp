@@ -5,6 +5,7 @@
 #include "store/tables.h"
 
 #include <QDateTime>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -13,83 +14,87 @@ namespace ChartData {
 
 namespace {
 
-QString textAt(const DataSet &view, int row, int field)
-{
-    const QVariant v = view.valueAt(row, field);
-    return v.isValid() ? v.toString() : QString();
-}
+    QString textAt(const DataSet &view, int row, int field)
+    {
+        const QVariant v = view.valueAt(row, field);
+        return v.isValid() ? v.toString() : QString();
+    }
 
-double numberAt(const DataSet &view, int row, int field)
-{
-    const QVariant v = view.valueAt(row, field);
-    return v.isValid() ? v.toDouble() : 0.0;
-}
+    double numberAt(const DataSet &view, int row, int field)
+    {
+        const QVariant v = view.valueAt(row, field);
+        return v.isValid() ? v.toDouble() : 0.0;
+    }
 
-// The affine map v * scale + offset that takes a span's ends to `from` and
-// `to`, its results kept within one plot size of those ends so that a
-// clipped painter never meets huge coordinates. Halves keep the width of
-// the largest finite spans finite.
-struct AxisMap
-{
-    double scale = 0;
-    double offset = 0;
-    double lowest = 0;
-    double highest = 0;
+    // The affine map v * scale + offset that takes a span's ends to `from` and
+    // `to`, its results kept within one plot size of those ends so that a
+    // clipped painter never meets huge coordinates. Halves keep the width of
+    // the largest finite spans finite.
+    struct AxisMap
+    {
+        double scale = 0;
+        double offset = 0;
+        double lowest = 0;
+        double highest = 0;
 
-    double at(double value) const { return std::clamp(value * scale + offset, lowest, highest); }
-};
-
-AxisMap axisMap(const Span &span, double from, double to)
-{
-    const double size = std::abs(to - from);
-    const double lowest = std::min(from, to) - size, highest = std::max(from, to) + size;
-    const double half = span.high / 2 - span.low / 2;
-    if (!(half > 0))
-        return AxisMap { 0, (from + to) / 2, lowest, highest };
-    const double scale = (to - from) / 2 / half;
-    return AxisMap { scale, from - span.low * scale, lowest, highest };
-}
-
-// Whether the view keeps each holding's rows together: ordered by account,
-// then symbol, and not showing a row being edited (whose values may have
-// left that order).
-bool holdingsTogether(const DataSet &view)
-{
-    const QStringList index = view.indexFieldNames().split(QLatin1Char(';'));
-    return index.size() >= 2 && index[0] == QLatin1String("AccountNo")
-           && index[1] == QLatin1String("Symbol") && view.state() != DataSet::State::Edit;
-}
-
-// The end (one past the last row) of the holding's rows that begin at `row`
-// in a view that keeps them together. Rows between two of the holding are
-// the holding's, so the end is found by probing a few rows: first where the
-// previous holding's length puts it, then in growing steps and halving.
-// Reading every row's texts instead would cost more than the values do.
-int holdingEnd(const DataSet &view, int row, int rows, int guess)
-{
-    const QString account = textAt(view, row, FieldPos::HisAccountNo);
-    const QString symbol = textAt(view, row, FieldPos::HisSymbol);
-    auto same = [&](int r) {
-        return textAt(view, r, FieldPos::HisSymbol) == symbol && textAt(view, r, FieldPos::HisAccountNo) == account;
-    };
-    int lo = row;   // the holding's
-    int hi = rows;  // not the holding's, or the end
-    const int probe = row + guess - 1;
-    if (probe > lo && probe < hi)
-        (same(probe) ? lo : hi) = probe;
-    for (int step = 1; lo + step < hi; step *= 2) {
-        if (!same(lo + step)) {
-            hi = lo + step;
-            break;
+        double at(double value) const
+        {
+            return std::clamp(value * scale + offset, lowest, highest);
         }
-        lo += step;
+    };
+
+    AxisMap axisMap(const Span &span, double from, double to)
+    {
+        const double size = std::abs(to - from);
+        const double lowest = std::min(from, to) - size, highest = std::max(from, to) + size;
+        const double half = span.high / 2 - span.low / 2;
+        if (!(half > 0))
+            return AxisMap { 0, (from + to) / 2, lowest, highest };
+        const double scale = (to - from) / 2 / half;
+        return AxisMap { scale, from - span.low * scale, lowest, highest };
     }
-    while (hi - lo > 1) {
-        const int mid = lo + (hi - lo) / 2;
-        (same(mid) ? lo : hi) = mid;
+
+    // Whether the view keeps each holding's rows together: ordered by account,
+    // then symbol, and not showing a row being edited (whose values may have
+    // left that order).
+    bool holdingsTogether(const DataSet &view)
+    {
+        const QStringList index = view.indexFieldNames().split(QLatin1Char(';'));
+        return index.size() >= 2 && index[0] == QLatin1String("AccountNo")
+            && index[1] == QLatin1String("Symbol") && view.state() != DataSet::State::Edit;
     }
-    return hi;
-}
+
+    // The end (one past the last row) of the holding's rows that begin at `row`
+    // in a view that keeps them together. Rows between two of the holding are
+    // the holding's, so the end is found by probing a few rows: first where the
+    // previous holding's length puts it, then in growing steps and halving.
+    // Reading every row's texts instead would cost more than the values do.
+    int holdingEnd(const DataSet &view, int row, int rows, int guess)
+    {
+        const QString account = textAt(view, row, FieldPos::HisAccountNo);
+        const QString symbol = textAt(view, row, FieldPos::HisSymbol);
+        auto same = [&](int r) {
+            return textAt(view, r, FieldPos::HisSymbol) == symbol
+                && textAt(view, r, FieldPos::HisAccountNo) == account;
+        };
+        int lo = row; // the holding's
+        int hi = rows; // not the holding's, or the end
+        const int probe = row + guess - 1;
+        if (probe > lo && probe < hi)
+            (same(probe) ? lo : hi) = probe;
+        for (int step = 1; lo + step < hi; step *= 2) {
+            if (!same(lo + step)) {
+                hi = lo + step;
+                break;
+            }
+            lo += step;
+        }
+        while (hi - lo > 1) {
+            const int mid = lo + (hi - lo) / 2;
+            (same(mid) ? lo : hi) = mid;
+        }
+        return hi;
+    }
 
 } // namespace
 
@@ -131,8 +136,9 @@ QList<Line> valueLines(const DataSet &historyView, QList<double> spare)
         const qsizetype from = all.size();
         all.resize(from + (end - row));
         historyView.floatsAt(row, end - row, FieldPos::HisExtension, 0.0, all.data() + from);
-        all.resize(std::remove_if(all.begin() + from, all.end(), [](double v) { return !std::isfinite(v); })
-                   - all.begin());
+        all.resize(std::remove_if(all.begin() + from, all.end(), [](double v) {
+            return !std::isfinite(v);
+        }) - all.begin());
     }
     // Stretches taken once every value is in: a list shared before then
     // would be copied by the next value.
@@ -151,8 +157,8 @@ QList<Slice> holdingSlices(const DataSet &summaryView)
     for (int row = 0; row < rows; ++row) {
         const double value = numberAt(summaryView, row, FieldPos::SumExtension);
         if (std::isfinite(value))
-            slices.append(
-                Slice { double(slices.size() + 1), value, textAt(summaryView, row, FieldPos::SumSymbol) });
+            slices.append(Slice {
+                double(slices.size() + 1), value, textAt(summaryView, row, FieldPos::SumSymbol) });
     }
     return slices;
 }
@@ -212,7 +218,7 @@ QList<QRectF> barRects(const QList<Slice> &slices, const QRectF &plot, const Spa
     for (int i = 0; i < slices.size(); ++i) {
         const double top = up.at(slices[i].value);
         rects.append(QRectF(QPointF(plot.left() + i * width, std::min(top, base)),
-                            QPointF(plot.left() + (i + 1) * width, std::max(top, base))));
+            QPointF(plot.left() + (i + 1) * width, std::max(top, base))));
     }
     return rects;
 }
@@ -236,13 +242,14 @@ Span ySpan(const QList<Line> &lines)
         }
     if (low > high)
         return Span { 0, 1 };
-    const double pad = high > low ? (high / 2 - low / 2) * 0.1 : std::max(1.0, std::abs(high) * 0.05);
+    const double pad
+        = high > low ? (high / 2 - low / 2) * 0.1 : std::max(1.0, std::abs(high) * 0.05);
     const double largest = std::numeric_limits<double>::max();
     return Span { std::max(low - pad, -largest), std::min(high + pad, largest) };
 }
 
-void toPlot(const Values &values, const QRectF &plot, const Span &x, const Span &y,
-            QList<QPointF> &out)
+void toPlot(
+    const Values &values, const QRectF &plot, const Span &x, const Span &y, QList<QPointF> &out)
 {
     const AxisMap across = axisMap(x, plot.left(), plot.right());
     const AxisMap up = axisMap(y, plot.bottom(), plot.top());
@@ -256,7 +263,8 @@ void keepColumnExtremes(QList<QPointF> &polyline, double origin, double columnWi
 {
     const qsizetype count = polyline.size();
     QPointF *points = polyline.data();
-    auto columnOf = [origin, columnWidth](const QPointF &p) { return std::floor((p.x() - origin) / columnWidth); };
+    auto columnOf = [origin, columnWidth](
+                        const QPointF &p) { return std::floor((p.x() - origin) / columnWidth); };
     qsizetype kept = 0;
     for (qsizetype first = 0, next = 0; first < count; first = next) {
         const double column = columnOf(points[first]);
@@ -269,7 +277,8 @@ void keepColumnExtremes(QList<QPointF> &polyline, double origin, double columnWi
         }
         // In their order, each once; `kept` never passes `first`.
         qsizetype previous = -1;
-        for (qsizetype k : {first, std::min(lowest, highest), std::max(lowest, highest), next - 1})
+        for (qsizetype k :
+            { first, std::min(lowest, highest), std::max(lowest, highest), next - 1 })
             if (k != previous)
                 points[kept++] = points[previous = k];
     }
@@ -327,11 +336,11 @@ QString holdingFilter(const QString &accountNo, const QString &symbol)
     return Tables::holdingFilter(accountNo, symbol);
 }
 
-QString dateRangeFilter(const QString &accountNo, const QString &symbol, const QString &fromKey,
-                        const QString &toKey)
+QString dateRangeFilter(
+    const QString &accountNo, const QString &symbol, const QString &fromKey, const QString &toKey)
 {
     return holdingFilter(accountNo, symbol) + QStringLiteral(" AND [DateCreated] >= ")
-           + quoted(fromKey) + QStringLiteral(" AND [DateCreated] <= ") + quoted(toKey);
+        + quoted(fromKey) + QStringLiteral(" AND [DateCreated] <= ") + quoted(toKey);
 }
 
 QString dayKey(const QDate &date)

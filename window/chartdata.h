@@ -127,8 +127,8 @@ Span ySpan(const QList<Line> &lines);
 // spans (y grows upwards), written over `out` (whose memory is reused).
 // Values beyond the spans land no further than one plot size outside the
 // area, so that a painter clipped to it never sees huge coordinates.
-void toPlot(const Values &values, const QRectF &plot, const Span &x, const Span &y,
-            QList<QPointF> &out);
+void toPlot(
+    const Values &values, const QRectF &plot, const Span &x, const Span &y, QList<QPointF> &out);
 
 // Thins a polyline of growing x to what a plot shows apart: of the points
 // that fall in one pixel column (`columnWidth` wide, a column starting at
@@ -154,7 +154,8 @@ struct PixelRows
 // line of the painter does. Pixels outside the rows are left alone, however
 // far outside the points are. Thousands of short lines draw several times
 // faster than through a painter.
-void rasterisePolyline(const PixelRows &into, const QPointF *points, qsizetype count, quint32 pixel);
+void rasterisePolyline(
+    const PixelRows &into, const QPointF *points, qsizetype count, quint32 pixel);
 
 // A filter value: enclosed in single quotes, inner single quotes doubled.
 QString quoted(const QString &value);
@@ -167,14 +168,14 @@ QString holdingFilter(const QString &accountNo, const QString &symbol);
 // from and to being day keys. Because a snapshot's key is longer than the
 // eight-character day key it begins with, the From day is included and the
 // To day is not.
-QString dateRangeFilter(const QString &accountNo, const QString &symbol, const QString &fromKey,
-                        const QString &toKey);
+QString dateRangeFilter(
+    const QString &accountNo, const QString &symbol, const QString &fromKey, const QString &toKey);
 
 // The first eight characters of a date's key: year, month, day ("20160305").
 QString dayKey(const QDate &date);
 
 // Title texts of the value chart and of its first line.
 QString valueChartTitle(const QString &accountOrSymbol); // "Stock Value vs. Date - x"
-QString firstLineTitle(const QString &symbol);           // "Stock Value vs. Date for - x"
+QString firstLineTitle(const QString &symbol); // "Stock Value vs. Date for - x"
 
 } // namespace ChartData

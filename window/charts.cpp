@@ -28,34 +28,34 @@ namespace {
 // Whether the pie and the bars show these holdings already, label for label
 // and value for exact value: as the kit's series, or painted by our item
 // (the series then empty).
-bool pieShows(const QPieSeries *pie, const PaintedPie *painted,
-              const QList<ChartData::Slice> &slices)
+bool pieShows(
+    const QPieSeries *pie, const PaintedPie *painted, const QList<ChartData::Slice> &slices)
 {
     if (!painted->entries().isEmpty())
         return painted->shows(slices);
     const QList<QPieSlice *> shown = pie->slices();
     return std::equal(shown.begin(), shown.end(), slices.begin(), slices.end(),
-                      [](const QPieSlice *p, const ChartData::Slice &s) {
-                          return p->value() == s.value && p->label() == s.label;
-                      });
+        [](const QPieSlice *p, const ChartData::Slice &s) {
+            return p->value() == s.value && p->label() == s.label;
+        });
 }
 
-bool barsShow(const QBarSeries *bars, const PaintedBars *painted,
-              const QList<ChartData::Slice> &slices)
+bool barsShow(
+    const QBarSeries *bars, const PaintedBars *painted, const QList<ChartData::Slice> &slices)
 {
     if (!painted->entries().isEmpty())
         return painted->shows(slices);
     const QList<QBarSet *> shown = bars->barSets();
     return std::equal(shown.begin(), shown.end(), slices.begin(), slices.end(),
-                      [](const QBarSet *b, const ChartData::Slice &s) {
-                          return b->count() == 1 && b->at(0) == s.value && b->label() == s.label;
-                      });
+        [](const QBarSet *b, const ChartData::Slice &s) {
+            return b->count() == 1 && b->at(0) == s.value && b->label() == s.label;
+        });
 }
 
 // Up to a legend's worth of holdings go to the kit's series, its legend
 // shown; more are painted by our item, the legend hidden and the series left
 // empty. Returns whether the series is to be filled.
-template<class Series>
+template <class Series>
 bool showAsSeries(Series *series, PaintedSlices *painted, const QList<ChartData::Slice> &slices)
 {
     const bool readable = slices.size() <= ChartData::ReadableEntries;
@@ -101,7 +101,7 @@ void labelValueAxis(QCategoryAxis *axis, const ChartData::Span &span)
 // kit's bar sets stand in one group, each with its symbol in the legend,
 // filled in one call.
 void fillBars(QBarSeries *bars, PaintedBars *painted, QCategoryAxis *axis,
-              const QList<ChartData::Slice> &slices)
+    const QList<ChartData::Slice> &slices)
 {
     labelValueAxis(axis, ChartData::barSpan(slices));
     if (!showAsSeries(bars, painted, slices))
@@ -134,7 +134,8 @@ void TLedgerwind1::ChartSetup()
     // 1. Every line emptied, unless the lines show the rows in view as they
     // still are (the single-holding mode filters the view anew); the lines
     // stay.
-    const bool readLines = !lines.showsRowsOf(ClientDataSet3) || (!GRPHALL_FLG && !m_drawingDateRange);
+    const bool readLines
+        = !lines.showsRowsOf(ClientDataSet3) || (!GRPHALL_FLG && !m_drawingDateRange);
     QList<double> spare = readLines ? lines.emptyAll() : QList<double> {};
     try {
         // 2. Nothing in view: no lines.
@@ -150,8 +151,8 @@ void TLedgerwind1::ChartSetup()
             }
             if (ClientDataSet3->recordCount() == 0)
                 return;
-            valueChart->setTitle(
-                ChartData::valueChartTitle(ClientDataSet3->valueAt(0, FieldPos::HisSymbol).toString()));
+            valueChart->setTitle(ChartData::valueChartTitle(
+                ClientDataSet3->valueAt(0, FieldPos::HisSymbol).toString()));
         } else {
             const int current = std::max(ClientDataSet3->recNo(), 0);
             valueChart->setTitle(ChartData::valueChartTitle(

@@ -1,10 +1,10 @@
 #include "window/colorpicker.h"
 
 #include <QImage>
-
-#include <algorithm>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 ColorPicker::ColorPicker(QWidget *parent)
     : QWidget(parent)

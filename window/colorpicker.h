@@ -17,7 +17,7 @@ public:
     void setColor(const QColor &color);
     // The colour the field shows at a point of the widget (clamped inside).
     QColor colorAt(const QPoint &point) const;
-    QSize sizeHint() const override { return {48, 48}; }
+    QSize sizeHint() const override { return { 48, 48 }; }
 
 signals:
     void clicked();

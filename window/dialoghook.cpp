@@ -24,7 +24,8 @@ DialogAnswer runFileDialog(QFileDialog *dialog, const DialogRequest &request, bo
     dialog->setWindowTitle(titleOf(request));
     dialog->setNameFilter(request.filter);
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog->setFileMode(save || request.folderByName ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setFileMode(
+        save || request.folderByName ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!request.fileName.isEmpty())
         dialog->selectFile(request.fileName);
     DialogAnswer answer;
@@ -46,17 +47,16 @@ DialogAnswer showRealDialog(const DialogRequest &request)
         if (!MessageWin1 || !Ledgerwind1)
             return {};
         MessageWin1->exec();
-        return {!Ledgerwind1->CANCEL_FLG, {}};
+        return { !Ledgerwind1->CANCEL_FLG, {} };
     }
     case DialogRequest::WarningYesNo: {
         const auto button = QMessageBox::warning(parent, titleOf(request), request.text,
-                                                 QMessageBox::Yes | QMessageBox::No,
-                                                 QMessageBox::No);
-        return {button == QMessageBox::Yes, {}};
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        return { button == QMessageBox::Yes, {} };
     }
     case DialogRequest::Message:
         QMessageBox::warning(parent, titleOf(request), request.text, QMessageBox::Ok);
-        return {true, {}};
+        return { true, {} };
     case DialogRequest::OpenFile:
     case DialogRequest::SaveFile: {
         const bool save = request.kind == DialogRequest::SaveFile;
@@ -69,7 +69,8 @@ DialogAnswer showRealDialog(const DialogRequest &request)
         QFileDialog *&dialog = save ? Ledgerwind1->SaveDialog1 : Ledgerwind1->OpenDialog1;
         if (!dialog) {
             dialog = new QFileDialog(Ledgerwind1);
-            dialog->setObjectName(save ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"));
+            dialog->setObjectName(
+                save ? QStringLiteral("SaveDialog1") : QStringLiteral("OpenDialog1"));
         }
         return runFileDialog(dialog, request, save);
     }

@@ -36,13 +36,13 @@ struct DialogRequest
     enum Kind {
         Confirmation, // the confirmation window: OK → accepted, Cancel or close → not
         WarningYesNo, // warning box with Yes and No: Yes → accepted
-        Message,      // warning / message box with OK only: accepted after OK
-        OpenFile,     // open-file dialog: accepted and path when a file was chosen
-        SaveFile,     // save-file dialog: accepted and path when a name was chosen
+        Message, // warning / message box with OK only: accepted after OK
+        OpenFile, // open-file dialog: accepted and path when a file was chosen
+        SaveFile, // save-file dialog: accepted and path when a name was chosen
     };
 
     DialogRequest(Kind requestKind = Message, QString requestTitle = {}, QString requestText = {},
-                  QString requestFilter = {}, QString requestFileName = {})
+        QString requestFilter = {}, QString requestFileName = {})
         : kind(requestKind)
         , title(std::move(requestTitle))
         , text(std::move(requestText))
@@ -54,7 +54,7 @@ struct DialogRequest
     Kind kind = Message;
     QString title;
     QString text;
-    QString filter;   // file dialogs: "Data files (*.cds);;All files (*)"
+    QString filter; // file dialogs: "Data files (*.cds);;All files (*)"
     QString fileName; // file dialogs: suggested file name or starting path
     // Open dialogs: also accept a name that no file has, when the folder it
     // is in is what the caller wants.
@@ -64,7 +64,7 @@ struct DialogRequest
 struct DialogAnswer
 {
     bool accepted = false; // OK / Yes / a file chosen
-    QString path;          // file dialogs: the chosen path
+    QString path; // file dialogs: the chosen path
 };
 
 using DialogHandler = std::function<DialogAnswer(const DialogRequest &)>;

@@ -9,50 +9,50 @@ namespace DialogKeys {
 
 namespace {
 
-// The first control the Tab key would reach: of a group of radio buttons
-// the one that is checked.
-QWidget *firstControl(QDialog *dialog)
-{
-    for (QWidget *w = dialog->nextInFocusChain(); w && w != dialog; w = w->nextInFocusChain()) {
-        if (!w->isVisibleTo(dialog) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
-            continue;
-        if (auto *radio = qobject_cast<QRadioButton *>(w);
-            radio && radio->autoExclusive() && !radio->isChecked())
-            continue;
-        return w;
-    }
-    return nullptr;
-}
-
-class Keys : public QObject
-{
-public:
-    Keys(QDialog *dialog, QPushButton *closeButton)
-        : QObject(dialog)
-        , m_dialog(dialog)
-        , m_close(closeButton)
+    // The first control the Tab key would reach: of a group of radio buttons
+    // the one that is checked.
+    QWidget *firstControl(QDialog *dialog)
     {
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::ShowToParent) {
-            if (QWidget *first = firstControl(m_dialog))
-                first->setFocus(Qt::TabFocusReason);
-        } else if (event->type() == QEvent::KeyPress
-                   && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
-                   && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
-            m_close->click();
-            return true;
+        for (QWidget *w = dialog->nextInFocusChain(); w && w != dialog; w = w->nextInFocusChain()) {
+            if (!w->isVisibleTo(dialog) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+                continue;
+            if (auto *radio = qobject_cast<QRadioButton *>(w);
+                radio && radio->autoExclusive() && !radio->isChecked())
+                continue;
+            return w;
         }
-        return false;
+        return nullptr;
     }
 
-private:
-    QDialog *m_dialog;
-    QPushButton *m_close;
-};
+    class Keys : public QObject
+    {
+    public:
+        Keys(QDialog *dialog, QPushButton *closeButton)
+            : QObject(dialog)
+            , m_dialog(dialog)
+            , m_close(closeButton)
+        {
+        }
+
+    protected:
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::ShowToParent) {
+                if (QWidget *first = firstControl(m_dialog))
+                    first->setFocus(Qt::TabFocusReason);
+            } else if (event->type() == QEvent::KeyPress
+                && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+                && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+                m_close->click();
+                return true;
+            }
+            return false;
+        }
+
+    private:
+        QDialog *m_dialog;
+        QPushButton *m_close;
+    };
 
 } // namespace
 

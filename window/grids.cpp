@@ -173,8 +173,8 @@ void TLedgerwind1::StringGrid1Click()
     // holding also when the one selected before had no transactions (its
     // filter left the transactions view empty).
     try {
-        ClientDataSet2->setFilter(
-            Tables::holdingFilter(ClientDataSet1->text(SumAccountNo), ClientDataSet1->text(SumSymbol)));
+        ClientDataSet2->setFilter(Tables::holdingFilter(
+            ClientDataSet1->text(SumAccountNo), ClientDataSet1->text(SumSymbol)));
         ClientDataSet2->first();
         if (ClientDataSet2->recordCount() > 0)
             WKFRSTTRANDATE = ClientDataSet2->text(PurTransactionDate);

@@ -5,6 +5,7 @@
 #include <QPersistentModelIndex>
 #include <QString>
 #include <QStyledItemDelegate>
+
 #include <functional>
 
 class QAbstractItemView;

@@ -12,32 +12,32 @@ namespace HelpTopics {
 
 namespace {
 
-// Lines of each topic in the help text; every topic but the last ends with a
-// blank line.
-constexpr Range Ranges[TopicCount] = {{0, 28},  {28, 14}, {42, 9},  {51, 7},  {58, 28},
-                                      {86, 7},  {93, 7},  {100, 7}, {107, 11}};
+    // Lines of each topic in the help text; every topic but the last ends with a
+    // blank line.
+    constexpr Range Ranges[TopicCount] = { { 0, 28 }, { 28, 14 }, { 42, 9 }, { 51, 7 }, { 58, 28 },
+        { 86, 7 }, { 93, 7 }, { 100, 7 }, { 107, 11 } };
 
-const char *const TopicFiles[TopicCount] = {
-    ":/help/topic1-quotes.md",  ":/help/topic2-purchases.md", ":/help/topic3-graphs.md",
-    ":/help/topic4-history.md", ":/help/topic5-options.md",   ":/help/topic6-reports.md",
-    ":/help/topic7-merge.md",   ":/help/topic8-names.md",     ":/help/topic9-about.md"};
+    const char *const TopicFiles[TopicCount]
+        = { ":/help/topic1-quotes.md", ":/help/topic2-purchases.md", ":/help/topic3-graphs.md",
+              ":/help/topic4-history.md", ":/help/topic5-options.md", ":/help/topic6-reports.md",
+              ":/help/topic7-merge.md", ":/help/topic8-names.md", ":/help/topic9-about.md" };
 
-// Contents row -> topic: "Reports" lies before "Options" in the list.
-constexpr int RowTopics[] = {1, 2, 3, 4, 6, 5, 9};
+    // Contents row -> topic: "Reports" lies before "Options" in the list.
+    constexpr int RowTopics[] = { 1, 2, 3, 4, 6, 5, 9 };
 
 } // namespace
 
 const QStringList &contentsItems()
 {
-    static const QStringList items = {"Quotes",  "Purchases", "Graphs", "History",
-                                      "Reports", "Options",   "About"};
+    static const QStringList items
+        = { "Quotes", "Purchases", "Graphs", "History", "Reports", "Options", "About" };
     return items;
 }
 
 Range topicLines(int topic)
 {
     if (topic < 1 || topic > TopicCount)
-        return {0, 0};
+        return { 0, 0 };
     return Ranges[topic - 1];
 }
 
@@ -71,8 +71,8 @@ int chooseTopic(int activeTab, bool fromPrint, bool fromMerge, bool fromNames)
 QStringList storePages()
 {
     // The editions for phones and tablets; change them here only.
-    return {QStringLiteral("https://windledger.example.com/store/ios"),
-            QStringLiteral("https://windledger.example.com/store/android")};
+    return { QStringLiteral("https://windledger.example.com/store/ios"),
+        QStringLiteral("https://windledger.example.com/store/android") };
 }
 
 QStringList helpText()

@@ -55,7 +55,7 @@ THelpWin1::THelpWin1(QWidget *parent)
     NextBtn->setObjectName(QStringLiteral("NextBtn"));
     ContentBtn = new QPushButton(QStringLiteral("Contents"), ToolBar1);
     ContentBtn->setObjectName(QStringLiteral("ContentBtn"));
-    for (QPushButton *b : {PreviousBtn, NextBtn, ContentBtn})
+    for (QPushButton *b : { PreviousBtn, NextBtn, ContentBtn })
         b->setAutoDefault(false);
     PreviousBtn->move(10, 0);
 
@@ -158,7 +158,8 @@ void THelpWin1::FormResize()
     ToolBar1->setGeometry(0, 0, width(), ToolBarHeight);
     Memo1->setGeometry(0, ToolBarHeight, width(), height() - ToolBarHeight);
     ContentBtn->move(width() - ContentBtn->width() - 30, ContentBtn->y());
-    NextBtn->move(roundHalfEven(width() / 2.0) - roundHalfEven(NextBtn->width() / 2.0) - 9, NextBtn->y());
+    NextBtn->move(
+        roundHalfEven(width() / 2.0) - roundHalfEven(NextBtn->width() / 2.0) - 9, NextBtn->y());
 }
 
 void THelpWin1::fitButtons()
@@ -166,7 +167,7 @@ void THelpWin1::fitButtons()
     // At least the designed 80 x 22, and as large as the caption needs in
     // the theme's style; Contents also holds "Contents Off", so that it does
     // not change size when pressed.
-    for (QPushButton *b : {PreviousBtn, NextBtn, ContentBtn}) {
+    for (QPushButton *b : { PreviousBtn, NextBtn, ContentBtn }) {
         QSize size = QSize(80, 22).expandedTo(b->sizeHint());
         if (b == ContentBtn) {
             const QString shown = b->text();

@@ -23,10 +23,10 @@ public:
     QPushButton *PreviousBtn = nullptr;
     QPushButton *NextBtn = nullptr;
     QPushButton *ContentBtn = nullptr;
-    QTextEdit *Memo1 = nullptr;    // the topic shown, centred, read-only
+    QTextEdit *Memo1 = nullptr; // the topic shown, centred, read-only
     QListWidget *ListBox1 = nullptr; // contents
-    QStringList Memo2;             // the whole help text, one entry per line
-    QLineEdit *Edit1 = nullptr;    // takes the focus; Memo1 takes its text colour
+    QStringList Memo2; // the whole help text, one entry per line
+    QLineEdit *Edit1 = nullptr; // takes the focus; Memo1 takes its text colour
 
     void FormCreate();
     void FormShow();

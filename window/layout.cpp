@@ -14,17 +14,17 @@
 #include <QCalendarWidget>
 #include <QChart>
 #include <QChartView>
-#include <QCloseEvent>
-#include <QCoreApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLegend>
 #include <QLineEdit>
 #include <QLineSeries>
-#include <QLegend>
 #include <QListWidget>
 #include <QPainter>
 #include <QPieSeries>
@@ -55,15 +55,14 @@ constexpr char kRightGap[] = "ledgerRightGap";
 
 const QString kQuoteHint = QStringLiteral("Get Recent Stock Quotes from the Web");
 
-template <typename W>
-W *named(W *widget, const QString &name)
+template <typename W> W *named(W *widget, const QString &name)
 {
     widget->setObjectName(name);
     return widget;
 }
 
-QPushButton *toolButton(QWidget *parent, const QString &name, const QString &text,
-                        const QString &hint)
+QPushButton *toolButton(
+    QWidget *parent, const QString &name, const QString &text, const QString &hint)
 {
     auto *button = named(new QPushButton(text, parent), name);
     button->setFixedHeight(22);
@@ -100,7 +99,7 @@ QTableView *grid(QWidget *parent, const QString &name, bool editable)
     if (editable) {
         view->setSelectionBehavior(QAbstractItemView::SelectItems);
         view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                              | QAbstractItemView::AnyKeyPressed);
+            | QAbstractItemView::AnyKeyPressed);
     } else {
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -135,8 +134,8 @@ QPixmap arrow(bool up)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Qt::black, 1));
     painter.setBrush(QColor(30, 90, 220));
-    const QPolygonF shape = up ? QPolygonF{{8, 2}, {14, 13}, {2, 13}}
-                               : QPolygonF{{2, 3}, {14, 3}, {8, 14}};
+    const QPolygonF shape = up ? QPolygonF { { 8, 2 }, { 14, 13 }, { 2, 13 } }
+                               : QPolygonF { { 2, 3 }, { 14, 3 }, { 8, 14 } };
     painter.drawPolygon(shape);
     return pixmap;
 }
@@ -205,8 +204,8 @@ TLedgerwind1::~TLedgerwind1()
     // Close the tables while the window is whole; each writes its file when it
     // holds changes or has none yet, and the user hears of any that cannot.
     CloseTablesAtExit();
-    for (DataSet *table : {ClientDataSet10, ClientDataSet7, ClientDataSet6, ClientDataSet5,
-                           ClientDataSet4, ClientDataSet3, ClientDataSet2, ClientDataSet1})
+    for (DataSet *table : { ClientDataSet10, ClientDataSet7, ClientDataSet6, ClientDataSet5,
+             ClientDataSet4, ClientDataSet3, ClientDataSet2, ClientDataSet1 })
         delete table; // closed already: writes nothing
     ClientDataSet1 = ClientDataSet2 = ClientDataSet3 = ClientDataSet4 = nullptr;
     ClientDataSet5 = ClientDataSet6 = ClientDataSet7 = ClientDataSet10 = nullptr;
@@ -248,9 +247,9 @@ void TLedgerwind1::CreateToolBar()
     THelpBtn = toolButton(ToolBar1, "THelpBtn", "Help", {});
     TCloseBtn = toolButton(ToolBar1, "TCloseBtn", "Quit", {});
 
-    for (QPushButton *b : {TNewBtn, TQuoteBtn, TSaveBtn, TAddRowBtn, TDelBtn, TUpBtn, TDwnBtn,
-                           TSortBtn, TPrintBtn, TMergeBtn, TRenameBtn, TMenuBtn, TClcAveCst,
-                           TTotalBtn, TSinglQtBtn})
+    for (QPushButton *b :
+        { TNewBtn, TQuoteBtn, TSaveBtn, TAddRowBtn, TDelBtn, TUpBtn, TDwnBtn, TSortBtn, TPrintBtn,
+            TMergeBtn, TRenameBtn, TMenuBtn, TClcAveCst, TTotalBtn, TSinglQtBtn })
         row->addWidget(b);
     // The busy indicator, Help and Quit stay at the right edge.
     row->addStretch(1);
@@ -340,7 +339,7 @@ void TLedgerwind1::CreateBody()
     Splitter1->addWidget(TabControl1);
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({240, kDesignPageWidth});
+    Splitter1->setSizes({ 240, kDesignPageWidth });
     column->addWidget(Splitter1, 1);
 
     setCentralWidget(central);
@@ -365,7 +364,8 @@ void TLedgerwind1::CreateQuotesPage()
     Edit9 = edit(Panel6, "Edit9");
     Label15 = label(Panel6, "Label15", QStringLiteral("Total Quantity"));
     Edit10 = edit(Panel6, "Edit10");
-    for (QWidget *w : std::initializer_list<QWidget *>{Label13, Edit8, Label14, Edit9, Label15, Edit10})
+    for (QWidget *w :
+        std::initializer_list<QWidget *> { Label13, Edit8, Label14, Edit9, Label15, Edit10 })
         rows->addWidget(w);
     QuoteInputExitBtn = stopButton(Panel6, "QuoteInputExitBtn");
     rows->addWidget(QuoteInputExitBtn, 0, Qt::AlignRight);
@@ -387,7 +387,7 @@ void TLedgerwind1::CreatePurchasesPage()
     Splitter2->addWidget(StringGrid4);
     Splitter2->addWidget(StringGrid2);
     Splitter2->setStretchFactor(1, 1);
-    Splitter2->setSizes({147, 400});
+    Splitter2->setSizes({ 147, 400 });
     fill->addWidget(Splitter2);
 
     Panel3 = named(new Panel(TabItem2), QStringLiteral("Panel3"));
@@ -423,10 +423,11 @@ void TLedgerwind1::CreatePurchasesPage()
     Edit7 = named(new DblClickLineEdit(Panel5), QStringLiteral("Edit7"));
     Label19 = label(Panel5, "Label19", QStringLiteral("Transaction Type"));
     CMBTRAN = named(new QComboBox(Panel5), QStringLiteral("CMBTRAN"));
-    CMBTRAN->addItems({QStringLiteral("Purchase"), QStringLiteral("Sell"), QStringLiteral("Split")});
+    CMBTRAN->addItems(
+        { QStringLiteral("Purchase"), QStringLiteral("Sell"), QStringLiteral("Split") });
     CMBTRAN->setCurrentIndex(0);
-    for (QWidget *w : std::initializer_list<QWidget *>{Label16, Edit5, Label17, Edit6, Label18,
-                                                      Edit7, Label19, CMBTRAN})
+    for (QWidget *w : std::initializer_list<QWidget *> {
+             Label16, Edit5, Label17, Edit6, Label18, Edit7, Label19, CMBTRAN })
         rows->addWidget(w);
     CanPurBtn = stopButton(Panel5, "CanPurBtn");
     rows->addWidget(CanPurBtn, 0, Qt::AlignRight);
@@ -466,12 +467,12 @@ void TLedgerwind1::CreateGraphsPage()
     Splitter5->addWidget(Chart2);
     Splitter5->addWidget(Chart3);
     Splitter5->setStretchFactor(0, 1);
-    Splitter5->setSizes({kDesignPageWidth - 265, 260});
+    Splitter5->setSizes({ kDesignPageWidth - 265, 260 });
     Splitter6 = splitter(Qt::Vertical, "Splitter6");
     Splitter6->addWidget(Chart1);
     Splitter6->addWidget(Splitter5);
     Splitter6->setStretchFactor(1, 1);
-    Splitter6->setSizes({201, 350});
+    Splitter6->setSizes({ 201, 350 });
     fill->addWidget(Splitter6);
 
     Panel4 = named(new Panel(TabItem3), QStringLiteral("Panel4"));
@@ -493,7 +494,7 @@ void TLedgerwind1::CreateHistoryPage()
     Splitter4->addWidget(StringGrid5);
     Splitter4->addWidget(StringGrid3);
     Splitter4->setStretchFactor(1, 1);
-    Splitter4->setSizes({164, 380});
+    Splitter4->setSizes({ 164, 380 });
     fill->addWidget(Splitter4);
 }
 
@@ -532,7 +533,7 @@ void TLedgerwind1::CreateOptionsPage()
     Splitter3->addWidget(ListBox1);
     Splitter3->addWidget(scroll);
     Splitter3->setStretchFactor(1, 1);
-    Splitter3->setSizes({200, kDesignPageWidth - 205});
+    Splitter3->setSizes({ 200, kDesignPageWidth - 205 });
     fill->addWidget(Splitter3);
 }
 
@@ -566,15 +567,16 @@ void TLedgerwind1::CreateAudioFileOption(QVBoxLayout *rows)
 
 void TLedgerwind1::CreateHistoryOption(QVBoxLayout *rows)
 {
-    RDBSave = named(new QGroupBox(QStringLiteral(" Create History Record  on Save or Quote "), Panel2),
-                    QStringLiteral("RDBSave"));
+    RDBSave
+        = named(new QGroupBox(QStringLiteral(" Create History Record  on Save or Quote "), Panel2),
+            QStringLiteral("RDBSave"));
     auto *histBox = new QVBoxLayout(RDBSave);
-    RDHIST1 = named(new QRadioButton(QStringLiteral("Create History Record on Save Button Pressed"),
-                                     RDBSave),
-                    QStringLiteral("RDHIST1"));
-    RDHIST2 = named(new QRadioButton(QStringLiteral("Create History Record on Quote Button Pressed"),
-                                     RDBSave),
-                    QStringLiteral("RDHIST2"));
+    RDHIST1 = named(
+        new QRadioButton(QStringLiteral("Create History Record on Save Button Pressed"), RDBSave),
+        QStringLiteral("RDHIST1"));
+    RDHIST2 = named(
+        new QRadioButton(QStringLiteral("Create History Record on Quote Button Pressed"), RDBSave),
+        QStringLiteral("RDHIST2"));
     RDHIST2->setChecked(true);
     histBox->addWidget(RDHIST1);
     histBox->addWidget(RDHIST2);
@@ -584,31 +586,34 @@ void TLedgerwind1::CreateHistoryOption(QVBoxLayout *rows)
 void TLedgerwind1::CreateOptionCheckBoxes(QVBoxLayout *rows)
 {
     CheckBox1 = named(new QCheckBox(QStringLiteral("Show Vetical Lines on Grid"), Panel2),
-                      QStringLiteral("CheckBox1"));
+        QStringLiteral("CheckBox1"));
     CheckBox2 = named(new QCheckBox(QStringLiteral("Show Horizontal Lines on Grid"), Panel2),
-                      QStringLiteral("CheckBox2"));
-    CheckBox3 = named(new QCheckBox(QStringLiteral("Play Audio File when Stock Quotes Retrieval Complete"),
-                                    Panel2),
-                      QStringLiteral("CheckBox3"));
+        QStringLiteral("CheckBox2"));
+    CheckBox3
+        = named(new QCheckBox(
+                    QStringLiteral("Play Audio File when Stock Quotes Retrieval Complete"), Panel2),
+            QStringLiteral("CheckBox3"));
     CheckBox4 = named(new QCheckBox(QStringLiteral("Automatically Retrieve Stock Quotes"), Panel2),
-                      QStringLiteral("CheckBox4"));
+        QStringLiteral("CheckBox4"));
     // "&&" shows the ampersand itself; a single one would make a mnemonic of it.
-    CheckBox5 = named(new QCheckBox(QStringLiteral("Display All Accounts on Purchase && History Tabs"),
-                                    Panel2),
-                      QStringLiteral("CheckBox5"));
-    CHKAVCST = named(new QCheckBox(QStringLiteral("Calculate Average Cost when Retrieving  Stock Quotes"),
-                                   Panel2),
-                     QStringLiteral("CHKAVCST"));
-    for (QCheckBox *box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CHKAVCST})
+    CheckBox5 = named(
+        new QCheckBox(QStringLiteral("Display All Accounts on Purchase && History Tabs"), Panel2),
+        QStringLiteral("CheckBox5"));
+    CHKAVCST
+        = named(new QCheckBox(
+                    QStringLiteral("Calculate Average Cost when Retrieving  Stock Quotes"), Panel2),
+            QStringLiteral("CHKAVCST"));
+    for (QCheckBox *box : { CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CHKAVCST })
         rows->addWidget(box);
 }
 
 void TLedgerwind1::CreateQuoteIntervalOption(QVBoxLayout *rows)
 {
-    Label8 = label(Panel2, "Label8", QStringLiteral("Select Time Interval to Retrieve Stock Quotes:"));
+    Label8
+        = label(Panel2, "Label8", QStringLiteral("Select Time Interval to Retrieve Stock Quotes:"));
     CMBTIME = named(new QComboBox(Panel2), QStringLiteral("CMBTIME"));
-    CMBTIME->addItems({"30 Seconds", "1 Minute", "2 Minutes", "3 Minutes", "4 Minutes", "5 Minutes",
-                       "10 Minutes", "15 Minutes", "20 Minutes"});
+    CMBTIME->addItems({ "30 Seconds", "1 Minute", "2 Minutes", "3 Minutes", "4 Minutes",
+        "5 Minutes", "10 Minutes", "15 Minutes", "20 Minutes" });
     CMBTIME->setCurrentIndex(-1);
     auto *timeRow = new QHBoxLayout;
     timeRow->addWidget(Label8);
@@ -619,12 +624,14 @@ void TLedgerwind1::CreateQuoteIntervalOption(QVBoxLayout *rows)
 
 void TLedgerwind1::CreateTransferOption(QVBoxLayout *rows)
 {
-    FindDevBtn = named(new QPushButton(QStringLiteral("Find"), Panel2), QStringLiteral("FindDevBtn"));
+    FindDevBtn
+        = named(new QPushButton(QStringLiteral("Find"), Panel2), QStringLiteral("FindDevBtn"));
     Label12 = label(Panel2, "Label12", QStringLiteral("Select other Device to Transfer Files:"));
     CMBUSERS = named(new QComboBox(Panel2), QStringLiteral("CMBUSERS"));
     CMBUSERS->setEditable(true);
     CMBUSERS->setMinimumWidth(160);
-    SendFileBtn = named(new QPushButton(QStringLiteral("Send"), Panel2), QStringLiteral("SendFileBtn"));
+    SendFileBtn
+        = named(new QPushButton(QStringLiteral("Send"), Panel2), QStringLiteral("SendFileBtn"));
     SendFileBtn->setEnabled(false);
     auto *deviceRow = new QHBoxLayout;
     deviceRow->addWidget(FindDevBtn);
@@ -639,7 +646,8 @@ void TLedgerwind1::CreateIpVersionOption(QVBoxLayout *rows)
 {
     ColorPicker1 = named(new ColorPicker(Panel2), QStringLiteral("ColorPicker1"));
     ColorPicker1->setFixedSize(48, 48);
-    GRPIPV = named(new QGroupBox(QStringLiteral(" Select IP Version "), Panel2), QStringLiteral("GRPIPV"));
+    GRPIPV = named(
+        new QGroupBox(QStringLiteral(" Select IP Version "), Panel2), QStringLiteral("GRPIPV"));
     auto *ipBox = new QHBoxLayout(GRPIPV);
     RDIPV4 = named(new QRadioButton(QStringLiteral("IPV4"), GRPIPV), QStringLiteral("RDIPV4"));
     RDIPV4->setToolTip(
@@ -660,15 +668,15 @@ void TLedgerwind1::CreateIpVersionOption(QVBoxLayout *rows)
 void TLedgerwind1::CreateBackupOption(QVBoxLayout *rows)
 {
     GroupBox1 = named(new QGroupBox(QStringLiteral(" Backup or Restore All Files "), Panel2),
-                      QStringLiteral("GroupBox1"));
+        QStringLiteral("GroupBox1"));
     auto *backBox = new QHBoxLayout(GroupBox1);
     RDBACKREST1 = named(new QRadioButton(QStringLiteral("Backup All Windledger Files"), GroupBox1),
-                        QStringLiteral("RDBACKREST1"));
+        QStringLiteral("RDBACKREST1"));
     RDBACKREST2 = named(new QRadioButton(QStringLiteral("Restore All Windledger Files"), GroupBox1),
-                        QStringLiteral("RDBACKREST2"));
+        QStringLiteral("RDBACKREST2"));
     RDBACKREST1->setChecked(true);
-    BackRestBtn = named(new QPushButton(QStringLiteral("BackUp"), GroupBox1),
-                        QStringLiteral("BackRestBtn"));
+    BackRestBtn = named(
+        new QPushButton(QStringLiteral("BackUp"), GroupBox1), QStringLiteral("BackRestBtn"));
     backBox->addWidget(RDBACKREST1);
     backBox->addWidget(RDBACKREST2);
     backBox->addWidget(BackRestBtn);
@@ -689,7 +697,8 @@ void TLedgerwind1::CreateAccountPanel()
     Edit2 = edit(Panel1, "Edit2");
     Label4 = label(Panel1, "Label4", QStringLiteral("Enter Account Description"));
     Edit3 = edit(Panel1, "Edit3");
-    for (QWidget *w : std::initializer_list<QWidget *>{Label2, Edit1, Label3, Edit2, Label4, Edit3})
+    for (QWidget *w :
+        std::initializer_list<QWidget *> { Label2, Edit1, Label3, Edit2, Label4, Edit3 })
         rows->addWidget(w);
     auto *buttons = new QHBoxLayout;
     PAddBtn = toolButton(Panel1, "PAddBtn", QStringLiteral("Add"), {});
@@ -751,7 +760,7 @@ void TLedgerwind1::closeEvent(QCloseEvent *event)
             return;
         }
     } catch (const DataSetError &error) {
-        askUser({DialogRequest::Message, kProgramTitle, error.message()});
+        askUser({ DialogRequest::Message, kProgramTitle, error.message() });
     }
     try {
         FormClose();

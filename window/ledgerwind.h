@@ -1,5 +1,9 @@
 #pragma once
 
+#include "quotes/autoquote.h"
+#include "quotes/extract.h"
+#include "quotes/quoterunsteps.h"
+
 #include <QChar>
 #include <QDateTime>
 #include <QList>
@@ -10,10 +14,6 @@
 #include <QVariant>
 
 #include <memory>
-
-#include "quotes/autoquote.h"
-#include "quotes/extract.h"
-#include "quotes/quoterunsteps.h"
 
 // The main window: every control, table component and run-time state field
 // of the program, and every operation as a method. The methods are defined
@@ -203,8 +203,8 @@ public:
     QLabel *Label13 = nullptr;
     QLabel *Label14 = nullptr;
     QLabel *Label15 = nullptr;
-    QLineEdit *Edit8 = nullptr;  // Symbol
-    QLineEdit *Edit9 = nullptr;  // Name
+    QLineEdit *Edit8 = nullptr; // Symbol
+    QLineEdit *Edit9 = nullptr; // Name
     QLineEdit *Edit10 = nullptr; // Quantity
     QToolButton *QuoteInputExitBtn = nullptr;
 
@@ -222,10 +222,10 @@ public:
     QLabel *Label17 = nullptr;
     QLabel *Label18 = nullptr;
     QLabel *Label19 = nullptr;
-    QLineEdit *Edit5 = nullptr;        // Quantity
-    QLineEdit *Edit6 = nullptr;        // Price
+    QLineEdit *Edit5 = nullptr; // Quantity
+    QLineEdit *Edit6 = nullptr; // Price
     DblClickLineEdit *Edit7 = nullptr; // TransDateDsp
-    QComboBox *CMBTRAN = nullptr;      // Transaction
+    QComboBox *CMBTRAN = nullptr; // Transaction
     QToolButton *CanPurBtn = nullptr;
 
     // Graphs page
@@ -324,8 +324,8 @@ public:
 
     // --- non-visual components
     QTimer *Timer1 = nullptr;
-    HttpClient *HTTP1 = nullptr;                         // CreateQuoteComponents
-    TetheringManager *TethMangr1 = nullptr;              // CreateTetheringComponents
+    HttpClient *HTTP1 = nullptr; // CreateQuoteComponents
+    TetheringManager *TethMangr1 = nullptr; // CreateTetheringComponents
     TetheringAppProfile *TetheringAppProfile1 = nullptr; // CreateTetheringComponents
     // File dialogs, made on first use; show them only through window/dialoghook.h.
     QFileDialog *OpenDialog1 = nullptr;
@@ -333,13 +333,13 @@ public:
     QMediaPlayer *MediaPlayer1 = nullptr;
 
     // --- table components and data links
-    DataSet *ClientDataSet1 = nullptr;  // Summary.cds, per-account view
-    DataSet *ClientDataSet2 = nullptr;  // Purchases.cds
-    DataSet *ClientDataSet3 = nullptr;  // History.cds
-    DataSet *ClientDataSet4 = nullptr;  // Accounts.cds
-    DataSet *ClientDataSet5 = nullptr;  // Options.cds
-    DataSet *ClientDataSet6 = nullptr;  // Summary.cds, all-accounts view
-    DataSet *ClientDataSet7 = nullptr;  // SrchCodes.cds
+    DataSet *ClientDataSet1 = nullptr; // Summary.cds, per-account view
+    DataSet *ClientDataSet2 = nullptr; // Purchases.cds
+    DataSet *ClientDataSet3 = nullptr; // History.cds
+    DataSet *ClientDataSet4 = nullptr; // Accounts.cds
+    DataSet *ClientDataSet5 = nullptr; // Options.cds
+    DataSet *ClientDataSet6 = nullptr; // Summary.cds, all-accounts view
+    DataSet *ClientDataSet7 = nullptr; // SrchCodes.cds
     DataSet *ClientDataSet10 = nullptr; // scratch table of the restore
     BindSource *BindSourceDB1 = nullptr;
     BindSource *BindSourceDB2 = nullptr;
@@ -351,13 +351,13 @@ public:
     DataGridLink *LinkGridToDataSource3 = nullptr; // StringGrid4
     DataGridLink *LinkGridToDataSource4 = nullptr; // StringGrid3
     DataGridLink *LinkGridToDataSource5 = nullptr; // StringGrid5
-    DataControlLink *LinkControlToField1 = nullptr;     // Edit5  Quantity
-    DataControlLink *LinkControlToField2 = nullptr;     // Edit6  Price
-    DataControlLink *LinkControlToField3 = nullptr;     // Edit7  TransDateDsp
+    DataControlLink *LinkControlToField1 = nullptr; // Edit5  Quantity
+    DataControlLink *LinkControlToField2 = nullptr; // Edit6  Price
+    DataControlLink *LinkControlToField3 = nullptr; // Edit7  TransDateDsp
     DataControlLink *LinkFillControlToField1 = nullptr; // CMBTRAN Transaction
-    DataControlLink *LinkControlToField4 = nullptr;     // Edit8  Symbol
-    DataControlLink *LinkControlToField5 = nullptr;     // Edit9  Name
-    DataControlLink *LinkControlToField6 = nullptr;     // Edit10 Quantity
+    DataControlLink *LinkControlToField4 = nullptr; // Edit8  Symbol
+    DataControlLink *LinkControlToField5 = nullptr; // Edit9  Name
+    DataControlLink *LinkControlToField6 = nullptr; // Edit10 Quantity
 
     // ===================================================================
     // Operations and handlers, by subsystem
@@ -485,7 +485,7 @@ public:
     void PlayAudioFile();
     void TRenameBtnClick();
     // The invisible page holder: line 0 holds the downloaded page.
-    QStringList Memo1{QString()};
+    QStringList Memo1 { QString() };
     // Set while a QuoteLock holds the window (quote run, single quote, names
     // run): a second run, Sort and Single Quote do nothing meanwhile, and an
     // automatic run that comes due is skipped.
@@ -545,7 +545,8 @@ public:
     void AddToTreeView();
     // The node of a row of the per-account summary view, not yet in the tree,
     // with the arrow icons given (made once for a whole tree).
-    QTreeWidgetItem *MakeHoldingNode(const QIcon &upArrow, const QIcon &downArrow, int viewRow) const;
+    QTreeWidgetItem *MakeHoldingNode(
+        const QIcon &upArrow, const QIcon &downArrow, int viewRow) const;
     // After the current account's holdings changed (a save, a deletion): its
     // holding nodes made anew from the per-account view, and its totals.
     void ShowCurrentHoldings();
@@ -642,8 +643,8 @@ public:
 
     // --- transfer: discovery, pairing and data-file transfer
     void CreateTetheringComponents(); // creates TethMangr1, TetheringAppProfile1
-    void SetTetheringProfileText();   // first display: "Voriverizod3:" and 0..149
-    void StartTethering();            // first display: enable manager, profile; FindList
+    void SetTetheringProfileText(); // first display: "Voriverizod3:" and 0..149
+    void StartTethering(); // first display: enable manager, profile; FindList
     void FindList();
     void RefreshList();
     void FindDevBtnClick();

@@ -16,7 +16,8 @@ TMessageWin1::TMessageWin1(QWidget *parent)
     setModal(true);
     setFixedSize(328, 173);
 
-    Label1 = new QLabel(QStringLiteral("Are You sure You want to Delete the Current Record ?"), this);
+    Label1
+        = new QLabel(QStringLiteral("Are You sure You want to Delete the Current Record ?"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(46, 20, 245, 71);
     Label1->setAlignment(Qt::AlignCenter);

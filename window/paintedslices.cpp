@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QValueAxis>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>

@@ -35,7 +35,7 @@ TSelectDate1::TSelectDate1(QWidget *parent)
     OKBtn = named(new QPushButton(QStringLiteral("OK"), this), "OKBtn");
     CloseBtn = named(new QPushButton(QStringLiteral("Close"), this), "CloseBtn");
     HelpBtn = named(new QPushButton(QStringLiteral("Help"), this), "HelpBtn");
-    for (QLabel *l : {Label1, Label2})
+    for (QLabel *l : { Label1, Label2 })
         l->setAlignment(Qt::AlignCenter);
 
     auto *calendars = new QGridLayout;

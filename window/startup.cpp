@@ -56,7 +56,7 @@ void TLedgerwind1::FormCreate()
     const QString folderProblem = PrepareDataFolder();
     if (!folderProblem.isEmpty()) {
         m_startupFailed = true;
-        askUser({DialogRequest::Message, kProgramTitle, folderProblem});
+        askUser({ DialogRequest::Message, kProgramTitle, folderProblem });
         return;
     }
 
@@ -81,14 +81,14 @@ void TLedgerwind1::FormCreate()
                                             "loaded.\n\n%3\n\nThe file has not been changed. "
                                             "The program will now close.")
                                  .arg(step, ROOTPATH, reasonOf(error));
-        askUser({DialogRequest::Message, kProgramTitle, text});
+        askUser({ DialogRequest::Message, kProgramTitle, text });
     }
 }
 
 void TLedgerwind1::OpenFiles()
 {
-    const std::initializer_list<DataGridLink *> links = {
-        LinkGridToDataSource1, LinkGridToDataSource2, LinkGridToDataSource3};
+    const std::initializer_list<DataGridLink *> links
+        = { LinkGridToDataSource1, LinkGridToDataSource2, LinkGridToDataSource3 };
     for (DataGridLink *link : links)
         link->setActive(false);
     for (DataGridLink *link : links)
@@ -114,7 +114,7 @@ void TLedgerwind1::OpenFiles()
         // The history stays closed; start-up goes on.
     }
     try {
-        for (QTableView *grid : {StringGrid1, StringGrid2, StringGrid3, StringGrid4, StringGrid5})
+        for (QTableView *grid : { StringGrid1, StringGrid2, StringGrid3, StringGrid4, StringGrid5 })
             grid->viewport()->update();
     } catch (...) {
     }
@@ -142,7 +142,7 @@ void TLedgerwind1::FormShow()
         // No transaction to take the date from.
     }
 
-    for (QWidget *field : std::initializer_list<QWidget *>{CMBSTRTACCNT, Edit4}) {
+    for (QWidget *field : std::initializer_list<QWidget *> { CMBSTRTACCNT, Edit4 }) {
         field->setFixedWidth(210);
         field->setFixedWidth(field->width() + 1);
     }

@@ -190,11 +190,17 @@ QScrollBar::add-page, QScrollBar::sub-page { background: none; }
         const char *key;
         quint32 colour;
     } keys[] = {
-        {"@basetext", readableOn(p.base)}, // before "@base", which it begins with
-        {"@window", p.window},   {"@text", p.windowText},       {"@panel", p.panel},
-        {"@base", p.base},       {"@altbase", p.alternateBase}, {"@btntext", p.buttonText},
-        {"@button", p.button},   {"@highlight", p.highlight},   {"@hltext", selectionTextColor(p)},
-        {"@border", p.border},
+        { "@basetext", readableOn(p.base) }, // before "@base", which it begins with
+        { "@window", p.window },
+        { "@text", p.windowText },
+        { "@panel", p.panel },
+        { "@base", p.base },
+        { "@altbase", p.alternateBase },
+        { "@btntext", p.buttonText },
+        { "@button", p.button },
+        { "@highlight", p.highlight },
+        { "@hltext", selectionTextColor(p) },
+        { "@border", p.border },
     };
     for (const auto &k : keys)
         sheet.replace(QLatin1String(k.key), cssColor(k.colour));

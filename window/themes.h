@@ -14,19 +14,19 @@
 
 struct ThemePalette
 {
-    const char *name;        // the theme list's item text
-    quint32 window;          // window and page background
-    quint32 windowText;      // labels, check boxes, group box titles
-    quint32 panel;           // tool bar, status bar, headers, inactive tabs
-    quint32 base;            // grids, lists, edits
-    quint32 alternateBase;   // alternating grid rows
+    const char *name; // the theme list's item text
+    quint32 window; // window and page background
+    quint32 windowText; // labels, check boxes, group box titles
+    quint32 panel; // tool bar, status bar, headers, inactive tabs
+    quint32 base; // grids, lists, edits
+    quint32 alternateBase; // alternating grid rows
     quint32 button;
     quint32 buttonText;
-    quint32 highlight;       // selection, active tab marker, focus frame
+    quint32 highlight; // selection, active tab marker, focus frame
     quint32 highlightText;
     quint32 border;
     std::optional<quint32> gridText; // the text colour that goes with it; none: unchanged
-    bool available;          // false: no variant for this platform, never applied
+    bool available; // false: no variant for this platform, never applied
 };
 
 constexpr int ThemeCount = 30;

@@ -53,7 +53,7 @@ void TLedgerwind1::SetGridFontColor()
     // The grids' own sheets win over the theme's, so the colour survives any
     // later theme change until it is applied anew.
     const QString sheet = QStringLiteral("QTableView { color: %1; }").arg(cssColor(FONT_COLOR));
-    for (QTableView *grid : {StringGrid1, StringGrid2, StringGrid3, StringGrid4, StringGrid5})
+    for (QTableView *grid : { StringGrid1, StringGrid2, StringGrid3, StringGrid4, StringGrid5 })
         if (grid && grid->styleSheet() != sheet)
             grid->setStyleSheet(sheet);
     // Account nodes only; holding nodes keep the theme's colour.

@@ -40,7 +40,9 @@ public:
     {
         // The same lines again: the painting stands.
         if (std::equal(values.begin(), values.end(), m_values.begin(), m_values.end(),
-                       [](const ChartData::Values &a, const ChartData::Values &b) { return a.isSameAs(b); }))
+                [](const ChartData::Values &a, const ChartData::Values &b) {
+                    return a.isSameAs(b);
+                }))
             return;
         m_values = std::move(values);
         replot();
@@ -72,8 +74,8 @@ public:
         if (m_image.size() != pixels.size())
             m_image = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
         m_image.fill(Qt::transparent);
-        const ChartData::PixelRows rows { reinterpret_cast<quint32 *>(m_image.bits()), m_image.width(),
-                                          m_image.height(), m_image.bytesPerLine() / 4 };
+        const ChartData::PixelRows rows { reinterpret_cast<quint32 *>(m_image.bits()),
+            m_image.width(), m_image.height(), m_image.bytesPerLine() / 4 };
         const QRectF plotInImage = toDevice.mapRect(m_plot).translated(-pixels.topLeft());
         for (int i = 0; i < m_values.size(); ++i) {
             ChartData::toPlot(m_values[i], plotInImage, x, y, m_mapped);
@@ -81,7 +83,8 @@ public:
             // column; sparser lines are drawn through every point.
             if (m_mapped.size() > 2 * pixels.width())
                 ChartData::keepColumnExtremes(m_mapped, 0, 1);
-            ChartData::rasterisePolyline(rows, m_mapped.constData(), m_mapped.size(), lineColour(i).rgba());
+            ChartData::rasterisePolyline(
+                rows, m_mapped.constData(), m_mapped.size(), lineColour(i).rgba());
         }
         painter->save();
         painter->setClipRect(m_plot);
@@ -91,14 +94,17 @@ public:
 
 private:
     // Sixteen hues in turn, neighbouring lines far apart on the colour wheel.
-    static QColor lineColour(int index) { return QColor::fromHsv(index * 7 % 16 * 360 / 16, 200, 200); }
+    static QColor lineColour(int index)
+    {
+        return QColor::fromHsv(index * 7 % 16 * 360 / 16, 200, 200);
+    }
 
     QChart *m_chart;
     const QValueAxis *m_axisX;
     const QValueAxis *m_axisY;
     QList<ChartData::Values> m_values;
     QList<QPointF> m_mapped; // one line's points at a time
-    QImage m_image;          // the lines' pixels, kept for the next paint's size
+    QImage m_image; // the lines' pixels, kept for the next paint's size
     QRectF m_plot;
 };
 
@@ -118,7 +124,7 @@ QList<QPointF> pointsOf(const ChartData::Values &values)
 bool samePoints(const QList<QPointF> &a, const QList<QPointF> &b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const QPointF &p, const QPointF &q) { return p.x() == q.x() && p.y() == q.y(); });
+        [](const QPointF &p, const QPointF &q) { return p.x() == q.x() && p.y() == q.y(); });
 }
 
 QValueAxis *addValueAxis(QChart *chart, Qt::Alignment side)
@@ -142,7 +148,8 @@ ValueChart::ValueChart(QChart *chart, QLineSeries *firstSeries)
     firstSeries->attachAxis(m_axisX);
     firstSeries->attachAxis(m_axisY);
     // The item is the context: the chart may lay out while its child items go.
-    connect(chart, &QChart::plotAreaChanged, m_painted, [painted = m_painted] { painted->replot(); });
+    connect(
+        chart, &QChart::plotAreaChanged, m_painted, [painted = m_painted] { painted->replot(); });
 }
 
 void ValueChart::addLine()

@@ -59,7 +59,7 @@ private:
     QValueAxis *m_axisY;
     QList<ChartData::Line> m_lines;
     QList<QLineSeries *> m_pool; // reused by position; never more than a legend can show
-    PaintedLines *m_painted;     // owned by the chart, as its child item
+    PaintedLines *m_painted; // owned by the chart, as its child item
     QPointer<DataSet> m_drawnFrom;
     bool m_rowsAsDrawn = false;
 };

@@ -52,8 +52,8 @@ FixedRowHeightDelegate::FixedRowHeightDelegate(int height, QObject *parent)
 {
 }
 
-QSize FixedRowHeightDelegate::sizeHint(const QStyleOptionViewItem &option,
-                                       const QModelIndex &index) const
+QSize FixedRowHeightDelegate::sizeHint(
+    const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     size.setHeight(m_height);
@@ -85,11 +85,11 @@ QSize Calendar::minimumSizeHint() const
     int columnsWidth = 0;
     for (int column = 0; column < days->model()->columnCount(); ++column)
         if (!days->isColumnHidden(column))
-            columnsWidth += qMax(days->horizontalHeader()->minimumSectionSize(),
-                                 grid->sizeHintForColumn(column));
+            columnsWidth += qMax(
+                days->horizontalHeader()->minimumSectionSize(), grid->sizeHintForColumn(column));
     const int frame = 2 * days->frameWidth();
     const QMargins margins = contentsMargins();
     const QSize needed(qMax(columnsWidth + frame, bar->sizeHint().width()),
-                       bar->sizeHint().height() + rowsHeight + frame);
+        bar->sizeHint().height() + rowsHeight + frame);
     return estimate.expandedTo(needed.grownBy(margins));
 }

@@ -26,8 +26,8 @@ BindSource::BindSource(DataSet *dataSet, QObject *parent)
 {
 }
 
-DataControlLink::DataControlLink(BindSource *source, QLineEdit *edit, const QString &fieldName,
-                                 QObject *parent)
+DataControlLink::DataControlLink(
+    BindSource *source, QLineEdit *edit, const QString &fieldName, QObject *parent)
     : QObject(parent)
     , m_source(source)
     , m_edit(edit)
@@ -40,8 +40,8 @@ DataControlLink::DataControlLink(BindSource *source, QLineEdit *edit, const QStr
         limitToField(edit, table->fieldDefs(), fieldName);
 }
 
-DataControlLink::DataControlLink(BindSource *source, QComboBox *combo, const QString &fieldName,
-                                 QObject *parent)
+DataControlLink::DataControlLink(
+    BindSource *source, QComboBox *combo, const QString &fieldName, QObject *parent)
     : QObject(parent)
     , m_source(source)
     , m_combo(combo)
@@ -140,8 +140,8 @@ void DataControlLink::writeBack()
     } else if (type == FieldType::Float || type == FieldType::Integer) {
         bool ok = false;
         const double number = parseDisplayFloat(text, &ok);
-        const QString refusal = numberEntryRefusal(*table, table->recNo(), field, text,
-                                                   ok ? number : qQNaN(), m_numberCheck);
+        const QString refusal = numberEntryRefusal(
+            *table, table->recNo(), field, text, ok ? number : qQNaN(), m_numberCheck);
         if (!refusal.isEmpty()) {
             refresh();
             emit entryRefused(refusal);

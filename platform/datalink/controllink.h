@@ -36,10 +36,10 @@ class DataControlLink : public QObject
     Q_OBJECT
 
 public:
-    DataControlLink(BindSource *source, QLineEdit *edit, const QString &fieldName,
-                    QObject *parent = nullptr);
-    DataControlLink(BindSource *source, QComboBox *combo, const QString &fieldName,
-                    QObject *parent = nullptr);
+    DataControlLink(
+        BindSource *source, QLineEdit *edit, const QString &fieldName, QObject *parent = nullptr);
+    DataControlLink(
+        BindSource *source, QComboBox *combo, const QString &fieldName, QObject *parent = nullptr);
 
     void setDisplayFormat(const QString &format);
     // Typed numbers pass this check as well as being finite.

@@ -64,21 +64,24 @@ QDateTime parseDisplayDateTime(const QString &text)
     const QString typed = text.trimmed();
     if (typed.isEmpty())
         return {};
-    QStringList forms{locale.dateTimeFormat(QLocale::ShortFormat), locale.dateFormat(QLocale::ShortFormat)};
+    QStringList forms { locale.dateTimeFormat(QLocale::ShortFormat),
+        locale.dateFormat(QLocale::ShortFormat) };
     // The C locale's own short form is month/day/year (POSIX "%m/%d/%y"),
     // whatever Qt shows for it.
     if (locale.language() == QLocale::C)
         forms << QStringLiteral("M/d/yy");
     // Two-digit years first: the four-digit forms would read "16" as year 16.
     for (const QString &form : forms) {
-        const QDateTime moment = locale.toDateTime(typed, withoutLeadingZeros(withTwoDigitYear(form)));
+        const QDateTime moment
+            = locale.toDateTime(typed, withoutLeadingZeros(withTwoDigitYear(form)));
         if (moment.isValid())
             return nearToday(moment);
     }
     const QString longForm = locale.dateFormat(QLocale::LongFormat);
     forms << longForm << withoutWeekday(longForm);
     for (const QString &form : forms) {
-        const QDateTime moment = locale.toDateTime(typed, withoutLeadingZeros(withFourDigitYear(form)));
+        const QDateTime moment
+            = locale.toDateTime(typed, withoutLeadingZeros(withFourDigitYear(form)));
         if (moment.isValid())
             return moment;
     }
@@ -89,7 +92,8 @@ QString dateEntryRefusal(const QString &typed)
 {
     const QString example
         = formatDisplayValue(FieldType::DateTime, QDateTime(QDate(2016, 12, 31), QTime(0, 0)), {});
-    return QStringLiteral("The date \"%1\" was not taken: type it as %2.").arg(typed.trimmed(), example);
+    return QStringLiteral("The date \"%1\" was not taken: type it as %2.")
+        .arg(typed.trimmed(), example);
 }
 
 QString formatDisplayValue(FieldType type, const QVariant &value, const QString &floatFormat)
@@ -103,10 +107,10 @@ QString formatDisplayValue(FieldType type, const QVariant &value, const QString 
         const QDateTime moment = value.toDateTime();
         const QLocale locale;
         if (moment.time() == QTime(0, 0))
-            return locale.toString(moment.date(),
-                                   withFourDigitYear(locale.dateFormat(QLocale::ShortFormat)));
-        return locale.toString(moment,
-                               withFourDigitYear(locale.dateTimeFormat(QLocale::ShortFormat)));
+            return locale.toString(
+                moment.date(), withFourDigitYear(locale.dateFormat(QLocale::ShortFormat)));
+        return locale.toString(
+            moment, withFourDigitYear(locale.dateTimeFormat(QLocale::ShortFormat)));
     }
     case FieldType::Boolean:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
@@ -128,8 +132,7 @@ QString formatDisplayFloat(double value, const QString &format)
     const int decimals = point < 0 ? 0 : int(format.size() - point - 1);
     const bool grouped = format.contains(QLatin1Char(','));
     QLocale locale;
-    locale.setNumberOptions(grouped ? QLocale::DefaultNumberOptions
-                                    : QLocale::OmitGroupSeparator);
+    locale.setNumberOptions(grouped ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
     QString text = locale.toString(value, 'f', decimals);
     if (decimals > 0) {
         // '#' places: trailing zeros of the fraction are not shown.
@@ -208,7 +211,7 @@ void DataGridLink::setSelectionModel(QItemSelectionModel *selection)
     m_selection = selection;
     if (m_selection)
         connect(m_selection, &QItemSelectionModel::currentChanged, this,
-                &DataGridLink::onGridRowChanged);
+            &DataGridLink::onGridRowChanged);
     syncSelection();
 }
 
@@ -359,8 +362,8 @@ bool DataGridLink::setData(const QModelIndex &index, const QVariant &value, int 
     } else if (def.type == FieldType::Float || def.type == FieldType::Integer) {
         bool ok = false;
         const double number = parseDisplayFloat(text, &ok);
-        const QString refusal
-            = numberEntryRefusal(*m_dataSet, index.row(), field, text, ok ? number : qQNaN(), m_numberCheck);
+        const QString refusal = numberEntryRefusal(
+            *m_dataSet, index.row(), field, text, ok ? number : qQNaN(), m_numberCheck);
         if (!refusal.isEmpty()) {
             emit entryRefused(refusal);
             return false;

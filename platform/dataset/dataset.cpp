@@ -10,14 +10,19 @@
 
 using namespace DataSetInternal;
 
-DataSetError::DataSetError(const QString &message) : std::runtime_error(message.toStdString()) {}
+DataSetError::DataSetError(const QString &message)
+    : std::runtime_error(message.toStdString())
+{
+}
 
 QString DataSetError::message() const
 {
     return QString::fromStdString(what());
 }
 
-DataSet::DataSet(QObject *parent) : QObject(parent), d(new Impl)
+DataSet::DataSet(QObject *parent)
+    : QObject(parent)
+    , d(new Impl)
 {
     d->q = this;
 }
@@ -37,7 +42,8 @@ DataSet::~DataSet()
 void DataSet::setFieldDefs(const QList<FieldDef> &defs)
 {
     if (d->active)
-        throw DataSetError(QStringLiteral("Cannot change the fields of the open table %1").arg(d->tableName()));
+        throw DataSetError(
+            QStringLiteral("Cannot change the fields of the open table %1").arg(d->tableName()));
     d->defs = defs;
 }
 
@@ -91,11 +97,12 @@ void DataSet::setFileName(const QString &path)
 void DataSet::createDataSet()
 {
     if (d->active)
-        throw DataSetError(QStringLiteral("Cannot create the table %1: it is open").arg(d->tableName()));
+        throw DataSetError(
+            QStringLiteral("Cannot create the table %1: it is open").arg(d->tableName()));
     checkFieldDefs(d->defs);
     Store fresh;
     fresh.setDefs(d->defs);
-    d->adopt(std::move(fresh), Impl::Disk{});
+    d->adopt(std::move(fresh), Impl::Disk {});
     tellViewReset();
     tellCurrentRow(d->cur);
 }
@@ -130,7 +137,7 @@ void DataSet::close()
     d->active = false;
     d->state = State::Inactive;
     d->modified = false;
-    d->store = Store{};
+    d->store = Store {};
     d->store.defs = d->defs;
     d->view.clear();
     d->view.shrink_to_fit();
@@ -242,7 +249,7 @@ void DataSet::loadFromFile(const QString &path)
     const QString source = path.isEmpty() ? d->fileName : path;
     Impl::Disk seen;
     Store loaded = d->readFile(source, &seen);
-    d->adopt(std::move(loaded), d->isOwnFile(source) ? seen : Impl::Disk{});
+    d->adopt(std::move(loaded), d->isOwnFile(source) ? seen : Impl::Disk {});
     tellViewReset();
     tellCurrentRow(d->cur);
 }
@@ -320,7 +327,8 @@ void DataSet::post()
     int oldPos;
     if (inserting) {
         if (s.autoIncField >= 0 && s.nextId >= std::numeric_limits<int32_t>::max())
-            throw DataSetError(QStringLiteral("The table %1 has used up its row numbers").arg(d->tableName()));
+            throw DataSetError(
+                QStringLiteral("The table %1 has used up its row numbers").arg(d->tableName()));
         row = s.addRow();
         oldPos = int(d->view.size());
     } else {
@@ -352,9 +360,9 @@ void DataSet::post()
     if (d->matches(row)) {
         // Unsorted, the view is in physical order and a new row is the last.
         const auto it = inserting && d->indexFields.empty()
-                            ? d->view.end()
-                            : std::lower_bound(d->view.begin(), d->view.end(), uint32_t(row),
-                                               [this](uint32_t a, uint32_t b) { return d->less(a, b); });
+            ? d->view.end()
+            : std::lower_bound(d->view.begin(), d->view.end(), uint32_t(row),
+                [this](uint32_t a, uint32_t b) { return d->less(a, b); });
         d->cur = int(it - d->view.begin());
         d->view.insert(it, uint32_t(row));
     } else {
@@ -405,7 +413,8 @@ void DataSet::deleteRecord()
         d->rowModified = false;
     }
     if (d->cur < 0)
-        throw DataSetError(QStringLiteral("Cannot delete: the table %1 shows no rows").arg(d->tableName()));
+        throw DataSetError(
+            QStringLiteral("Cannot delete: the table %1 shows no rows").arg(d->tableName()));
     const uint32_t doomed = d->view[size_t(d->cur)];
     d->orderedRemove(doomed);
     if (d->store.autoIncField >= 0)
@@ -534,8 +543,9 @@ void DataSet::setValue(int field, const QVariant &value)
     d->requireActive("write a field");
     d->requireField(field);
     if (d->state != State::Edit && d->state != State::Insert)
-        throw DataSetError(QStringLiteral("Cannot write field %1: the table %2 is not in edit or insert mode")
-                               .arg(d->defs[field].name, d->tableName()));
+        throw DataSetError(
+            QStringLiteral("Cannot write field %1: the table %2 is not in edit or insert mode")
+                .arg(d->defs[field].name, d->tableName()));
     d->pending[field] = convertIn(d->defs[field], value);
     if (d->state == State::Edit)
         d->pendingSet[size_t(field)] = true;
@@ -563,15 +573,18 @@ QString DataSet::displayText(FieldType type, const QVariant &v)
         const double x = v.toDouble();
         return x == 0 ? QStringLiteral("0") : QString::number(x, 'g', 15);
     }
-    case FieldType::Boolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case FieldType::DateTime: {
         const QLocale locale;
         const QDateTime dt = v.toDateTime();
         QString timeFormat = locale.timeFormat(QLocale::LongFormat);
         timeFormat.remove(u't').replace(QStringLiteral("  "), QStringLiteral(" "));
-        return locale.toString(dt.date(), QLocale::ShortFormat) + u' ' + locale.toString(dt.time(), timeFormat.trimmed());
+        return locale.toString(dt.date(), QLocale::ShortFormat) + u' '
+            + locale.toString(dt.time(), timeFormat.trimmed());
     }
-    default: return v.toString();
+    default:
+        return v.toString();
     }
 }
 
@@ -589,8 +602,10 @@ QVariant DataSet::valueAt(int viewRow, int field) const
 
 void DataSet::floatsAt(int fromRow, int count, int field, double ifNull, double *out) const
 {
-    if (!d->active || field < 0 || field >= d->defs.size() || d->defs[field].type != FieldType::Float)
-        throw DataSetError(QStringLiteral("Field %1 is not a float field of an open table").arg(field));
+    if (!d->active || field < 0 || field >= d->defs.size()
+        || d->defs[field].type != FieldType::Float)
+        throw DataSetError(
+            QStringLiteral("Field %1 is not a float field of an open table").arg(field));
     if (fromRow < 0 || count < 0 || count > int(d->view.size()) - fromRow)
         throw DataSetError(QStringLiteral("Rows %1 to %2 are not all in the view of %3 rows")
                                .arg(fromRow)
@@ -683,7 +698,8 @@ bool DataSet::locate(const QString &fields, const QVariantList &values)
     size_t pos = 0, stop = d->view.size();
     bool leading = list.size() <= d->indexFields.size();
     for (size_t i = 0; leading && i < list.size(); ++i)
-        leading = list[i] == d->indexFields[i] && d->defs[list[i]].type == FieldType::Text && !keys[i].null;
+        leading = list[i] == d->indexFields[i] && d->defs[list[i]].type == FieldType::Text
+            && !keys[i].null;
     if (leading) {
         std::vector<std::pair<int, const Key *>> pinned;
         for (size_t i = 0; i < list.size(); ++i)

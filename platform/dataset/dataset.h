@@ -43,7 +43,7 @@ struct FieldDef
 {
     QString name;
     FieldType type = FieldType::Text;
-    int size = 0;      // text(n): the most characters a value may hold
+    int size = 0; // text(n): the most characters a value may hold
     int precision = 0; // display precision attribute of float fields
 
     bool operator==(const FieldDef &) const = default;
@@ -89,9 +89,9 @@ public:
     void setFileName(const QString &path);
 
     // --- Life cycle ---------------------------------------------------------
-    void createDataSet();            // empty, active table from fieldDefs()
-    void open();                     // loads fileName(); throws DataSetError
-    void close();                    // drops a pending row; writes when needed
+    void createDataSet(); // empty, active table from fieldDefs()
+    void open(); // loads fileName(); throws DataSetError
+    void close(); // drops a pending row; writes when needed
     // close() then open(), to the same effect: a pending row is dropped, the
     // changes are written and the first row of the file's rows is current.
     // When the file is still as this table last left it, its rows are those
@@ -99,13 +99,13 @@ public:
     // table is closed.
     void reopen();
     bool isActive() const;
-    bool isModified() const;         // changes since load or save
+    bool isModified() const; // changes since load or save
     // True when loading the file again would give back the rows the table
     // holds: it is open with no pending row and no change since it loaded or
     // wrote its own file, and that file is still the one it left (the same
     // file, as long).
     bool matchesFile() const;
-    void saveToFile(const QString &path = {});   // default: fileName()
+    void saveToFile(const QString &path = {}); // default: fileName()
     void loadFromFile(const QString &path = {}); // default: fileName(); makes the table active
 
     // --- Editing ------------------------------------------------------------
@@ -115,7 +115,7 @@ public:
     bool isRowModified() const;
     void append(); // new pending row at the end of the view, current; emits newRecord
     void edit();
-    void post();   // emits beforePost, stores the row, emits afterPost
+    void post(); // emits beforePost, stores the row, emits afterPost
     void cancel();
     void deleteRecord();
 
@@ -127,7 +127,7 @@ public:
     bool eof() const;
     bool bof() const;
     int recordCount() const; // rows under the filter; a pending appended row is not counted
-    int recNo() const;       // 0-based position of the current row in the view, -1 when empty
+    int recNo() const; // 0-based position of the current row in the view, -1 when empty
     void setRecNo(int row);
 
     // --- Field access (current row, or the pending row while editing) ---------

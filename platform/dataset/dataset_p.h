@@ -38,7 +38,7 @@ template <typename T> struct DefaultInitAllocator : std::allocator<T>
         using other = DefaultInitAllocator<U>;
     };
     DefaultInitAllocator() noexcept = default;
-    template <typename U> DefaultInitAllocator(const DefaultInitAllocator<U> &) noexcept {}
+    template <typename U> DefaultInitAllocator(const DefaultInitAllocator<U> &) noexcept { }
     T *allocate(size_t n)
     {
         if (n * sizeof(T) >= largeBlock)
@@ -78,12 +78,12 @@ struct Column
 {
     FieldType type = FieldType::Text;
     PodVector<uint8_t> null;
-    PodVector<int32_t> i32;   // AutoInc, Integer, Boolean (0/1)
-    PodVector<double> f64;    // Float
-    PodVector<int64_t> i64;   // DateTime as naive local milliseconds
-    PodVector<TextCell> txt;  // Text
-    PodVector<char> arena;    // bytes of the text cells
-    size_t garbage = 0;         // arena bytes no cell points at any more
+    PodVector<int32_t> i32; // AutoInc, Integer, Boolean (0/1)
+    PodVector<double> f64; // Float
+    PodVector<int64_t> i64; // DateTime as naive local milliseconds
+    PodVector<TextCell> txt; // Text
+    PodVector<char> arena; // bytes of the text cells
+    size_t garbage = 0; // arena bytes no cell points at any more
 
     bool isNull(size_t row) const { return !null.empty() && null[row]; }
     void setNull(size_t row, bool value);
@@ -94,7 +94,7 @@ struct Column
     // as long; throws when the arena is full.
     char *placeText(size_t row, size_t len);
     void setText(size_t row, const QByteArray &utf8); // throws when the arena is full
-    void setText(size_t row, QStringView text);       // the same, from UTF-16
+    void setText(size_t row, QStringView text); // the same, from UTF-16
     void compactArena(const PodVector<uint8_t> &dead);
 };
 
@@ -105,9 +105,9 @@ struct Store
     QList<FieldDef> defs;
     std::vector<Column> cols;
     PodVector<uint8_t> dead; // empty while nothing is dead
-    size_t rows = 0;           // physical rows, dead ones included
+    size_t rows = 0; // physical rows, dead ones included
     size_t deadCount = 0;
-    int32_t nextId = 1;        // next auto-increment value; never reused in a file
+    int32_t nextId = 1; // next auto-increment value; never reused in a file
     int autoIncField = -1;
 
     void setDefs(const QList<FieldDef> &fieldDefs);
@@ -153,7 +153,12 @@ bool writeTable(const Store &store, const ByteSink &out, const RowList *rows = n
 class MappedPages
 {
 public:
-    MappedPages(const char *base, size_t size) : m_base(base), m_end(base + size), m_released(base) {}
+    MappedPages(const char *base, size_t size)
+        : m_base(base)
+        , m_end(base + size)
+        , m_released(base)
+    {
+    }
     void want(const char *from, size_t bytes);
     void doneBefore(const char *at);
     // The pages from `at` on are read again from the start.
@@ -188,7 +193,8 @@ struct AppendBlock
     size_t tableSize = 0;
     std::vector<int32_t> deleted;
 };
-QByteArray encodeBlock(const Store &store, const RowList &rows, const std::vector<int32_t> &deleted);
+QByteArray encodeBlock(
+    const Store &store, const RowList &rows, const std::vector<int32_t> &deleted);
 // How a block reads: whole; cut short, the data ending inside it (what an
 // append cut off by a crash or a full disk leaves: a first part of the block,
 // or zero bytes where the system had not written it yet); or damaged, all
@@ -196,7 +202,8 @@ QByteArray encodeBlock(const Store &store, const RowList &rows, const std::vecto
 enum class BlockRead { Whole, CutShort, Damaged };
 // Reads the block at the start of `data`; anything but Whole takes nothing.
 // `length` gets the block's size, `why` (when given) what is wrong with it.
-BlockRead readBlock(const char *data, size_t size, AppendBlock &block, size_t &length, QString *why = nullptr);
+BlockRead readBlock(
+    const char *data, size_t size, AppendBlock &block, size_t &length, QString *why = nullptr);
 // True when a whole block starts anywhere in `data` after its first byte:
 // what follows a bad block shows whether it was the last one written.
 bool wholeBlockFollows(const char *data, size_t size);
@@ -210,8 +217,8 @@ public:
 
 private:
     void stripe(const char *p);
-    uint64_t m_v[4] = {0x9E3779B185EBCA87ULL + 0xC2B2AE3D27D4EB4FULL, 0xC2B2AE3D27D4EB4FULL, 0,
-                       0 - 0x9E3779B185EBCA87ULL};
+    uint64_t m_v[4] = { 0x9E3779B185EBCA87ULL + 0xC2B2AE3D27D4EB4FULL, 0xC2B2AE3D27D4EB4FULL, 0,
+        0 - 0x9E3779B185EBCA87ULL };
     uint64_t m_total = 0;
     char m_buf[32];
     size_t m_bufLen = 0;

@@ -6,15 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/mman.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <optional>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <unordered_map>
 
 using namespace DataSetInternal;
@@ -26,7 +25,8 @@ namespace {
 class BlockApplier
 {
 public:
-    explicit BlockApplier(Store &store) : m_store(store)
+    explicit BlockApplier(Store &store)
+        : m_store(store)
     {
         for (size_t r = 0; r < store.rows; ++r)
             m_maxBaseId = std::max(m_maxBaseId, store.cols[size_t(store.autoIncField)].i32[r]);
@@ -82,7 +82,8 @@ struct WholeFileMap
     WholeFileMap(int fd, size_t bytes)
     {
         const int populate = bytes < pagedLoadFrom ? MAP_POPULATE : 0;
-        void *p = bytes > 0 ? ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED | populate, fd, 0) : MAP_FAILED;
+        void *p = bytes > 0 ? ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED | populate, fd, 0)
+                            : MAP_FAILED;
         if (p != MAP_FAILED) {
             data = static_cast<const char *>(p);
             size = bytes;
@@ -110,7 +111,8 @@ Store DataSet::Impl::readFile(const QString &path, Disk *seen) const
         throw DataSetError(QStringLiteral("Cannot open the table: it has no file name"));
     QFile file(path);
     if (!file.exists())
-        throw DataSetError(fileError(path, QStringLiteral("open"), QStringLiteral("the file does not exist")));
+        throw DataSetError(
+            fileError(path, QStringLiteral("open"), QStringLiteral("the file does not exist")));
     if (!file.open(QIODevice::ReadOnly))
         throw DataSetError(fileError(path, QStringLiteral("open"), file.errorString()));
     // Mapped rather than read: the columns are copied straight out of
@@ -148,10 +150,11 @@ Store DataSet::Impl::readFile(const QString &path, Disk *seen) const
             if (read == BlockRead::CutShort && !wholeBlockFollows(data + at, total - at))
                 break;
             const auto damagedBlock = [&](const QString &reason) {
-                return DataSetError(QStringLiteral("the file is damaged (block of changes %1, at byte %2: %3)")
-                                        .arg(number)
-                                        .arg(at)
-                                        .arg(reason));
+                return DataSetError(
+                    QStringLiteral("the file is damaged (block of changes %1, at byte %2: %3)")
+                        .arg(number)
+                        .arg(at)
+                        .arg(reason));
             };
             if (read != BlockRead::Whole)
                 throw damagedBlock(why.isEmpty() ? QStringLiteral("cut short") : why);
@@ -224,7 +227,8 @@ bool DataSet::Impl::fileInStep() const
 bool DataSet::Impl::isOwnFile(const QString &path) const
 {
     return !fileName.isEmpty()
-        && (path == fileName || QFileInfo(path).absoluteFilePath() == QFileInfo(fileName).absoluteFilePath());
+        && (path == fileName
+            || QFileInfo(path).absoluteFilePath() == QFileInfo(fileName).absoluteFilePath());
 }
 
 void DataSet::Impl::clearJournal()
@@ -270,7 +274,8 @@ bool DataSet::Impl::appendChanges()
         error = errno;
     qint64 done = 0;
     while (!error && done < block.size()) {
-        const ssize_t n = ::pwrite(fd, block.constData() + done, size_t(block.size() - done), disk.validEnd + done);
+        const ssize_t n = ::pwrite(
+            fd, block.constData() + done, size_t(block.size() - done), disk.validEnd + done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -2,12 +2,11 @@
 
 #include <QSet>
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <sys/mman.h>
 #include <type_traits>
 
 // The table file, little-endian throughout:
@@ -29,157 +28,169 @@
 // length are checked before anything is parsed, and the parse itself checks
 // every count against the bytes that are there.
 
-static_assert(std::endian::native == std::endian::little, "the file codec assumes a little-endian host");
+static_assert(
+    std::endian::native == std::endian::little, "the file codec assumes a little-endian host");
 
 namespace DataSetInternal {
 
 namespace {
 
-constexpr char magic[8] = {'L', 'W', 'T', 'A', 'B', 'L', 'E', '\x1a'};
-constexpr uint32_t formatVersion = 1;
-constexpr size_t headerSize = 24;
-constexpr size_t trailerSize = 8;
+    constexpr char magic[8] = { 'L', 'W', 'T', 'A', 'B', 'L', 'E', '\x1a' };
+    constexpr uint32_t formatVersion = 1;
+    constexpr size_t headerSize = 24;
+    constexpr size_t trailerSize = 8;
 
-// How many bytes a text length takes for a field of `size` characters: a
-// UTF-16 unit needs at most three UTF-8 bytes.
-int lengthWidth(int size)
-{
-    const int64_t most = int64_t(size) * 3;
-    return most <= 0xff ? 1 : most <= 0xffff ? 2 : 4;
-}
-
-// Buffers the file in modest chunks, hashing each before it goes out, so a
-// save never holds a second copy of the table in memory.
-class StreamWriter
-{
-public:
-    StreamWriter(const ByteSink &out, Checksum64 &sum) : m_out(out), m_sum(sum), m_buf(size_t(1) << 20) {}
-    // Everything goes through the one buffer, a column of many megabytes
-    // too: the system takes modest writes from memory it has just seen
-    // faster than large ones straight from the table's columns.
-    void put(const void *data, size_t n)
+    // How many bytes a text length takes for a field of `size` characters: a
+    // UTF-16 unit needs at most three UTF-8 bytes.
+    int lengthWidth(int size)
     {
-        const char *p = static_cast<const char *>(data);
-        while (n > 0) {
-            if (m_used == m_buf.size())
-                flush();
-            const size_t k = std::min(n, m_buf.size() - m_used);
-            std::memcpy(m_buf.data() + m_used, p, k);
-            m_used += k;
-            p += k;
-            n -= k;
-        }
+        const int64_t most = int64_t(size) * 3;
+        return most <= 0xff ? 1 : most <= 0xffff ? 2 : 4;
     }
-    template <typename T> void put(T v) { put(&v, sizeof v); }
-    // Writes valueAt(0) .. valueAt(count - 1), each a T, straight into the
-    // buffer: a column gathered in row order costs no call per value.
-    template <typename T, typename F> void putEach(size_t count, F valueAt)
+
+    // Buffers the file in modest chunks, hashing each before it goes out, so a
+    // save never holds a second copy of the table in memory.
+    class StreamWriter
     {
-        for (size_t i = 0; i < count;) {
-            const size_t room = (m_buf.size() - m_used) / sizeof(T);
-            if (room == 0) {
-                flush();
-                continue;
+    public:
+        StreamWriter(const ByteSink &out, Checksum64 &sum)
+            : m_out(out)
+            , m_sum(sum)
+            , m_buf(size_t(1) << 20)
+        {
+        }
+        // Everything goes through the one buffer, a column of many megabytes
+        // too: the system takes modest writes from memory it has just seen
+        // faster than large ones straight from the table's columns.
+        void put(const void *data, size_t n)
+        {
+            const char *p = static_cast<const char *>(data);
+            while (n > 0) {
+                if (m_used == m_buf.size())
+                    flush();
+                const size_t k = std::min(n, m_buf.size() - m_used);
+                std::memcpy(m_buf.data() + m_used, p, k);
+                m_used += k;
+                p += k;
+                n -= k;
             }
-            const size_t n = std::min(room, count - i);
-            char *out = m_buf.data() + m_used;
-            for (size_t k = 0; k < n; ++k) {
-                const T v = valueAt(i + k);
-                std::memcpy(out + k * sizeof(T), &v, sizeof(T));
+        }
+        template <typename T> void put(T v) { put(&v, sizeof v); }
+        // Writes valueAt(0) .. valueAt(count - 1), each a T, straight into the
+        // buffer: a column gathered in row order costs no call per value.
+        template <typename T, typename F> void putEach(size_t count, F valueAt)
+        {
+            for (size_t i = 0; i < count;) {
+                const size_t room = (m_buf.size() - m_used) / sizeof(T);
+                if (room == 0) {
+                    flush();
+                    continue;
+                }
+                const size_t n = std::min(room, count - i);
+                char *out = m_buf.data() + m_used;
+                for (size_t k = 0; k < n; ++k) {
+                    const T v = valueAt(i + k);
+                    std::memcpy(out + k * sizeof(T), &v, sizeof(T));
+                }
+                m_used += n * sizeof(T);
+                i += n;
             }
-            m_used += n * sizeof(T);
-            i += n;
         }
-    }
-    void flush()
-    {
-        emitBytes(m_buf.data(), m_used);
-        m_used = 0;
-    }
-    bool failed() const { return m_failed; }
-
-private:
-    void emitBytes(const char *p, size_t n)
-    {
-        if (n == 0 || m_failed)
-            return;
-        m_sum.update(p, n);
-        m_failed = !m_out(p, n);
-    }
-    const ByteSink &m_out;
-    Checksum64 &m_sum;
-    PodVector<char> m_buf;
-    size_t m_used = 0;
-    bool m_failed = false;
-};
-
-class Reader
-{
-public:
-    Reader(const char *data, size_t size, MappedPages *pages) : m_p(data), m_end(data + size), m_pages(pages) {}
-    // What an earlier take() gave is read by the time of the next one.
-    const char *take(size_t n, const char *what)
-    {
-        if (size_t(m_end - m_p) < n)
-            throw DataSetError(QStringLiteral("the file is damaged (%1 runs past the end)").arg(QLatin1String(what)));
-        if (m_pages) {
-            m_pages->doneBefore(m_p);
-            m_pages->want(m_p, n);
+        void flush()
+        {
+            emitBytes(m_buf.data(), m_used);
+            m_used = 0;
         }
-        const char *at = m_p;
-        m_p += n;
-        return at;
-    }
-    template <typename T> T get(const char *what)
+        bool failed() const { return m_failed; }
+
+    private:
+        void emitBytes(const char *p, size_t n)
+        {
+            if (n == 0 || m_failed)
+                return;
+            m_sum.update(p, n);
+            m_failed = !m_out(p, n);
+        }
+        const ByteSink &m_out;
+        Checksum64 &m_sum;
+        PodVector<char> m_buf;
+        size_t m_used = 0;
+        bool m_failed = false;
+    };
+
+    class Reader
     {
-        T v;
-        std::memcpy(&v, take(sizeof v, what), sizeof v);
+    public:
+        Reader(const char *data, size_t size, MappedPages *pages)
+            : m_p(data)
+            , m_end(data + size)
+            , m_pages(pages)
+        {
+        }
+        // What an earlier take() gave is read by the time of the next one.
+        const char *take(size_t n, const char *what)
+        {
+            if (size_t(m_end - m_p) < n)
+                throw DataSetError(QStringLiteral("the file is damaged (%1 runs past the end)")
+                                       .arg(QLatin1String(what)));
+            if (m_pages) {
+                m_pages->doneBefore(m_p);
+                m_pages->want(m_p, n);
+            }
+            const char *at = m_p;
+            m_p += n;
+            return at;
+        }
+        template <typename T> T get(const char *what)
+        {
+            T v;
+            std::memcpy(&v, take(sizeof v, what), sizeof v);
+            return v;
+        }
+        size_t left() const { return size_t(m_end - m_p); }
+
+    private:
+        const char *m_p;
+        const char *m_end;
+        MappedPages *m_pages;
+    };
+
+    // Room for what a session adds to a loaded table (thousands of rows to a
+    // large one) without moving its columns; every reserved byte is memory the
+    // load enters.
+    size_t headroom(size_t count)
+    {
+        return count + count / 64 + 64;
+    }
+
+    [[noreturn]] void damaged(const QString &why)
+    {
+        throw DataSetError(QStringLiteral("the file is damaged (%1)").arg(why));
+    }
+
+    constexpr uint64_t P1 = 0x9E3779B185EBCA87ULL;
+    constexpr uint64_t P2 = 0xC2B2AE3D27D4EB4FULL;
+    constexpr uint64_t P3 = 0x165667B19E3779F9ULL;
+    constexpr uint64_t P4 = 0x85EBCA77C2B2AE63ULL;
+    constexpr uint64_t P5 = 0x27D4EB2F165667C5ULL;
+
+    inline uint64_t read64(const char *p)
+    {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
         return v;
     }
-    size_t left() const { return size_t(m_end - m_p); }
-
-private:
-    const char *m_p;
-    const char *m_end;
-    MappedPages *m_pages;
-};
-
-// Room for what a session adds to a loaded table (thousands of rows to a
-// large one) without moving its columns; every reserved byte is memory the
-// load enters.
-size_t headroom(size_t count)
-{
-    return count + count / 64 + 64;
-}
-
-[[noreturn]] void damaged(const QString &why)
-{
-    throw DataSetError(QStringLiteral("the file is damaged (%1)").arg(why));
-}
-
-constexpr uint64_t P1 = 0x9E3779B185EBCA87ULL;
-constexpr uint64_t P2 = 0xC2B2AE3D27D4EB4FULL;
-constexpr uint64_t P3 = 0x165667B19E3779F9ULL;
-constexpr uint64_t P4 = 0x85EBCA77C2B2AE63ULL;
-constexpr uint64_t P5 = 0x27D4EB2F165667C5ULL;
-
-inline uint64_t read64(const char *p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-inline uint64_t mixRound(uint64_t acc, uint64_t input)
-{
-    acc += input * P2;
-    acc = std::rotl(acc, 31);
-    return acc * P1;
-}
-inline uint64_t mergeRound(uint64_t acc, uint64_t v)
-{
-    acc ^= mixRound(0, v);
-    return acc * P1 + P4;
-}
+    inline uint64_t mixRound(uint64_t acc, uint64_t input)
+    {
+        acc += input * P2;
+        acc = std::rotl(acc, 31);
+        return acc * P1;
+    }
+    inline uint64_t mergeRound(uint64_t acc, uint64_t v)
+    {
+        acc ^= mixRound(0, v);
+        return acc * P1 + P4;
+    }
 
 } // namespace
 
@@ -219,7 +230,8 @@ uint64_t Checksum64::digest() const
 {
     uint64_t h;
     if (m_total >= 32) {
-        h = std::rotl(m_v[0], 1) + std::rotl(m_v[1], 7) + std::rotl(m_v[2], 12) + std::rotl(m_v[3], 18);
+        h = std::rotl(m_v[0], 1) + std::rotl(m_v[1], 7) + std::rotl(m_v[2], 12)
+            + std::rotl(m_v[3], 18);
         for (uint64_t v : m_v)
             h = mergeRound(h, v);
     } else {
@@ -255,181 +267,208 @@ uint64_t checksum64(const char *data, size_t size)
 
 namespace {
 
-// One write of a table: the rows to write, what the header must promise for
-// them, and the steps that put out the header, the field list and each
-// column.
-class TableWriter
-{
-public:
-    TableWriter(const Store &store, const ByteSink &out, const RowList *rows)
-        : m_store(store), m_out(out), m_live(rows ? rows->size() : store.liveRows()),
-          m_gaps(rows || store.deadCount > 0), m_order(rows ? *rows : m_keep), m_writer(out, m_sum)
+    // One write of a table: the rows to write, what the header must promise for
+    // them, and the steps that put out the header, the field list and each
+    // column.
+    class TableWriter
     {
-        // Live row positions, only needed when dead rows must be skipped.
-        if (!rows && m_gaps) {
-            m_keep.reserve(m_live);
-            for (size_t r = 0; r < store.rows; ++r)
-                if (!store.isDead(r))
-                    m_keep.push_back(uint32_t(r));
+    public:
+        TableWriter(const Store &store, const ByteSink &out, const RowList *rows)
+            : m_store(store)
+            , m_out(out)
+            , m_live(rows ? rows->size() : store.liveRows())
+            , m_gaps(rows || store.deadCount > 0)
+            , m_order(rows ? *rows : m_keep)
+            , m_writer(out, m_sum)
+        {
+            // Live row positions, only needed when dead rows must be skipped.
+            if (!rows && m_gaps) {
+                m_keep.reserve(m_live);
+                for (size_t r = 0; r < store.rows; ++r)
+                    if (!store.isDead(r))
+                        m_keep.push_back(uint32_t(r));
+            }
         }
-    }
 
-    bool write()
-    {
-        const uint64_t payload = measurePayload();
-        findStretches();
-        putHeader(payload);
-        putFields();
-        for (size_t c = 0; c < m_store.cols.size(); ++c)
-            putColumn(c);
-        m_writer.flush();
-        const uint64_t digest = m_sum.digest();
-        return !m_writer.failed() && m_out(reinterpret_cast<const char *>(&digest), 8);
-    }
+        bool write()
+        {
+            const uint64_t payload = measurePayload();
+            findStretches();
+            putHeader(payload);
+            putFields();
+            for (size_t c = 0; c < m_store.cols.size(); ++c)
+                putColumn(c);
+            m_writer.flush();
+            const uint64_t digest = m_sum.digest();
+            return !m_writer.failed() && m_out(reinterpret_cast<const char *>(&digest), 8);
+        }
 
-private:
-    size_t rowAt(size_t i) const { return m_gaps ? size_t(m_order[i]) : i; }
+    private:
+        size_t rowAt(size_t i) const { return m_gaps ? size_t(m_order[i]) : i; }
 
-    // The exact payload size goes into the header, ahead of the payload.
-    uint64_t measurePayload()
-    {
-        m_anyNull.assign(m_store.cols.size(), 0);
-        m_textTotal.assign(m_store.cols.size(), 0);
-        uint64_t payload = 4 + 4 + 4;
-        for (const FieldDef &f : m_store.defs)
-            payload += 1 + 4 + 4 + 2 + uint64_t(f.name.toUtf8().size());
-        for (size_t c = 0; c < m_store.cols.size(); ++c) {
+        // The exact payload size goes into the header, ahead of the payload.
+        uint64_t measurePayload()
+        {
+            m_anyNull.assign(m_store.cols.size(), 0);
+            m_textTotal.assign(m_store.cols.size(), 0);
+            uint64_t payload = 4 + 4 + 4;
+            for (const FieldDef &f : m_store.defs)
+                payload += 1 + 4 + 4 + 2 + uint64_t(f.name.toUtf8().size());
+            for (size_t c = 0; c < m_store.cols.size(); ++c) {
+                const Column &col = m_store.cols[c];
+                if (!col.null.empty())
+                    for (size_t i = 0; i < m_live && !m_anyNull[c]; ++i)
+                        m_anyNull[c] = col.null[rowAt(i)];
+                payload += 1 + (m_anyNull[c] ? m_live : 0);
+                switch (col.type) {
+                case FieldType::AutoInc:
+                case FieldType::Integer:
+                    payload += m_live * 4;
+                    break;
+                case FieldType::Boolean:
+                    payload += m_live;
+                    break;
+                case FieldType::Float:
+                case FieldType::DateTime:
+                    payload += m_live * 8;
+                    break;
+                case FieldType::Text:
+                    for (size_t i = 0; i < m_live; ++i)
+                        m_textTotal[c] += col.txt[rowAt(i)].len;
+                    payload += m_live * uint64_t(lengthWidth(m_store.defs[int(c)].size)) + 8
+                        + m_textTotal[c];
+                    break;
+                }
+            }
+            return payload;
+        }
+
+        // Rows that follow each other in the order (a table stored in its order,
+        // with a few rows added or dropped) go out in one copy per stretch.
+        void findStretches()
+        {
+            for (size_t i = 0; m_gaps && i < m_live && m_stretches.size() <= m_live / 8; ++i) {
+                if (!m_stretches.empty()
+                    && m_stretches.back().row + m_stretches.back().count == m_order[i])
+                    ++m_stretches.back().count;
+                else
+                    m_stretches.push_back({ m_order[i], 1 });
+            }
+            m_inStretches = m_stretches.size() <= m_live / 8;
+        }
+
+        void putHeader(uint64_t payload)
+        {
+            m_writer.put(magic, sizeof magic);
+            m_writer.put(formatVersion);
+            m_writer.put(uint32_t(0));
+            m_writer.put(payload);
+        }
+
+        void putFields()
+        {
+            m_writer.put(uint32_t(m_store.defs.size()));
+            for (const FieldDef &f : m_store.defs) {
+                const QByteArray name = f.name.toUtf8();
+                m_writer.put(uint8_t(f.type));
+                m_writer.put(uint32_t(f.size));
+                m_writer.put(uint32_t(f.precision));
+                m_writer.put(uint16_t(name.size()));
+                m_writer.put(name.constData(), size_t(name.size()));
+            }
+            m_writer.put(int32_t(m_store.nextId));
+            m_writer.put(uint32_t(m_live));
+        }
+
+        void putColumn(size_t c)
+        {
             const Column &col = m_store.cols[c];
-            if (!col.null.empty())
-                for (size_t i = 0; i < m_live && !m_anyNull[c]; ++i)
-                    m_anyNull[c] = col.null[rowAt(i)];
-            payload += 1 + (m_anyNull[c] ? m_live : 0);
+            m_writer.put(uint8_t(m_anyNull[c]));
+            if (m_anyNull[c])
+                putValues(col.null.data());
             switch (col.type) {
             case FieldType::AutoInc:
-            case FieldType::Integer: payload += m_live * 4; break;
-            case FieldType::Boolean: payload += m_live; break;
+            case FieldType::Integer:
+                putValues(col.i32.data());
+                break;
+            case FieldType::Boolean:
+                m_writer.putEach<uint8_t>(
+                    m_live, [&](size_t i) { return uint8_t(col.i32[rowAt(i)] ? 1 : 0); });
+                break;
             case FieldType::Float:
-            case FieldType::DateTime: payload += m_live * 8; break;
+                putValues(col.f64.data());
+                break;
+            case FieldType::DateTime:
+                putValues(col.i64.data());
+                break;
             case FieldType::Text:
-                for (size_t i = 0; i < m_live; ++i)
-                    m_textTotal[c] += col.txt[rowAt(i)].len;
-                payload += m_live * uint64_t(lengthWidth(m_store.defs[int(c)].size)) + 8 + m_textTotal[c];
+                putTexts(c);
                 break;
             }
         }
-        return payload;
-    }
 
-    // Rows that follow each other in the order (a table stored in its order,
-    // with a few rows added or dropped) go out in one copy per stretch.
-    void findStretches()
-    {
-        for (size_t i = 0; m_gaps && i < m_live && m_stretches.size() <= m_live / 8; ++i) {
-            if (!m_stretches.empty() && m_stretches.back().row + m_stretches.back().count == m_order[i])
-                ++m_stretches.back().count;
+        // The values of the rows written, from one column's array.
+        template <typename T> void putValues(const T *values)
+        {
+            if (!m_gaps)
+                m_writer.put(values, m_live * sizeof(T));
+            else if (m_inStretches)
+                for (const Stretch &s : m_stretches)
+                    m_writer.put(values + s.row, s.count * sizeof(T));
             else
-                m_stretches.push_back({m_order[i], 1});
+                m_writer.putEach<T>(m_live, [&](size_t i) { return values[m_order[i]]; });
         }
-        m_inStretches = m_stretches.size() <= m_live / 8;
-    }
 
-    void putHeader(uint64_t payload)
-    {
-        m_writer.put(magic, sizeof magic);
-        m_writer.put(formatVersion);
-        m_writer.put(uint32_t(0));
-        m_writer.put(payload);
-    }
-
-    void putFields()
-    {
-        m_writer.put(uint32_t(m_store.defs.size()));
-        for (const FieldDef &f : m_store.defs) {
-            const QByteArray name = f.name.toUtf8();
-            m_writer.put(uint8_t(f.type));
-            m_writer.put(uint32_t(f.size));
-            m_writer.put(uint32_t(f.precision));
-            m_writer.put(uint16_t(name.size()));
-            m_writer.put(name.constData(), size_t(name.size()));
-        }
-        m_writer.put(int32_t(m_store.nextId));
-        m_writer.put(uint32_t(m_live));
-    }
-
-    void putColumn(size_t c)
-    {
-        const Column &col = m_store.cols[c];
-        m_writer.put(uint8_t(m_anyNull[c]));
-        if (m_anyNull[c])
-            putValues(col.null.data());
-        switch (col.type) {
-        case FieldType::AutoInc:
-        case FieldType::Integer: putValues(col.i32.data()); break;
-        case FieldType::Boolean:
-            m_writer.putEach<uint8_t>(m_live, [&](size_t i) { return uint8_t(col.i32[rowAt(i)] ? 1 : 0); });
-            break;
-        case FieldType::Float: putValues(col.f64.data()); break;
-        case FieldType::DateTime: putValues(col.i64.data()); break;
-        case FieldType::Text: putTexts(c); break;
-        }
-    }
-
-    // The values of the rows written, from one column's array.
-    template <typename T> void putValues(const T *values)
-    {
-        if (!m_gaps)
-            m_writer.put(values, m_live * sizeof(T));
-        else if (m_inStretches)
-            for (const Stretch &s : m_stretches)
-                m_writer.put(values + s.row, s.count * sizeof(T));
-        else
-            m_writer.putEach<T>(m_live, [&](size_t i) { return values[m_order[i]]; });
-    }
-
-    void putTexts(size_t c)
-    {
-        const Column &col = m_store.cols[c];
-        const auto length = [&](size_t i) { return col.txt[rowAt(i)].len; };
-        switch (lengthWidth(m_store.defs[int(c)].size)) {
-        case 1: m_writer.putEach<uint8_t>(m_live, length); break;
-        case 2: m_writer.putEach<uint16_t>(m_live, length); break;
-        default: m_writer.putEach<uint32_t>(m_live, length); break;
-        }
-        m_writer.put(m_textTotal[c]);
-        // Texts that lie one after the other in the arena go out together.
-        const char *from = col.arena.data();
-        size_t bytes = 0;
-        for (size_t i = 0; i < m_live; ++i) {
-            const TextCell &cell = col.txt[rowAt(i)];
-            const char *at = col.arena.data() + cell.off;
-            if (at != from + bytes) {
-                m_writer.put(from, bytes);
-                from = at;
-                bytes = 0;
+        void putTexts(size_t c)
+        {
+            const Column &col = m_store.cols[c];
+            const auto length = [&](size_t i) { return col.txt[rowAt(i)].len; };
+            switch (lengthWidth(m_store.defs[int(c)].size)) {
+            case 1:
+                m_writer.putEach<uint8_t>(m_live, length);
+                break;
+            case 2:
+                m_writer.putEach<uint16_t>(m_live, length);
+                break;
+            default:
+                m_writer.putEach<uint32_t>(m_live, length);
+                break;
             }
-            bytes += cell.len;
+            m_writer.put(m_textTotal[c]);
+            // Texts that lie one after the other in the arena go out together.
+            const char *from = col.arena.data();
+            size_t bytes = 0;
+            for (size_t i = 0; i < m_live; ++i) {
+                const TextCell &cell = col.txt[rowAt(i)];
+                const char *at = col.arena.data() + cell.off;
+                if (at != from + bytes) {
+                    m_writer.put(from, bytes);
+                    from = at;
+                    bytes = 0;
+                }
+                bytes += cell.len;
+            }
+            m_writer.put(from, bytes);
         }
-        m_writer.put(from, bytes);
-    }
 
-    struct Stretch
-    {
-        uint32_t row;
-        size_t count;
+        struct Stretch
+        {
+            uint32_t row;
+            size_t count;
+        };
+        const Store &m_store;
+        const ByteSink &m_out;
+        const size_t m_live;
+        const bool m_gaps;
+        RowList m_keep;
+        const RowList &m_order;
+        std::vector<uint8_t> m_anyNull;
+        std::vector<uint64_t> m_textTotal;
+        std::vector<Stretch> m_stretches;
+        bool m_inStretches = false;
+        Checksum64 m_sum;
+        StreamWriter m_writer;
     };
-    const Store &m_store;
-    const ByteSink &m_out;
-    const size_t m_live;
-    const bool m_gaps;
-    RowList m_keep;
-    const RowList &m_order;
-    std::vector<uint8_t> m_anyNull;
-    std::vector<uint64_t> m_textTotal;
-    std::vector<Stretch> m_stretches;
-    bool m_inStretches = false;
-    Checksum64 m_sum;
-    StreamWriter m_writer;
-};
 
 } // namespace
 
@@ -450,17 +489,20 @@ size_t tableLength(const char *data, size_t size)
 }
 
 namespace {
-constexpr char blockMagic[8] = {'L', 'W', 'B', 'L', 'O', 'C', 'K', '\x1a'};
+    constexpr char blockMagic[8] = { 'L', 'W', 'B', 'L', 'O', 'C', 'K', '\x1a' };
 }
 
 QByteArray encodeBlock(const Store &store, const RowList &rows, const std::vector<int32_t> &deleted)
 {
     QByteArray out(16, Qt::Uninitialized);
     std::memcpy(out.data(), blockMagic, 8);
-    writeTable(store, [&out](const char *p, size_t n) {
-        out.append(p, qsizetype(n));
-        return true;
-    }, &rows);
+    writeTable(
+        store,
+        [&out](const char *p, size_t n) {
+            out.append(p, qsizetype(n));
+            return true;
+        },
+        &rows);
     const uint32_t count = uint32_t(deleted.size());
     out.append(reinterpret_cast<const char *>(&count), 4);
     out.append(reinterpret_cast<const char *>(deleted.data()), qsizetype(deleted.size() * 4));
@@ -472,10 +514,10 @@ QByteArray encodeBlock(const Store &store, const RowList &rows, const std::vecto
 }
 
 namespace {
-bool allZero(const char *data, size_t size)
-{
-    return std::all_of(data, data + size, [](char c) { return c == 0; });
-}
+    bool allZero(const char *data, size_t size)
+    {
+        return std::all_of(data, data + size, [](char c) { return c == 0; });
+    }
 } // namespace
 
 BlockRead readBlock(const char *data, size_t size, AppendBlock &block, size_t &length, QString *why)
@@ -502,7 +544,8 @@ BlockRead readBlock(const char *data, size_t size, AppendBlock &block, size_t &l
         sum.update(data + 16, size_t(rest));
         uint64_t digest;
         std::memcpy(&digest, data + size - 8, 8);
-        return sum.digest() == digest ? damagedBecause(QStringLiteral("its length")) : BlockRead::CutShort;
+        return sum.digest() == digest ? damagedBecause(QStringLiteral("its length"))
+                                      : BlockRead::CutShort;
     }
     uint64_t digest;
     std::memcpy(&digest, data + 16 + content, 8);
@@ -543,28 +586,28 @@ bool wholeBlockFollows(const char *data, size_t size)
 
 namespace {
 
-constexpr uintptr_t filePage = 4096;
+    constexpr uintptr_t filePage = 4096;
 
-const char *pageFloor(const char *p)
-{
-    return reinterpret_cast<const char *>(reinterpret_cast<uintptr_t>(p) / filePage * filePage);
-}
-
-// The checksum of a mapped table, its pages entered and given back a
-// stretch at a time.
-uint64_t checksumPaged(const char *data, size_t size, MappedPages &pages)
-{
-    constexpr size_t stretch = size_t(8) << 20;
-    Checksum64 sum;
-    for (size_t at = 0; at < size; at += stretch) {
-        const size_t n = std::min(stretch, size - at);
-        pages.want(data + at, n);
-        sum.update(data + at, n);
-        pages.doneBefore(data + at + n);
+    const char *pageFloor(const char *p)
+    {
+        return reinterpret_cast<const char *>(reinterpret_cast<uintptr_t>(p) / filePage * filePage);
     }
-    pages.rewind(data);
-    return sum.digest();
-}
+
+    // The checksum of a mapped table, its pages entered and given back a
+    // stretch at a time.
+    uint64_t checksumPaged(const char *data, size_t size, MappedPages &pages)
+    {
+        constexpr size_t stretch = size_t(8) << 20;
+        Checksum64 sum;
+        for (size_t at = 0; at < size; at += stretch) {
+            const size_t n = std::min(stretch, size - at);
+            pages.want(data + at, n);
+            sum.update(data + at, n);
+            pages.doneBefore(data + at + n);
+        }
+        pages.rewind(data);
+        return sum.digest();
+    }
 
 } // namespace
 
@@ -597,165 +640,183 @@ void MappedPages::rewind(const char *at)
 
 namespace {
 
-// Checks magic, version, length and checksum; returns the payload length.
-uint64_t checkTableHeader(const char *data, size_t size, MappedPages *pages)
-{
-    if (size == 0)
-        throw DataSetError(QStringLiteral("the file is empty"));
-    if (size < sizeof magic) {
-        if (std::memcmp(data, magic, size) == 0)
-            throw DataSetError(QStringLiteral("the file is truncated (%1 bytes)").arg(size));
-        throw DataSetError(QStringLiteral("it is not a Ledgerwind table file"));
-    }
-    if (std::memcmp(data, magic, sizeof magic) != 0)
-        throw DataSetError(QStringLiteral("it is not a Ledgerwind table file"));
-    if (size < headerSize)
-        throw DataSetError(QStringLiteral("the file is truncated (%1 bytes)").arg(size));
-    uint32_t version;
-    std::memcpy(&version, data + 8, 4);
-    if (version > formatVersion)
-        throw DataSetError(QStringLiteral("it was written by a newer version of Ledgerwind (file format %1; "
-                                          "this version reads format %2)")
-                               .arg(version)
-                               .arg(formatVersion));
-    if (version == 0)
-        throw DataSetError(QStringLiteral("the file is damaged (format version 0)"));
-    uint64_t payload;
-    std::memcpy(&payload, data + 16, 8);
-    if (payload > size || headerSize + payload + trailerSize > size) {
-        throw DataSetError(QStringLiteral("the file is truncated (%1 bytes, the header promises %2)")
-                               .arg(size)
-                               .arg(payload > size ? QStringLiteral("more") : QString::number(headerSize + payload + trailerSize)));
-    }
-    if (headerSize + payload + trailerSize < size)
-        throw DataSetError(QStringLiteral("the file is damaged (%1 bytes after the end of the table)")
-                               .arg(size - (headerSize + payload + trailerSize)));
-    uint64_t stored;
-    std::memcpy(&stored, data + headerSize + payload, 8);
-    if (stored != (pages ? checksumPaged(data, headerSize + payload, *pages) : checksum64(data, headerSize + payload)))
-        damaged(QStringLiteral("checksum mismatch"));
-    return payload;
-}
-
-QList<FieldDef> readFieldDefs(Reader &r)
-{
-    const uint32_t fieldCount = r.get<uint32_t>("the field count");
-    if (fieldCount > r.left() / 11)
-        damaged(QStringLiteral("field count %1").arg(fieldCount));
-    QList<FieldDef> defs;
-    for (uint32_t i = 0; i < fieldCount; ++i) {
-        FieldDef f;
-        const uint8_t type = r.get<uint8_t>("a field definition");
-        if (type > uint8_t(FieldType::Integer))
-            damaged(QStringLiteral("unknown field type %1").arg(type));
-        f.type = FieldType(type);
-        f.size = int(r.get<uint32_t>("a field definition"));
-        f.precision = int(r.get<uint32_t>("a field definition"));
-        const uint16_t nameLen = r.get<uint16_t>("a field name");
-        f.name = QString::fromUtf8(r.take(nameLen, "a field name"), nameLen);
-        defs.append(f);
-    }
-    try {
-        checkFieldDefs(defs);
-    } catch (const DataSetError &e) {
-        damaged(e.message());
-    }
-    return defs;
-}
-
-void readNullFlags(Reader &r, Column &col, uint32_t rows, const FieldDef &def)
-{
-    const uint8_t hasNulls = r.get<uint8_t>("a column");
-    if (hasNulls > 1)
-        damaged(QStringLiteral("null marker of field %1").arg(def.name));
-    // Room for rows added after the load, so that the first of them does
-    // not move every column of a large table (reserved, not touched).
-    col.reserve(headroom(rows));
-    if (hasNulls) {
-        const char *flags = r.take(rows, "the null flags");
-        col.null.reserve(headroom(rows));
-        col.null.assign(flags, flags + rows);
-        for (uint8_t v : col.null)
-            if (v > 1)
-                damaged(QStringLiteral("null flag of field %1").arg(def.name));
-    }
-}
-
-// Values stored as they are held: one copy.
-template <typename T> void readFixed(Reader &r, PodVector<T> &values, uint32_t rows)
-{
-    const char *p = r.take(size_t(rows) * sizeof(T), "the values");
-    values.resize(rows);
-    if (rows > 0)
-        std::memcpy(values.data(), p, size_t(rows) * sizeof(T));
-}
-
-void readBooleans(Reader &r, Column &col, uint32_t rows, const FieldDef &def)
-{
-    const char *p = r.take(rows, "the values");
-    col.i32.resize(rows);
-    for (uint32_t i = 0; i < rows; ++i) {
-        if (uint8_t(p[i]) > 1)
-            damaged(QStringLiteral("Boolean value of field %1").arg(def.name));
-        col.i32[i] = p[i];
-    }
-}
-
-void readTexts(Reader &r, Column &col, uint32_t rows, const FieldDef &def)
-{
-    const int width = lengthWidth(def.size);
-    const char *p = r.take(size_t(rows) * size_t(width), "the text lengths");
-    col.txt.resize(rows);
-    uint64_t off = 0;
-    for (uint32_t i = 0; i < rows; ++i) {
-        uint32_t len;
-        if (width == 1) {
-            len = uint8_t(p[i]);
-        } else if (width == 2) {
-            uint16_t v;
-            std::memcpy(&v, p + size_t(i) * 2, 2);
-            len = v;
-        } else {
-            std::memcpy(&len, p + size_t(i) * 4, 4);
+    // Checks magic, version, length and checksum; returns the payload length.
+    uint64_t checkTableHeader(const char *data, size_t size, MappedPages *pages)
+    {
+        if (size == 0)
+            throw DataSetError(QStringLiteral("the file is empty"));
+        if (size < sizeof magic) {
+            if (std::memcmp(data, magic, size) == 0)
+                throw DataSetError(QStringLiteral("the file is truncated (%1 bytes)").arg(size));
+            throw DataSetError(QStringLiteral("it is not a Ledgerwind table file"));
         }
-        col.txt[i] = TextCell{uint32_t(off), len};
-        off += len;
-        if (off > std::numeric_limits<uint32_t>::max())
-            damaged(QStringLiteral("text of field %1 too long").arg(def.name));
+        if (std::memcmp(data, magic, sizeof magic) != 0)
+            throw DataSetError(QStringLiteral("it is not a Ledgerwind table file"));
+        if (size < headerSize)
+            throw DataSetError(QStringLiteral("the file is truncated (%1 bytes)").arg(size));
+        uint32_t version;
+        std::memcpy(&version, data + 8, 4);
+        if (version > formatVersion)
+            throw DataSetError(
+                QStringLiteral("it was written by a newer version of Ledgerwind (file format %1; "
+                               "this version reads format %2)")
+                    .arg(version)
+                    .arg(formatVersion));
+        if (version == 0)
+            throw DataSetError(QStringLiteral("the file is damaged (format version 0)"));
+        uint64_t payload;
+        std::memcpy(&payload, data + 16, 8);
+        if (payload > size || headerSize + payload + trailerSize > size) {
+            throw DataSetError(
+                QStringLiteral("the file is truncated (%1 bytes, the header promises %2)")
+                    .arg(size)
+                    .arg(payload > size ? QStringLiteral("more")
+                                        : QString::number(headerSize + payload + trailerSize)));
+        }
+        if (headerSize + payload + trailerSize < size)
+            throw DataSetError(
+                QStringLiteral("the file is damaged (%1 bytes after the end of the table)")
+                    .arg(size - (headerSize + payload + trailerSize)));
+        uint64_t stored;
+        std::memcpy(&stored, data + headerSize + payload, 8);
+        if (stored
+            != (pages ? checksumPaged(data, headerSize + payload, *pages)
+                      : checksum64(data, headerSize + payload)))
+            damaged(QStringLiteral("checksum mismatch"));
+        return payload;
     }
-    const uint64_t total = r.get<uint64_t>("the text length");
-    if (total != off || total > r.left())
-        damaged(QStringLiteral("text lengths of field %1").arg(def.name));
-    const char *text = r.take(size_t(total), "the text");
-    col.arena.reserve(headroom(total));
-    col.arena.assign(text, text + total);
-}
 
-void readColumn(Reader &r, Column &col, uint32_t rows, const FieldDef &def)
-{
-    readNullFlags(r, col, rows, def);
-    switch (col.type) {
-    case FieldType::AutoInc:
-    case FieldType::Integer: readFixed(r, col.i32, rows); break;
-    case FieldType::Boolean: readBooleans(r, col, rows, def); break;
-    case FieldType::Float: readFixed(r, col.f64, rows); break;
-    case FieldType::DateTime: readFixed(r, col.i64, rows); break;
-    case FieldType::Text: readTexts(r, col, rows, def); break;
+    QList<FieldDef> readFieldDefs(Reader &r)
+    {
+        const uint32_t fieldCount = r.get<uint32_t>("the field count");
+        if (fieldCount > r.left() / 11)
+            damaged(QStringLiteral("field count %1").arg(fieldCount));
+        QList<FieldDef> defs;
+        for (uint32_t i = 0; i < fieldCount; ++i) {
+            FieldDef f;
+            const uint8_t type = r.get<uint8_t>("a field definition");
+            if (type > uint8_t(FieldType::Integer))
+                damaged(QStringLiteral("unknown field type %1").arg(type));
+            f.type = FieldType(type);
+            f.size = int(r.get<uint32_t>("a field definition"));
+            f.precision = int(r.get<uint32_t>("a field definition"));
+            const uint16_t nameLen = r.get<uint16_t>("a field name");
+            f.name = QString::fromUtf8(r.take(nameLen, "a field name"), nameLen);
+            defs.append(f);
+        }
+        try {
+            checkFieldDefs(defs);
+        } catch (const DataSetError &e) {
+            damaged(e.message());
+        }
+        return defs;
     }
-}
 
-// The counter must stay ahead of every stored ID, whatever the file says.
-void keepCounterAhead(Store &store)
-{
-    if (store.autoIncField >= 0) {
-        const Column &ids = store.cols[size_t(store.autoIncField)];
-        for (size_t i = 0; i < store.rows; ++i)
-            if (!ids.isNull(i) && ids.i32[i] >= store.nextId)
-                store.nextId = ids.i32[i] == std::numeric_limits<int32_t>::max() ? ids.i32[i] : ids.i32[i] + 1;
+    void readNullFlags(Reader &r, Column &col, uint32_t rows, const FieldDef &def)
+    {
+        const uint8_t hasNulls = r.get<uint8_t>("a column");
+        if (hasNulls > 1)
+            damaged(QStringLiteral("null marker of field %1").arg(def.name));
+        // Room for rows added after the load, so that the first of them does
+        // not move every column of a large table (reserved, not touched).
+        col.reserve(headroom(rows));
+        if (hasNulls) {
+            const char *flags = r.take(rows, "the null flags");
+            col.null.reserve(headroom(rows));
+            col.null.assign(flags, flags + rows);
+            for (uint8_t v : col.null)
+                if (v > 1)
+                    damaged(QStringLiteral("null flag of field %1").arg(def.name));
+        }
     }
-    if (store.nextId < 1)
-        store.nextId = 1;
-}
+
+    // Values stored as they are held: one copy.
+    template <typename T> void readFixed(Reader &r, PodVector<T> &values, uint32_t rows)
+    {
+        const char *p = r.take(size_t(rows) * sizeof(T), "the values");
+        values.resize(rows);
+        if (rows > 0)
+            std::memcpy(values.data(), p, size_t(rows) * sizeof(T));
+    }
+
+    void readBooleans(Reader &r, Column &col, uint32_t rows, const FieldDef &def)
+    {
+        const char *p = r.take(rows, "the values");
+        col.i32.resize(rows);
+        for (uint32_t i = 0; i < rows; ++i) {
+            if (uint8_t(p[i]) > 1)
+                damaged(QStringLiteral("Boolean value of field %1").arg(def.name));
+            col.i32[i] = p[i];
+        }
+    }
+
+    void readTexts(Reader &r, Column &col, uint32_t rows, const FieldDef &def)
+    {
+        const int width = lengthWidth(def.size);
+        const char *p = r.take(size_t(rows) * size_t(width), "the text lengths");
+        col.txt.resize(rows);
+        uint64_t off = 0;
+        for (uint32_t i = 0; i < rows; ++i) {
+            uint32_t len;
+            if (width == 1) {
+                len = uint8_t(p[i]);
+            } else if (width == 2) {
+                uint16_t v;
+                std::memcpy(&v, p + size_t(i) * 2, 2);
+                len = v;
+            } else {
+                std::memcpy(&len, p + size_t(i) * 4, 4);
+            }
+            col.txt[i] = TextCell { uint32_t(off), len };
+            off += len;
+            if (off > std::numeric_limits<uint32_t>::max())
+                damaged(QStringLiteral("text of field %1 too long").arg(def.name));
+        }
+        const uint64_t total = r.get<uint64_t>("the text length");
+        if (total != off || total > r.left())
+            damaged(QStringLiteral("text lengths of field %1").arg(def.name));
+        const char *text = r.take(size_t(total), "the text");
+        col.arena.reserve(headroom(total));
+        col.arena.assign(text, text + total);
+    }
+
+    void readColumn(Reader &r, Column &col, uint32_t rows, const FieldDef &def)
+    {
+        readNullFlags(r, col, rows, def);
+        switch (col.type) {
+        case FieldType::AutoInc:
+        case FieldType::Integer:
+            readFixed(r, col.i32, rows);
+            break;
+        case FieldType::Boolean:
+            readBooleans(r, col, rows, def);
+            break;
+        case FieldType::Float:
+            readFixed(r, col.f64, rows);
+            break;
+        case FieldType::DateTime:
+            readFixed(r, col.i64, rows);
+            break;
+        case FieldType::Text:
+            readTexts(r, col, rows, def);
+            break;
+        }
+    }
+
+    // The counter must stay ahead of every stored ID, whatever the file says.
+    void keepCounterAhead(Store &store)
+    {
+        if (store.autoIncField >= 0) {
+            const Column &ids = store.cols[size_t(store.autoIncField)];
+            for (size_t i = 0; i < store.rows; ++i)
+                if (!ids.isNull(i) && ids.i32[i] >= store.nextId)
+                    store.nextId = ids.i32[i] == std::numeric_limits<int32_t>::max()
+                        ? ids.i32[i]
+                        : ids.i32[i] + 1;
+        }
+        if (store.nextId < 1)
+            store.nextId = 1;
+    }
 
 } // namespace
 

@@ -7,7 +7,6 @@
 #include "platform/dataset/dataset_p.h"
 
 #include <sys/stat.h>
-
 #include <utility>
 #include <vector>
 
@@ -163,8 +162,8 @@ struct DataSet::Impl
     // The stretch of `rows` (sorted by the index) whose leading fields equal
     // the keys; all of it when there are none.
     using RowIt = RowList::const_iterator;
-    std::pair<RowIt, RowIt> equalRange(const RowList &rows,
-                                       const std::vector<std::pair<int, const Key *>> &keys) const;
+    std::pair<RowIt, RowIt> equalRange(
+        const RowList &rows, const std::vector<std::pair<int, const Key *>> &keys) const;
     std::pair<RowIt, RowIt> indexRange() const { return equalRange(ordered, pinnedPrefix()); }
     // Sorts rows by the index, ties by physical row. Rows mostly in order
     // already (a file stored in index order, then rows added at its end) keep
@@ -188,7 +187,10 @@ struct DataSet::Impl
         uint32_t aux[2]; // text: byte length; other types: 0 null, 1 value
         uint32_t row;
     };
-    static uint32_t textLength(const Column &c, size_t row) { return c.isNull(row) ? 0 : c.txt[row].len; }
+    static uint32_t textLength(const Column &c, size_t row)
+    {
+        return c.isNull(row) ? 0 : c.txt[row].len;
+    }
     // The first eight bytes of a text (zero after a shorter one) as a number
     // that orders like them: one load where the arena holds eight bytes from
     // the text's start, byte by byte only at the arena's very end.

@@ -1,13 +1,12 @@
 #include "platform/dataset/dataset_p.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <new>
+#include <sys/mman.h>
 #include <unordered_map>
 
 // Large blocks for the columns of big tables. Memory the system hands out
@@ -24,69 +23,70 @@ namespace DataSetInternal {
 
 namespace {
 
-constexpr size_t pageSize = 4096;
-// Blocks kept for reuse, at most this much in all and never more than the
-// tables held at once at their largest; the rest goes back.
-constexpr size_t keptMost = size_t(512) << 20;
+    constexpr size_t pageSize = 4096;
+    // Blocks kept for reuse, at most this much in all and never more than the
+    // tables held at once at their largest; the rest goes back.
+    constexpr size_t keptMost = size_t(512) << 20;
 
-size_t pagesFor(size_t bytes)
-{
-    return (bytes + pageSize - 1) / pageSize * pageSize;
-}
-
-struct Blocks
-{
-    std::mutex lock;
-    std::unordered_map<void *, size_t> inUse; // block -> its mapped length
-    std::multimap<size_t, void *> kept;       // length -> block
-    size_t keptBytes = 0;
-    size_t inUseBytes = 0;
-    size_t inUseMost = 0; // the most ever in use at once
-
-    void take(void *block, size_t length)
+    size_t pagesFor(size_t bytes)
     {
-        inUse.emplace(block, length);
-        inUseBytes += length;
-        inUseMost = std::max(inUseMost, inUseBytes);
+        return (bytes + pageSize - 1) / pageSize * pageSize;
     }
-    size_t keptLimit() const { return std::min(keptMost, inUseMost); }
-};
 
-Blocks &blocks()
-{
-    static Blocks *all = new Blocks; // never destroyed: tables may close during exit
-    return *all;
-}
+    struct Blocks
+    {
+        std::mutex lock;
+        std::unordered_map<void *, size_t> inUse; // block -> its mapped length
+        std::multimap<size_t, void *> kept; // length -> block
+        size_t keptBytes = 0;
+        size_t inUseBytes = 0;
+        size_t inUseMost = 0; // the most ever in use at once
 
-// Enters the pages of a fresh stretch of a block at once (see mapBlock).
-void populate(void *start, size_t length)
-{
-    ::madvise(start, length, MADV_POPULATE_WRITE);
-}
+        void take(void *block, size_t length)
+        {
+            inUse.emplace(block, length);
+            inUseBytes += length;
+            inUseMost = std::max(inUseMost, inUseBytes);
+        }
+        size_t keptLimit() const { return std::min(keptMost, inUseMost); }
+    };
 
-void *mapBlock(size_t length)
-{
-    // Mapped with room to start on a 2 MB boundary, the rest given back:
-    // only whole aligned 2 MB stretches can be backed by huge pages. The
-    // stretch after the last of them stays in small pages, so that no more
-    // memory is entered than was asked for.
-    void *raw = ::mmap(nullptr, length + hugeBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        throw std::bad_alloc();
-    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + hugeBlock - 1) / hugeBlock * hugeBlock;
-    if (aligned > start)
-        ::munmap(raw, aligned - start);
-    if (const size_t tail = start + length + hugeBlock - (aligned + length))
-        ::munmap(reinterpret_cast<void *>(aligned + length), tail);
-    void *block = reinterpret_cast<void *>(aligned);
-    if (const size_t huge = length / hugeBlock * hugeBlock)
-        ::madvise(block, huge, MADV_HUGEPAGE);
-    // Every page entered in one call: far cheaper than a fault per page.
-    // Not known to kernels before 5.14, which then fault as before.
-    populate(block, length);
-    return block;
-}
+    Blocks &blocks()
+    {
+        static Blocks *all = new Blocks; // never destroyed: tables may close during exit
+        return *all;
+    }
+
+    // Enters the pages of a fresh stretch of a block at once (see mapBlock).
+    void populate(void *start, size_t length)
+    {
+        ::madvise(start, length, MADV_POPULATE_WRITE);
+    }
+
+    void *mapBlock(size_t length)
+    {
+        // Mapped with room to start on a 2 MB boundary, the rest given back:
+        // only whole aligned 2 MB stretches can be backed by huge pages. The
+        // stretch after the last of them stays in small pages, so that no more
+        // memory is entered than was asked for.
+        void *raw = ::mmap(nullptr, length + hugeBlock, PROT_READ | PROT_WRITE,
+            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            throw std::bad_alloc();
+        const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+        const uintptr_t aligned = (start + hugeBlock - 1) / hugeBlock * hugeBlock;
+        if (aligned > start)
+            ::munmap(raw, aligned - start);
+        if (const size_t tail = start + length + hugeBlock - (aligned + length))
+            ::munmap(reinterpret_cast<void *>(aligned + length), tail);
+        void *block = reinterpret_cast<void *>(aligned);
+        if (const size_t huge = length / hugeBlock * hugeBlock)
+            ::madvise(block, huge, MADV_HUGEPAGE);
+        // Every page entered in one call: far cheaper than a fault per page.
+        // Not known to kernels before 5.14, which then fault as before.
+        populate(block, length);
+        return block;
+    }
 
 } // namespace
 
@@ -137,7 +137,8 @@ void freeLarge(void *p, size_t)
     b.inUseBytes -= length;
     // Room is made by giving back the shortest kept blocks: the tables that
     // grow need the long ones.
-    while (b.keptBytes + length > b.keptLimit() && !b.kept.empty() && b.kept.begin()->first < length) {
+    while (
+        b.keptBytes + length > b.keptLimit() && !b.kept.empty() && b.kept.begin()->first < length) {
         const auto shortest = b.kept.begin();
         ::munmap(shortest->second, shortest->first);
         b.keptBytes -= shortest->first;

@@ -57,11 +57,11 @@ std::vector<std::pair<int, const Key *>> DataSet::Impl::pinnedPrefix() const
     return out;
 }
 
-auto DataSet::Impl::equalRange(const RowList &rows, const std::vector<std::pair<int, const Key *>> &keys) const
-    -> std::pair<RowIt, RowIt>
+auto DataSet::Impl::equalRange(const RowList &rows,
+    const std::vector<std::pair<int, const Key *>> &keys) const -> std::pair<RowIt, RowIt>
 {
     if (keys.empty())
-        return {rows.begin(), rows.end()};
+        return { rows.begin(), rows.end() };
     auto cmp = [&](uint32_t row) {
         bool comparable;
         for (const auto &[f, key] : keys)
@@ -69,9 +69,10 @@ auto DataSet::Impl::equalRange(const RowList &rows, const std::vector<std::pair<
                 return c;
         return 0;
     };
-    const auto from = std::partition_point(rows.begin(), rows.end(), [&](uint32_t r) { return cmp(r) < 0; });
+    const auto from
+        = std::partition_point(rows.begin(), rows.end(), [&](uint32_t r) { return cmp(r) < 0; });
     const auto to = std::partition_point(from, rows.end(), [&](uint32_t r) { return cmp(r) == 0; });
-    return {from, to};
+    return { from, to };
 }
 
 void DataSet::Impl::sortRows(RowList &rows) const
@@ -87,7 +88,7 @@ void DataSet::Impl::sortRows(RowList &rows) const
     }
     sortByKeys(rows.begin() + std::ptrdiff_t(head), rows.end());
     std::inplace_merge(rows.begin(), rows.begin() + std::ptrdiff_t(head), rows.end(),
-                       [this](uint32_t a, uint32_t b) { return less(a, b); });
+        [this](uint32_t a, uint32_t b) { return less(a, b); });
 }
 
 void DataSet::Impl::orderedRemove(uint32_t row)
@@ -121,9 +122,11 @@ void DataSet::Impl::mergeOrderedPosted()
     ordered.resize(to);
     for (size_t i = orderedPosted.size(); i-- > 0;) {
         const uint32_t row = orderedPosted[i];
-        const size_t at = size_t(std::upper_bound(ordered.begin(), ordered.begin() + std::ptrdiff_t(from), row,
-                                                  byIndex) - ordered.begin());
-        std::memmove(ordered.data() + (to - (from - at)), ordered.data() + at, (from - at) * sizeof(uint32_t));
+        const size_t at = size_t(
+            std::upper_bound(ordered.begin(), ordered.begin() + std::ptrdiff_t(from), row, byIndex)
+            - ordered.begin());
+        std::memmove(ordered.data() + (to - (from - at)), ordered.data() + at,
+            (from - at) * sizeof(uint32_t));
         to -= from - at;
         from = at;
         ordered[--to] = row;
@@ -171,21 +174,23 @@ uint64_t DataSet::Impl::sortKey(const Column &c, size_t row, uint32_t &aux)
         std::memcpy(&bits, &d, 8);
         return (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
     }
-    case FieldType::DateTime: return uint64_t(c.i64[row]) ^ (uint64_t(1) << 63);
-    default: return uint64_t(uint32_t(c.i32[row]) ^ 0x80000000u);
+    case FieldType::DateTime:
+        return uint64_t(c.i64[row]) ^ (uint64_t(1) << 63);
+    default:
+        return uint64_t(uint32_t(c.i32[row]) ^ 0x80000000u);
     }
 }
 
 bool DataSet::Impl::textIndexOfTwo() const
 {
     return indexFields.size() <= 2
-           && std::all_of(indexFields.begin(), indexFields.end(),
-                          [this](int f) { return store.cols[size_t(f)].type == FieldType::Text; });
+        && std::all_of(indexFields.begin(), indexFields.end(),
+            [this](int f) { return store.cols[size_t(f)].type == FieldType::Text; });
 }
 
 inline bool DataSet::Impl::shortTextKey(uint32_t row, unsigned __int128 &key) const
 {
-    uint64_t k[2] = {0, 0};
+    uint64_t k[2] = { 0, 0 };
     for (size_t f = 0; f < indexFields.size(); ++f) {
         const Column &c = store.cols[size_t(indexFields[f])];
         const uint32_t len = textLength(c, row);
@@ -225,7 +230,7 @@ bool DataSet::Impl::sortByShortTexts(RowList::iterator begin, size_t count) cons
             runs.back().bits += 8;
             runs.back().mask = runs.back().mask << 8 | 0xff;
         } else {
-            runs.push_back({8 * b, 8, 0xff});
+            runs.push_back({ 8 * b, 8, 0xff });
         }
         ++bytes;
     }
@@ -243,7 +248,9 @@ bool DataSet::Impl::sortByShortTexts(RowList::iterator begin, size_t count) cons
         }
         return radixSortRows(&*begin, count, packed, bytes);
     };
-    return bytes <= 4 ? sortPacked(uint32_t()) : bytes <= 8 ? sortPacked(uint64_t()) : sortPacked(Wide());
+    return bytes <= 4 ? sortPacked(uint32_t())
+        : bytes <= 8  ? sortPacked(uint64_t())
+                      : sortPacked(Wide());
 }
 
 void DataSet::Impl::sortByKeys(RowList::iterator begin, RowList::iterator end) const
@@ -252,8 +259,8 @@ void DataSet::Impl::sortByKeys(RowList::iterator begin, RowList::iterator end) c
     if (textIndexOfTwo() && sortByShortTexts(begin, count))
         return;
     const size_t keyed = std::min<size_t>(indexFields.size(), 2);
-    const Column *kc[2] = {&store.cols[size_t(indexFields[0])],
-                           keyed > 1 ? &store.cols[size_t(indexFields[1])] : nullptr};
+    const Column *kc[2] = { &store.cols[size_t(indexFields[0])],
+        keyed > 1 ? &store.cols[size_t(indexFields[1])] : nullptr };
     PodVector<SortEntry> entries(count);
     for (size_t i = 0; i < count; ++i) {
         SortEntry &e = entries[i];
@@ -267,7 +274,7 @@ void DataSet::Impl::sortByKeys(RowList::iterator begin, RowList::iterator end) c
         for (size_t f = 0; f < keyed; ++f) {
             if (a.k[f] != b.k[f])
                 return kc[f]->type == FieldType::Text || a.aux[f] == b.aux[f] ? a.k[f] < b.k[f]
-                                                                               : a.aux[f] < b.aux[f];
+                                                                              : a.aux[f] < b.aux[f];
             if (kc[f]->type == FieldType::Text) {
                 if (a.aux[f] <= 8 && b.aux[f] <= 8) {
                     if (a.aux[f] != b.aux[f])

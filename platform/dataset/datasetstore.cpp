@@ -8,8 +8,8 @@
 namespace DataSetInternal {
 
 namespace {
-constexpr int64_t msPerDay = 86400000;
-constexpr int maxTextSize = 1000000;
+    constexpr int64_t msPerDay = 86400000;
+    constexpr int maxTextSize = 1000000;
 } // namespace
 
 void Column::setNull(size_t row, bool value)
@@ -17,7 +17,9 @@ void Column::setNull(size_t row, bool value)
     if (null.empty()) {
         if (!value)
             return;
-        null.assign(type == FieldType::Text ? txt.size() : std::max({i32.size(), f64.size(), i64.size()}), 0);
+        null.assign(
+            type == FieldType::Text ? txt.size() : std::max({ i32.size(), f64.size(), i64.size() }),
+            0);
     }
     null[row] = value ? 1 : 0;
 }
@@ -29,10 +31,18 @@ void Column::resize(size_t rows)
     switch (type) {
     case FieldType::AutoInc:
     case FieldType::Integer:
-    case FieldType::Boolean: i32.resize(rows); break; // new values are written by the caller
-    case FieldType::Float: f64.resize(rows); break;
-    case FieldType::DateTime: i64.resize(rows); break;
-    case FieldType::Text: txt.resize(rows, TextCell{0, 0}); break; // setText reads the old cell
+    case FieldType::Boolean:
+        i32.resize(rows);
+        break; // new values are written by the caller
+    case FieldType::Float:
+        f64.resize(rows);
+        break;
+    case FieldType::DateTime:
+        i64.resize(rows);
+        break;
+    case FieldType::Text:
+        txt.resize(rows, TextCell { 0, 0 });
+        break; // setText reads the old cell
     }
 }
 
@@ -41,10 +51,18 @@ void Column::reserve(size_t rows)
     switch (type) {
     case FieldType::AutoInc:
     case FieldType::Integer:
-    case FieldType::Boolean: i32.reserve(rows); break;
-    case FieldType::Float: f64.reserve(rows); break;
-    case FieldType::DateTime: i64.reserve(rows); break;
-    case FieldType::Text: txt.reserve(rows); break;
+    case FieldType::Boolean:
+        i32.reserve(rows);
+        break;
+    case FieldType::Float:
+        f64.reserve(rows);
+        break;
+    case FieldType::DateTime:
+        i64.reserve(rows);
+        break;
+    case FieldType::Text:
+        txt.reserve(rows);
+        break;
     }
 }
 
@@ -56,7 +74,8 @@ char *Column::placeText(size_t row, size_t len)
         garbage -= len;
     } else {
         if (arena.size() + len > std::numeric_limits<uint32_t>::max())
-            throw DataSetError(QStringLiteral("The table holds more text than it can keep (4 GB per field)"));
+            throw DataSetError(
+                QStringLiteral("The table holds more text than it can keep (4 GB per field)"));
         cell.off = uint32_t(arena.size());
         arena.resize(arena.size() + len);
     }
@@ -109,7 +128,7 @@ void Column::compactArena(const PodVector<uint8_t> &dead)
 void Store::setDefs(const QList<FieldDef> &fieldDefs)
 {
     defs = fieldDefs;
-    cols.assign(size_t(defs.size()), Column{});
+    cols.assign(size_t(defs.size()), Column {});
     autoIncField = -1;
     for (int i = 0; i < defs.size(); ++i) {
         cols[size_t(i)].type = defs[i].type;
@@ -167,10 +186,18 @@ RowList Store::compact()
                 switch (c.type) {
                 case FieldType::AutoInc:
                 case FieldType::Integer:
-                case FieldType::Boolean: c.i32[to] = c.i32[from]; break;
-                case FieldType::Float: c.f64[to] = c.f64[from]; break;
-                case FieldType::DateTime: c.i64[to] = c.i64[from]; break;
-                case FieldType::Text: c.txt[to] = c.txt[from]; break;
+                case FieldType::Boolean:
+                    c.i32[to] = c.i32[from];
+                    break;
+                case FieldType::Float:
+                    c.f64[to] = c.f64[from];
+                    break;
+                case FieldType::DateTime:
+                    c.i64[to] = c.i64[from];
+                    break;
+                case FieldType::Text:
+                    c.txt[to] = c.txt[from];
+                    break;
                 }
             }
         }
@@ -189,7 +216,7 @@ bool fitsNaive(const QDateTime &moment)
     const QDateTime local = moment.timeSpec() == Qt::LocalTime ? moment : moment.toLocalTime();
     const qint64 day = local.date().toJulianDay();
     return local.date().isValid() && day > std::numeric_limits<int64_t>::min() / msPerDay
-           && day < std::numeric_limits<int64_t>::max() / msPerDay;
+        && day < std::numeric_limits<int64_t>::max() / msPerDay;
 }
 
 int64_t toNaive(const QDateTime &moment)
@@ -216,11 +243,19 @@ int recordSizeOf(const QList<FieldDef> &defs)
         size += 1; // null flag
         switch (f.type) {
         case FieldType::AutoInc:
-        case FieldType::Integer: size += 4; break;
-        case FieldType::Boolean: size += 2; break;
+        case FieldType::Integer:
+            size += 4;
+            break;
+        case FieldType::Boolean:
+            size += 2;
+            break;
         case FieldType::Float:
-        case FieldType::DateTime: size += 8; break;
-        case FieldType::Text: size += f.size + 1; break;
+        case FieldType::DateTime:
+            size += 8;
+            break;
+        case FieldType::Text:
+            size += f.size + 1;
+            break;
         }
     }
     return size;
@@ -234,7 +269,8 @@ void checkFieldDefs(const QList<FieldDef> &defs)
         if (f.name.trimmed().isEmpty())
             throw DataSetError(QStringLiteral("A field has no name"));
         if (f.name.contains(u'[') || f.name.contains(u']') || f.name.contains(u';'))
-            throw DataSetError(QStringLiteral("Field name \"%1\" may not hold [ ] or ;").arg(f.name));
+            throw DataSetError(
+                QStringLiteral("Field name \"%1\" may not hold [ ] or ;").arg(f.name));
         if (f.name.toUtf8().size() > 255)
             throw DataSetError(QStringLiteral("Field name \"%1\" is too long").arg(f.name));
         if (names.contains(f.name.toLower()))

@@ -9,8 +9,9 @@ using namespace DataSetInternal;
 void DataSet::Impl::requireActive(const char *what) const
 {
     if (!active && !loadError.isEmpty())
-        throw DataSetError(QStringLiteral("Cannot %1: the table %2 is not open, as it could not be loaded: %3")
-                               .arg(QLatin1String(what), tableName(), loadError));
+        throw DataSetError(
+            QStringLiteral("Cannot %1: the table %2 is not open, as it could not be loaded: %3")
+                .arg(QLatin1String(what), tableName(), loadError));
     if (!active)
         throw DataSetError(QStringLiteral("Cannot %1: the table %2 is not open")
                                .arg(QLatin1String(what), tableName()));
@@ -18,7 +19,8 @@ void DataSet::Impl::requireActive(const char *what) const
 
 QString DataSet::Impl::tableName() const
 {
-    return fileName.isEmpty() ? QStringLiteral("(no file)") : QStringLiteral("\"%1\"").arg(fileName);
+    return fileName.isEmpty() ? QStringLiteral("(no file)")
+                              : QStringLiteral("\"%1\"").arg(fileName);
 }
 
 void DataSet::Impl::requireField(int field) const
@@ -38,7 +40,8 @@ int DataSet::Impl::requireFieldByName(const QString &name, const QList<FieldDef>
     throw DataSetError(QStringLiteral("Field \"%1\" not found in table %2").arg(name, tableName()));
 }
 
-std::vector<Term> DataSet::Impl::resolveFilter(const QString &text, const QList<FieldDef> &list) const
+std::vector<Term> DataSet::Impl::resolveFilter(
+    const QString &text, const QList<FieldDef> &list) const
 {
     std::vector<Term> out;
     for (const FilterTerm &t : parseFilter(text)) {
@@ -48,8 +51,9 @@ std::vector<Term> DataSet::Impl::resolveFilter(const QString &text, const QList<
         try {
             term.key = makeKey(list[term.field], t.value);
         } catch (const DataSetError &) {
-            throw DataSetError(QStringLiteral("Filter \"%1\": '%2' is not a valid %3 value for field %4")
-                                   .arg(text, t.value, typeName(list[term.field].type), list[term.field].name));
+            throw DataSetError(
+                QStringLiteral("Filter \"%1\": '%2' is not a valid %3 value for field %4")
+                    .arg(text, t.value, typeName(list[term.field].type), list[term.field].name));
         }
         out.push_back(term);
     }

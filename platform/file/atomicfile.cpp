@@ -1,6 +1,7 @@
 #include "platform/file/atomicfile.h"
 
 #include <QFileInfo>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

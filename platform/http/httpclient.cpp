@@ -90,8 +90,8 @@ bool HttpClient::get(const QUrl &url, QString &page, QString *error)
     QNetworkRequest request(url);
     request.setRawHeader("Accept", kAccept);
     request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(kUserAgent));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     // The TLS configuration is the application default, whose peer
     // verification is on: a certificate that does not check out fails.
 
@@ -113,19 +113,19 @@ bool HttpClient::get(const QUrl &url, QString &page, QString *error)
         const Timeouts limits = timeouts();
         QTimer whole;
         QTimer connecting;
-        for (QTimer *timer : {&whole, &connecting}) {
+        for (QTimer *timer : { &whole, &connecting }) {
             timer->setSingleShot(true);
             connect(timer, &QTimer::timeout, &loop, [reply, &timedOut] {
                 timedOut = true;
                 reply->abort();
             });
         }
-        for (auto signal : {&QNetworkReply::encrypted, &QNetworkReply::requestSent,
-                            &QNetworkReply::metaDataChanged})
+        for (auto signal : { &QNetworkReply::encrypted, &QNetworkReply::requestSent,
+                 &QNetworkReply::metaDataChanged })
             connect(reply, signal, &connecting, &QTimer::stop);
         connect(reply, &QIODevice::readyRead, &connecting, &QTimer::stop);
         connect(reply, &QNetworkReply::socketStartedConnecting, &connecting,
-                [&connecting, limits] { connecting.start(limits.connectMs); });
+            [&connecting, limits] { connecting.start(limits.connectMs); });
         whole.start(limits.totalMs);
         loop.exec();
     }
@@ -155,8 +155,8 @@ HttpClient::Timeouts HttpClient::configuredTimeouts()
     const QSettings settings;
     Timeouts t;
     t.totalMs = settingMs(settings, kTimeoutSetting, kDefaultTimeoutMs);
-    t.connectMs = qMin(settingMs(settings, kConnectTimeoutSetting, kDefaultConnectTimeoutMs),
-                       t.totalMs);
+    t.connectMs
+        = qMin(settingMs(settings, kConnectTimeoutSetting, kDefaultConnectTimeoutMs), t.totalMs);
     return t;
 }
 

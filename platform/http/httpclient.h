@@ -23,8 +23,8 @@ class HttpClient : public QObject
     Q_OBJECT
 
 public:
-    static constexpr const char *kAccept =
-        "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+    static constexpr const char *kAccept
+        = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
     static constexpr const char *kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
 
     // The quote site: setting "quotes/host" of the user's QSettings, "host" or

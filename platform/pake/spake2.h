@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+
 #include <memory>
 
 // SPAKE2 over P-256 with SHA-256, HKDF and HMAC (the ciphersuite

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QCborMap>
 #include <QString>
+
 #include <functional>
 #include <memory>
 

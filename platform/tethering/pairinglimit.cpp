@@ -1,6 +1,7 @@
 #include "platform/tethering/pairinglimit.h"
 
 #include <QDeadlineTimer>
+
 #include <algorithm>
 
 PairingLimiter::PairingLimiter(Clock clock)

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+
 #include <functional>
 
 // How often pairings may fail, per remote address and in total, so that a

@@ -15,6 +15,7 @@
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
+
 #include <memory>
 
 class QNetworkDatagram;

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <QUuid>
+
 #include <algorithm>
 
 using namespace TetheringWire;
@@ -37,7 +38,6 @@ namespace {
 const QString kNetwork = QStringLiteral("Network");
 const QString kNetworkV4 = QStringLiteral("Network_V4");
 const QString kNetworkV6 = QStringLiteral("Network_V6");
-
 
 quint16 validPort(const QCborMap &message)
 {
@@ -140,15 +140,16 @@ void TetheringManager::Impl::open()
     if (!listenSocket->bind(address, config.discoveryPort, mode))
         qWarning("tethering: cannot open the discovery port %u: %s", config.discoveryPort,
             qPrintable(listenSocket->errorString()));
-    QObject::connect(listenSocket, &QUdpSocket::readyRead, q,
-        [this] { readDatagrams(listenSocket); });
+    QObject::connect(
+        listenSocket, &QUdpSocket::readyRead, q, [this] { readDatagrams(listenSocket); });
 
     // Requests and answers leave from a port of this copy's own, so that the
     // answers, and the direct questions that check them, reach this copy even
     // when several copies share the discovery port.
     querySocket = new QUdpSocket(q);
     querySocket->bind(address, 0);
-    QObject::connect(querySocket, &QUdpSocket::readyRead, q, [this] { readDatagrams(querySocket); });
+    QObject::connect(
+        querySocket, &QUdpSocket::readyRead, q, [this] { readDatagrams(querySocket); });
 }
 
 void TetheringManager::Impl::close(bool notify)

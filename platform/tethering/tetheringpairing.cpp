@@ -70,11 +70,11 @@ void TetheringManager::Impl::startDerivation()
         auto promise = std::make_shared<QPromise<QByteArray>>();
         promise->start();
         deriving->setFuture(promise->future());
-        QThreadPool::globalInstance()->start([promise, password = next.password,
-                                                 forSalt = next.salt] {
-            promise->addResult(Spake2::passwordScalar(password, forSalt));
-            promise->finish();
-        });
+        QThreadPool::globalInstance()->start(
+            [promise, password = next.password, forSalt = next.salt] {
+                promise->addResult(Spake2::passwordScalar(password, forSalt));
+                promise->finish();
+            });
     }
 }
 
@@ -215,8 +215,7 @@ void TetheringManager::Impl::startPairing(Conn *c)
     c->password = password;
     const PairingIdentity own { id, text, server ? server->serverPort() : quint16(0) };
     c->handshake = std::make_unique<PairingHandshake>(PairingHandshake::Role::Initiator, own,
-        QByteArray(),
-        [this, password](const QByteArray &s) { return cachedScalar(password, s); });
+        QByteArray(), [this, password](const QByteArray &s) { return cachedScalar(password, s); });
     const PairingHandshake::Message hello = c->handshake->start();
     send(c, hello.type, hello.fields);
     c->step = Conn::Step::Handshake;
@@ -234,8 +233,7 @@ void TetheringManager::Impl::onHello(Conn *c, const QCborMap &message)
     c->password = config.password;
     const PairingIdentity own { id, text, server ? server->serverPort() : quint16(0) };
     c->handshake = std::make_unique<PairingHandshake>(PairingHandshake::Role::Responder, own, salt,
-        [this, password = c->password](
-            const QByteArray &s) { return cachedScalar(password, s); });
+        [this, password = c->password](const QByteArray &s) { return cachedScalar(password, s); });
     onHandshake(c, QStringLiteral("hello"), message);
 }
 

@@ -94,8 +94,8 @@ void TetheringManager::Impl::onStreamHeader(Conn *c, const QString &type, const 
     c->description = message.value(kDesc).toString();
     c->size = integerField(message.value(kSize), 0, config.maxStreamBytes, -1);
     TetheringAppProfile *target = localProfile(c->targetProfile);
-    if (type != QLatin1String("stream") || c->size < 0
-        || c->description.size() > kMaxTextChars || !findPeer(c->peerId) || !target) {
+    if (type != QLatin1String("stream") || c->size < 0 || c->description.size() > kMaxTextChars
+        || !findPeer(c->peerId) || !target) {
         refuse(c);
         return;
     }

@@ -6,8 +6,9 @@
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QtEndian>
-#include <openssl/evp.h>
+
 #include <memory>
+#include <openssl/evp.h>
 
 namespace TetheringWire {
 
@@ -127,13 +128,12 @@ QByteArray FrameSeal::seal(const QByteArray &payload)
     int written = 0;
     int last = 0;
     if (!ctx
-        || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(m_key),
-               bytes(gcmNonce(m_sequence)))
+        || EVP_EncryptInit_ex(
+               ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(m_key), bytes(gcmNonce(m_sequence)))
             != 1
         || EVP_EncryptUpdate(ctx.get(), out, &written, bytes(payload), int(payload.size())) != 1
         || EVP_EncryptFinal_ex(ctx.get(), out + written, &last) != 1
-        || EVP_CIPHER_CTX_ctrl(
-               ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, out + payload.size())
+        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, out + payload.size())
             != 1)
         qFatal("tethering: AES-GCM is not available");
     ++m_sequence;
@@ -152,8 +152,8 @@ bool FrameSeal::open(const QByteArray &sealed, QByteArray *payload)
     int written = 0;
     int last = 0;
     if (!ctx
-        || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(m_key),
-               bytes(gcmNonce(m_sequence)))
+        || EVP_DecryptInit_ex(
+               ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(m_key), bytes(gcmNonce(m_sequence)))
             != 1
         || EVP_DecryptUpdate(ctx.get(), out, &written, bytes(sealed), int(length)) != 1
         || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) != 1

@@ -29,7 +29,8 @@ bool runOpenssl(const QString &dir, const QStringList &args, QString &error)
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("openssl"), args);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        error = QStringLiteral("openssl %1: %2").arg(args.join(' '), QString::fromLocal8Bit(p.readAll()));
+        error = QStringLiteral("openssl %1: %2")
+                    .arg(args.join(' '), QString::fromLocal8Bit(p.readAll()));
         return false;
     }
     return true;
@@ -59,24 +60,32 @@ const Material &material()
                   "extendedKeyUsage=serverAuth\n"
                   "subjectAltName=IP:127.0.0.1,IP:::1,DNS:localhost\n");
         ext.close();
-        const QStringList ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+        const QStringList ec { "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+            "-nodes" };
         QString error;
-        const bool ok =
-            runOpenssl(d, QStringList{"req", "-x509"} + ec + QStringList{
-                           "-keyout", "ca.key", "-out", "ca.crt", "-days", "3", "-subj",
-                           "/CN=Ledgerwind Test CA", "-addext",
-                           "basicConstraints=critical,CA:TRUE", "-addext",
-                           "keyUsage=critical,keyCertSign,cRLSign"}, error)
-            && runOpenssl(d, QStringList{"req"} + ec + QStringList{
-                              "-keyout", "server.key", "-out", "server.csr", "-subj",
-                              "/CN=127.0.0.1"}, error)
-            && runOpenssl(d, {"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey",
-                              "ca.key", "-CAcreateserial", "-out", "server.crt", "-days", "3",
-                              "-extfile", "server.ext"}, error)
-            && runOpenssl(d, QStringList{"req", "-x509"} + ec + QStringList{
-                              "-keyout", "self.key", "-out", "self.crt", "-days", "3", "-subj",
-                              "/CN=127.0.0.1", "-addext",
-                              "subjectAltName=IP:127.0.0.1,IP:::1,DNS:localhost"}, error);
+        const bool ok
+            = runOpenssl(d,
+                  QStringList { "req", "-x509" } + ec
+                      + QStringList { "-keyout", "ca.key", "-out", "ca.crt", "-days", "3", "-subj",
+                          "/CN=Ledgerwind Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
+                          "-addext", "keyUsage=critical,keyCertSign,cRLSign" },
+                  error)
+            && runOpenssl(d,
+                QStringList { "req" } + ec
+                    + QStringList { "-keyout", "server.key", "-out", "server.csr", "-subj",
+                        "/CN=127.0.0.1" },
+                error)
+            && runOpenssl(d,
+                { "x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
+                    "-CAcreateserial", "-out", "server.crt", "-days", "3", "-extfile",
+                    "server.ext" },
+                error)
+            && runOpenssl(d,
+                QStringList { "req", "-x509" } + ec
+                    + QStringList { "-keyout", "self.key", "-out", "self.crt", "-days", "3",
+                        "-subj", "/CN=127.0.0.1", "-addext",
+                        "subjectAltName=IP:127.0.0.1,IP:::1,DNS:localhost" },
+                error);
         if (!ok) {
             r.error = error;
             return r;
@@ -87,7 +96,7 @@ const Material &material()
         r.untrustedCert = QSslCertificate(readFile(d + "/self.crt"));
         r.untrustedKey = QSslKey(readFile(d + "/self.key"), QSsl::Ec);
         r.ok = !r.ca.isNull() && !r.trustedCert.isNull() && !r.trustedKey.isNull()
-               && !r.untrustedCert.isNull() && !r.untrustedKey.isNull();
+            && !r.untrustedCert.isNull() && !r.untrustedKey.isNull();
         if (!r.ok)
             r.error = QStringLiteral("the test certificates could not be read back");
         return r;
@@ -98,12 +107,18 @@ const Material &material()
 QByteArray reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 404:
+        return "Not Found";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -220,8 +235,8 @@ void HttpsTestServer::readRequests(QSslSocket *socket)
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
             if (colon > 0)
-                request.headers.insert(lines[i].left(colon).trimmed().toLower(),
-                                       lines[i].mid(colon + 1).trimmed());
+                request.headers.insert(
+                    lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
         }
         m_requests.append(request);
         answer(socket, request);
@@ -250,8 +265,8 @@ void HttpsTestServer::answer(QSslSocket *socket, const Request &request)
         if (route.onRequest)
             route.onRequest();
         if (route.answer != Route::Answer::Silent)
-            QTimer::singleShot(route.delayMs, socket,
-                               [this, socket, route] { writeAnswer(socket, route); });
+            QTimer::singleShot(
+                route.delayMs, socket, [this, socket, route] { writeAnswer(socket, route); });
         return;
     }
     writeAnswer(socket, route);
@@ -262,8 +277,8 @@ void HttpsTestServer::answer(QSslSocket *socket, const Request &request)
 void HttpsTestServer::writeAnswer(QSslSocket *socket, const Route &route)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + reason(route.status)
-                      + "\r\nContent-Type: " + route.contentType
-                      + "\r\nContent-Length: " + QByteArray::number(route.body.size());
+        + "\r\nContent-Type: " + route.contentType
+        + "\r\nContent-Length: " + QByteArray::number(route.body.size());
     if (!route.location.isEmpty())
         head += "\r\nLocation: " + route.location;
     if (!route.setCookie.isEmpty())
@@ -280,9 +295,8 @@ void HttpsTestServer::trickle(QSslSocket *socket, const QByteArray &bytes, int i
     if (bytes.isEmpty())
         return;
     socket->write(bytes.left(1));
-    QTimer::singleShot(intervalMs, socket, [socket, rest = bytes.mid(1), intervalMs] {
-        trickle(socket, rest, intervalMs);
-    });
+    QTimer::singleShot(intervalMs, socket,
+        [socket, rest = bytes.mid(1), intervalMs] { trickle(socket, rest, intervalMs); });
 }
 
 quint16 closedLoopbackPort()

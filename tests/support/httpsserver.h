@@ -34,7 +34,7 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "text/html; charset=utf-8";
-        QByteArray location;  // Location header of a redirect
+        QByteArray location; // Location header of a redirect
         QByteArray setCookie; // Set-Cookie header
         int failuresFirst = 0; // answer 503 this many times before the page
         // Silent: the request is read and never answered. Trickle: the head,

@@ -26,7 +26,8 @@ int injectedError(int fd)
     if (g_armed.count <= 0)
         return 0;
     char target[4096];
-    const ssize_t n = ::readlink(("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target - 1);
+    const ssize_t n = ::readlink(
+        ("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target - 1);
     if (n <= 0)
         return 0;
     if (!QByteArray(target, int(n)).contains(g_armed.where))
@@ -66,7 +67,7 @@ namespace SyncFault {
 void failNext(const QString &where, int error, int count)
 {
     QMutexLocker locker(&g_lock);
-    g_armed = {QFile::encodeName(where), error, count};
+    g_armed = { QFile::encodeName(where), error, count };
 }
 
 int clear()

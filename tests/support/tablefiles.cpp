@@ -2,8 +2,8 @@
 
 namespace TestSupport {
 
-void writeTableFile(const QString &path, const QList<FieldDef> &fields,
-                    const QList<QVariantList> &rows)
+void writeTableFile(
+    const QString &path, const QList<FieldDef> &fields, const QList<QVariantList> &rows)
 {
     DataSet table;
     table.setFieldDefs(fields);

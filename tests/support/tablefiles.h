@@ -12,8 +12,8 @@ namespace TestSupport {
 // values. A row gives values by field position; position 0 (the ID) is the
 // engine's, and a field past the row's end or given an invalid QVariant stays
 // null.
-void writeTableFile(const QString &path, const QList<FieldDef> &fields,
-                    const QList<QVariantList> &rows);
+void writeTableFile(
+    const QString &path, const QList<FieldDef> &fields, const QList<QVariantList> &rows);
 
 // Every row of a table file as values by position, in the order of index
 // (the file's own order when empty). Throws DataSetError when the file cannot

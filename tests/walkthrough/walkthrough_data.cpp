@@ -21,12 +21,12 @@ void seed(const QString &folder)
     QDir().mkpath(data);
     // The first value of each row is the ID, which the engine gives.
     TestSupport::writeTableFile(data + Tables::AccountsFile, Tables::accountFields(),
-                                {{{}, "1001", "1001", "Retirement Savings", "Long term"},
-                                 {{}, "1002", "1002", "Brokerage", ""}});
+        { { {}, "1001", "1001", "Retirement Savings", "Long term" },
+            { {}, "1002", "1002", "Brokerage", "" } });
     TestSupport::writeTableFile(data + Tables::SummaryFile, Tables::summaryFields(),
-                                {{{}, "1001", "1001", "IBM", "Intl Business Machines", 10.0, 100.0, 1000.0},
-                                 {{}, "1001", "1001", "MSFT", "Microsoft", 4.0, 50.0, 200.0},
-                                 {{}, "1002", "1002", "T", "AT&T", 5.0, 20.0, 100.0}});
+        { { {}, "1001", "1001", "IBM", "Intl Business Machines", 10.0, 100.0, 1000.0 },
+            { {}, "1001", "1001", "MSFT", "Microsoft", 4.0, 50.0, 200.0 },
+            { {}, "1002", "1002", "T", "AT&T", 5.0, 20.0, 100.0 } });
 }
 
 QStringList holdings(const QString &file)
