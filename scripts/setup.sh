@@ -10,6 +10,7 @@ PACKAGES=(
   gstreamer1.0-plugins-good gstreamer1.0-alsa
   fonts-dejavu-extra poppler-utils openssl libssl-dev libsqlite3-dev iproute2 util-linux
   xvfb openbox xdotool x11-utils
+  clang-format
 )
 
 SUDO=""
@@ -27,8 +28,7 @@ fi
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
-# A CI build fails on any compiler warning.
-WERROR=OFF
-[ "${CI:-}" = true ] && WERROR=ON
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEDGER_WERROR="$WERROR" >/dev/null
+# The scripts' build fails on any compiler warning (Debian 12's compiler gives
+# none); the same flags for starting and testing, so neither rebuilds the other.
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEDGER_WERROR=ON >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
