@@ -77,9 +77,8 @@ void WalkHoldingsForAverageCost(
         purchases.setFilter(Tables::holdingFilter(accountNo, symbol));
         purchases.first();
         const bool noTransactions = purchases.recordCount() == 0;
-        const double firstQuantity
-            = noTransactions ? 1.0 : purchases.value(QStringLiteral("Quantity")).toDouble();
-        visit(summary.value(QStringLiteral("Quantity")).toDouble() != 0.0 && firstQuantity != 0.0);
+        const double firstQuantity = noTransactions ? 1.0 : purchases.value(PurQuantity).toDouble();
+        visit(summary.value(SumQuantity).toDouble() != 0.0 && firstQuantity != 0.0);
         summary.next();
     }
 }

@@ -25,7 +25,7 @@ bool TMergeAcc1::CopyAccounts(const QString &source, const QString &target)
         return true;
     holdings->first();
 
-    const std::optional<AccountNumbers> numbers = FindAccountNumbers(*w->ClientDataSet4, target);
+    const std::optional<AccountNumberPair> numbers = FindAccountNumbers(*w->ClientDataSet4, target);
     if (!numbers)
         return true;
     WKFRST_ACCOUNT = numbers->frstAccountNo;

@@ -16,7 +16,7 @@ static_assert(int(PurSymbol) == int(SumSymbol) && int(HisSymbol) == int(SumSymbo
 static_assert(
     int(PurLastUpdated) == int(SumLastUpdated) && int(HisLastUpdated) == int(SumLastUpdated));
 
-void appendCopy(DataSet &from, DataSet &to, const AccountNumbers &target)
+void appendCopy(DataSet &from, DataSet &to, const AccountNumberPair &target)
 {
     to.append();
     to.setValue(SumFrstAccountNo, target.frstAccountNo);
@@ -29,23 +29,24 @@ void appendCopy(DataSet &from, DataSet &to, const AccountNumbers &target)
 
 } // namespace
 
-std::optional<AccountNumbers> FindAccountNumbers(DataSet &accounts, const QString &accountNo)
+std::optional<AccountNumberPair> FindAccountNumbers(DataSet &accounts, const QString &accountNo)
 {
     accounts.open();
-    std::optional<AccountNumbers> numbers;
+    std::optional<AccountNumberPair> numbers;
     if (accounts.locate(QStringLiteral("AccountNo"), { accountNo }))
-        numbers = AccountNumbers { accounts.text(AccFrstAccountNo), accounts.text(AccAccountNo) };
+        numbers
+            = AccountNumberPair { accounts.text(AccFrstAccountNo), accounts.text(AccAccountNo) };
     accounts.close();
     return numbers;
 }
 
-void AppendAccountCopies(DataSet &from, DataSet &to, const AccountNumbers &target)
+void AppendAccountCopies(DataSet &from, DataSet &to, const AccountNumberPair &target)
 {
     for (from.first(); !from.eof(); from.next())
         appendCopy(from, to, target);
 }
 
-void CopyHoldings(DataSet &holdings, DataSet &all, const AccountNumbers &target)
+void CopyHoldings(DataSet &holdings, DataSet &all, const AccountNumberPair &target)
 {
     if (holdings.isModified())
         holdings.saveToFile();
