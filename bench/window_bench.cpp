@@ -19,6 +19,10 @@
 //   ./bench/window_bench --ten-times-clicks [cache folder]
 //       the first Graphs visit and every other click at ten times the
 //       portfolio, on a copy of the cached folder (run it a few times).
+//   ./bench/window_bench --store-as-this-version <DataFiles folder/>
+//       rewrites the folder's tables as this version stores them (each in
+//       the order of the index the window gives it), for profiling a
+//       start-up on stored files.
 //
 // Run it where no other copy of the program can be found on the network
 // (unshare -n with lo up, as the tests run): a copy that pairs with the
@@ -516,6 +520,10 @@ int main(int argc, char *argv[])
     if (mode == QLatin1String("--start-child") && argc > 3)
         return startChild(argc, argv, QFile::decodeName(argv[2]), QByteArray(argv[3]).toLongLong());
     QApplication app(argc, argv);
+    if (mode == QLatin1String("--store-as-this-version") && argc > 2) {
+        storeAsThisVersion(QFile::decodeName(argv[2]));
+        return 0;
+    }
     if (mode == QLatin1String("--ten-times") || mode == QLatin1String("--goal-starts")) {
         const bool ten = mode == QLatin1String("--ten-times");
         QTemporaryDir work;
