@@ -157,6 +157,97 @@ QList<int> expectedView(DataSet &t, const QString &filter, const QString &index)
         out << k.second;
     return out;
 }
+
+// A table whose every column is longer than the piece a file is read in,
+// with nulls, Booleans and text lengths of all three widths.
+QList<FieldDef> wideColumns()
+{
+    return { { "ID", FieldType::AutoInc }, { "Code", FieldType::Text, 20 },
+        { "Memo", FieldType::Text, 30000 }, { "Note", FieldType::Text, 100 },
+        { "Held", FieldType::Boolean }, { "Qty", FieldType::Integer },
+        { "Price", FieldType::Float, 0, 4 }, { "When", FieldType::DateTime } };
+}
+constexpr int wideRows = 140000;
+QVariantList wideRow(int i)
+{
+    const QDateTime start(QDate(2015, 1, 1), QTime(9, 0));
+    return { i + 1, QStringLiteral("C%1").arg(i % 1000), QStringLiteral("m%1").arg(i),
+        i % 7 == 0 ? QVariant() : QVariant(QStringLiteral("note %1").arg(i)),
+        i % 11 == 0 ? QVariant() : QVariant(i % 3 == 0), i * 3 - 70000, i * 0.5,
+        start.addSecs(qint64(i) * 60) };
+}
+// The file of that table, written once.
+const QByteArray &wideColumnsFile()
+{
+    static const QByteArray bytes = [] {
+        TestSupport::ScopedWorkDir dir;
+        DataSet t;
+        t.setFieldDefs(wideColumns());
+        t.createDataSet();
+        for (int i = 0; i < wideRows; ++i) {
+            t.append();
+            const QVariantList row = wideRow(i);
+            for (int f = 1; f < row.size(); ++f)
+                t.setValue(f, row[f]);
+            t.post();
+        }
+        t.saveToFile("wide.cds");
+        return readBytes("wide.cds");
+    }();
+    return bytes;
+}
+
+// Where the parts of a table file lie, walked as the file lays them out.
+struct FileLayout
+{
+    qsizetype rowCount = 0;
+    QList<qsizetype> nullFlags; // -1 for a column without nulls
+    QList<qsizetype> values; // for text, the lengths
+    QList<qsizetype> textTotal; // -1 for a column that is not text
+    qsizetype trailer = 0;
+};
+FileLayout layoutOf(const QByteArray &bytes, const QList<FieldDef> &defs)
+{
+    const auto read = [&](qsizetype at, int width) {
+        quint64 v = 0;
+        std::memcpy(&v, bytes.constData() + at, size_t(width));
+        return qsizetype(v);
+    };
+    FileLayout out;
+    qsizetype at = 24 + 4;
+    for (const FieldDef &f : defs)
+        at += 1 + 4 + 4 + 2 + f.name.toUtf8().size();
+    out.rowCount = at + 4;
+    const qsizetype rows = read(out.rowCount, 4);
+    at = out.rowCount + 4;
+    for (const FieldDef &f : defs) {
+        const bool nulls = bytes[at++] != 0;
+        out.nullFlags << (nulls ? at : -1);
+        at += nulls ? rows : 0;
+        out.values << at;
+        out.textTotal << -1;
+        switch (f.type) {
+        case FieldType::Boolean:
+            at += rows;
+            break;
+        case FieldType::AutoInc:
+        case FieldType::Integer:
+            at += rows * 4;
+            break;
+        case FieldType::Float:
+        case FieldType::DateTime:
+            at += rows * 8;
+            break;
+        case FieldType::Text:
+            at += rows * (f.size * 3 <= 0xff ? 1 : f.size * 3 <= 0xffff ? 2 : 4);
+            out.textTotal.last() = at;
+            at += 8 + read(at, 8);
+            break;
+        }
+    }
+    out.trailer = at;
+    return out;
+}
 } // namespace
 
 class DataSetTest : public QObject
@@ -1596,6 +1687,96 @@ private slots:
         }
         QCOMPARE(loaded + refused, 600);
         QVERIFY(refused >= 300); // every unfixed flip at least
+    }
+
+    // A file is read into the columns a piece at a time: whatever the
+    // pieces cut through (null flags, Booleans, text lengths of every width,
+    // values, text), every cell comes back as written.
+    void everyCellComesBackAcrossReadPieces()
+    {
+        TestSupport::ScopedWorkDir dir;
+        writeBytes("wide.cds", wideColumnsFile());
+        DataSet t;
+        t.setFileName("wide.cds");
+        t.open();
+        QCOMPARE(t.recordCount(), wideRows);
+        for (int r = 0; r < wideRows; ++r) {
+            const QVariantList row = wideRow(r);
+            for (int f = 0; f < row.size(); ++f)
+                if (t.valueAt(r, f) != row[f])
+                    QFAIL(qPrintable(QStringLiteral("row %1, field %2: %3 instead of %4")
+                                         .arg(r)
+                                         .arg(f)
+                                         .arg(t.valueAt(r, f).toString(), row[f].toString())));
+        }
+    }
+
+    // Damage anywhere in a large file is refused and nothing of it is taken.
+    // A wrong checksum is named whatever the parse trips over first; with the
+    // checksum made to fit, the parse's own checks name the fault.
+    void damageAcrossReadPiecesIsRefused_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("fitSum");
+        QTest::addColumn<QString>("reason");
+        const QString sum = QStringLiteral("checksum mismatch");
+        QTest::newRow("row count") << "row count" << false << sum;
+        QTest::newRow("row count, sum fits") << "row count" << true << "row count";
+        QTest::newRow("text length") << "text length" << false << sum;
+        QTest::newRow("text length, sum fits")
+            << "text length" << true << "text lengths of field Code";
+        QTest::newRow("wide text length, sum fits")
+            << "wide text length" << true << "text lengths of field Memo";
+        QTest::newRow("text total, sum fits")
+            << "text total" << true << "text lengths of field Memo";
+        QTest::newRow("null flag") << "null flag" << false << sum;
+        QTest::newRow("null flag, sum fits") << "null flag" << true << "null flag of field Note";
+        QTest::newRow("Boolean, sum fits") << "Boolean" << true << "Boolean value of field Held";
+        QTest::newRow("a price") << "price" << false << sum;
+        QTest::newRow("trailer") << "trailer" << false << sum;
+        QTest::newRow("cut short") << "cut" << false << "truncated";
+    }
+    void damageAcrossReadPiecesIsRefused()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, fitSum);
+        QFETCH(QString, reason);
+        TestSupport::ScopedWorkDir dir;
+        QByteArray bytes = wideColumnsFile();
+        writeBytes("wide.cds", bytes);
+        const FileLayout at = layoutOf(bytes, wideColumns());
+        const QHash<QString, qsizetype> where { { "row count", at.rowCount + 2 },
+            { "text length", at.values[1] + 100 },
+            { "wide text length", at.values[2] + qsizetype(wideRows - 1) * 4 + 2 },
+            { "text total", at.textTotal[2] }, { "null flag", at.nullFlags[3] + 130000 },
+            { "Boolean", at.values[4] + 135000 },
+            { "price", at.values[6] + qsizetype(wideRows / 2) * 8 + 3 },
+            { "trailer", at.trailer + 3 } };
+        if (damage == "cut") {
+            bytes.chop(1000);
+        } else {
+            QVERIFY(where.contains(damage));
+            bytes[where[damage]] = char(bytes[where[damage]] ^ 0x10);
+        }
+        if (fitSum) {
+            const uint64_t fitting
+                = DataSetInternal::checksum64(bytes.constData(), size_t(at.trailer));
+            std::memcpy(bytes.data() + at.trailer, &fitting, 8);
+        }
+        writeBytes("bad.cds", bytes);
+
+        DataSet t;
+        t.setFileName("wide.cds");
+        t.open();
+        try {
+            t.loadFromFile("bad.cds");
+            QFAIL("damaged file loaded");
+        } catch (const DataSetError &e) {
+            QVERIFY2(e.message().contains("bad.cds") && e.message().contains(reason),
+                qPrintable(e.message()));
+        }
+        QCOMPARE(t.recordCount(), wideRows);
+        QCOMPARE(t.valueAt(wideRows - 1, 2), wideRow(wideRows - 1)[2]);
     }
 
 private:

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 // The memory large tables take and give back, in a process of its own so
@@ -56,9 +55,9 @@ private slots:
                            .arg(tableBytes)));
     }
 
-    // A table file of many megabytes is read a piece at a time, its pages
-    // given back as the decoder passes them: every value must still come
-    // back, and damage anywhere in it must still be found.
+    // A table file of many megabytes is read a piece at a time straight
+    // into its columns: every value must still come back, and damage
+    // anywhere in it must still be found.
     void largeFileLoadsPieceByPiece()
     {
         QTemporaryDir dir;
@@ -84,10 +83,6 @@ private slots:
             t.saveToFile();
         }
         QVERIFY(QFileInfo(path).size() > 16 << 20);
-        const size_t pagedBefore = DataSetInternal::pagedLoadFrom;
-        DataSetInternal::pagedLoadFrom = 16 << 20;
-        const auto restore
-            = qScopeGuard([pagedBefore] { DataSetInternal::pagedLoadFrom = pagedBefore; });
         {
             DataSet t;
             t.setFileName(path);

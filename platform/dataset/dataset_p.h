@@ -147,39 +147,44 @@ using ByteSink = std::function<bool(const char *data, size_t size)>;
 // `rows`, when given, are the live rows to write and their order; otherwise
 // every live row in physical order.
 bool writeTable(const Store &store, const ByteSink &out, const RowList *rows = nullptr);
-// The pages of a file mapped for reading, entered just before the decoder
-// reads them and given back once it has: a large table loads without the
-// whole file resident beside its columns (the page cache keeps it).
-class MappedPages
+// Where a table's bytes are read from: memory, or a file open for reading
+// (from its first byte), read piece by piece into the columns.
+class TableBytes
 {
 public:
-    MappedPages(const char *base, size_t size)
-        : m_base(base)
-        , m_end(base + size)
-        , m_released(base)
+    TableBytes(const char *data, size_t size)
+        : m_data(data)
+        , m_size(size)
     {
     }
-    void want(const char *from, size_t bytes);
-    void doneBefore(const char *at);
-    // The pages from `at` on are read again from the start.
-    void rewind(const char *at);
+    TableBytes(int fd, size_t size)
+        : m_fd(fd)
+        , m_size(size)
+    {
+    }
+    size_t size() const { return m_size; }
+    // The same source cut to its first `size` bytes.
+    TableBytes first(size_t size) const;
+    // In memory: its bytes, else null.
+    const char *data() const { return m_data; }
+    // Copies `n` bytes from `at` on; throws DataSetError when the file cannot
+    // be read.
+    void copy(size_t at, void *to, size_t n) const;
 
 private:
-    const char *m_base;
-    const char *m_end;
-    const char *m_released;
+    const char *m_data = nullptr;
+    int m_fd = -1;
+    size_t m_size = 0;
 };
 
-// Files at least this long are loaded through MappedPages (a setting only
-// so that tests can reach that path with a small file).
-extern size_t pagedLoadFrom;
-
 // Throws DataSetError with the reason only (the caller adds the file name).
-// `pages`, when given, is the mapping `data` lies in.
-Store decodeTable(const char *data, size_t size, MappedPages *pages = nullptr);
-// The length of the table at the start of `data` as its header gives it, or
-// `size` when the header is missing or promises more (decodeTable says why).
-size_t tableLength(const char *data, size_t size);
+Store decodeTable(const TableBytes &bytes);
+// The length of the table at the start of `bytes` as its header gives it, or
+// its size when the header is missing or promises more (decodeTable says
+// why). Only the header is read.
+size_t tableLength(const TableBytes &bytes);
+// What the system says about an error number.
+QString systemError(int code);
 
 // A table file may be followed by append blocks, each adding or replacing
 // rows (by their auto-increment value) and deleting rows:

@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <limits>
 #include <optional>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -70,40 +69,12 @@ private:
     std::unordered_map<int32_t, size_t> m_byId, m_added;
 };
 
-// A whole file mapped for reading. Its pages are entered into the mapping
-// at once: one call instead of a page fault for every 4 KB the decoder
-// reaches; a very large one is entered and given back piece by piece as it
-// is read (MappedPages). No data when the file is empty or cannot be mapped.
-struct WholeFileMap
-{
-    const char *data = nullptr;
-    size_t size = 0;
+} // namespace
 
-    WholeFileMap(int fd, size_t bytes)
-    {
-        const int populate = bytes < pagedLoadFrom ? MAP_POPULATE : 0;
-        void *p = bytes > 0 ? ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED | populate, fd, 0)
-                            : MAP_FAILED;
-        if (p != MAP_FAILED) {
-            data = static_cast<const char *>(p);
-            size = bytes;
-        }
-    }
-    ~WholeFileMap()
-    {
-        if (data)
-            ::munmap(const_cast<char *>(data), size);
-    }
-    WholeFileMap(const WholeFileMap &) = delete;
-    WholeFileMap &operator=(const WholeFileMap &) = delete;
-};
-
-QString systemError(int code)
+QString DataSetInternal::systemError(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
 }
-
-} // namespace
 
 Store DataSet::Impl::readFile(const QString &path, Disk *seen) const
 {
@@ -115,28 +86,17 @@ Store DataSet::Impl::readFile(const QString &path, Disk *seen) const
             fileError(path, QStringLiteral("open"), QStringLiteral("the file does not exist")));
     if (!file.open(QIODevice::ReadOnly))
         throw DataSetError(fileError(path, QStringLiteral("open"), file.errorString()));
-    // Mapped rather than read: the columns are copied straight out of
-    // the page cache. Table files are replaced by rename, or appended to
-    // and cut back at their end by this thread, never while it reads.
-    const qint64 size = file.size();
-    QByteArray bytes;
-    const char *data = nullptr;
-    const WholeFileMap mapped(file.handle(), size_t(std::max<qint64>(size, 0)));
-    if (mapped.data) {
-        data = mapped.data;
-    } else {
-        bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw DataSetError(fileError(path, QStringLiteral("open"), file.errorString()));
-        data = bytes.constData();
-    }
-    const size_t total = mapped.data ? mapped.size : size_t(bytes.size());
+    // Read piece by piece straight into the columns: on first touch a
+    // mapping of the file costs more than the copy. Table files are replaced
+    // by rename, or appended to and cut back at their end by this thread,
+    // never while it reads.
+    const TableBytes whole(file.handle(), size_t(std::max<qint64>(file.size(), 0)));
+    const size_t total = whole.size();
     try {
-        const size_t base = tableLength(data, total);
-        std::optional<MappedPages> pages;
-        if (mapped.data && mapped.size >= pagedLoadFrom)
-            pages.emplace(mapped.data, mapped.size);
-        Store loaded = decodeTable(data, base, pages ? &*pages : nullptr);
+        const size_t base = tableLength(whole);
+        Store loaded = decodeTable(whole.first(base));
+        PodVector<char> blocks(total - base);
+        whole.copy(base, blocks.data(), blocks.size());
         // Append blocks follow. Only the last one written can be cut
         // short (a crash or a full disk in mid-append): it is dropped and
         // the table is as before that save. Any other bad block is damage.
@@ -146,8 +106,9 @@ Store DataSet::Impl::readFile(const QString &path, Disk *seen) const
             AppendBlock block;
             size_t length = 0;
             QString why;
-            const BlockRead read = readBlock(data + at, total - at, block, length, &why);
-            if (read == BlockRead::CutShort && !wholeBlockFollows(data + at, total - at))
+            const char *here = blocks.data() + (at - base);
+            const BlockRead read = readBlock(here, total - at, block, length, &why);
+            if (read == BlockRead::CutShort && !wholeBlockFollows(here, total - at))
                 break;
             const auto damagedBlock = [&](const QString &reason) {
                 return DataSetError(
@@ -160,7 +121,7 @@ Store DataSet::Impl::readFile(const QString &path, Disk *seen) const
                 throw damagedBlock(why.isEmpty() ? QStringLiteral("cut short") : why);
             Store rows;
             try {
-                rows = decodeTable(block.table, block.tableSize);
+                rows = decodeTable(TableBytes(block.table, block.tableSize));
             } catch (const DataSetError &e) {
                 throw damagedBlock(e.message());
             }

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <limits>
-#include <sys/mman.h>
+#include <optional>
 #include <type_traits>
+#include <unistd.h>
 
 // The table file, little-endian throughout:
 //
@@ -24,9 +26,10 @@
 //              field size needs), a u64 total and the UTF-8 bytes
 //   trailer  u64 checksum (xxHash64-style) of everything before it
 //
-// Columns keep loading to a few bulk copies. The checksum and the exact
-// length are checked before anything is parsed, and the parse itself checks
-// every count against the bytes that are there.
+// Columns keep loading to a few bulk copies. The exact length is checked
+// before anything is parsed, the parse checks every count against the bytes
+// that are there, and the checksum, taken as the bytes go by, is checked
+// before the table is handed out.
 
 static_assert(
     std::endian::native == std::endian::little, "the file codec assumes a little-endian host");
@@ -118,28 +121,27 @@ namespace {
         bool m_failed = false;
     };
 
+    // Bytes go from the file to the columns a piece at a time, each piece
+    // hashed while it is still in the cache: one pass over the file, and
+    // none of it held in memory beside the columns.
+    constexpr size_t readPiece = size_t(128) << 10;
+
+    // Takes a table's bytes in order, hashing every byte it hands out.
     class Reader
     {
     public:
-        Reader(const char *data, size_t size, MappedPages *pages)
-            : m_p(data)
-            , m_end(data + size)
-            , m_pages(pages)
+        Reader(const TableBytes &bytes)
+            : m_bytes(bytes)
         {
         }
-        // What an earlier take() gave is read by the time of the next one.
+        // For short items; what it gives is valid until the next call.
         const char *take(size_t n, const char *what)
         {
-            if (size_t(m_end - m_p) < n)
-                throw DataSetError(QStringLiteral("the file is damaged (%1 runs past the end)")
-                                       .arg(QLatin1String(what)));
-            if (m_pages) {
-                m_pages->doneBefore(m_p);
-                m_pages->want(m_p, n);
-            }
-            const char *at = m_p;
-            m_p += n;
-            return at;
+            need(n, what);
+            const char *p = m_bytes.data() ? m_bytes.data() + m_at : fill(n);
+            m_sum.update(p, n);
+            m_at += n;
+            return p;
         }
         template <typename T> T get(const char *what)
         {
@@ -147,12 +149,68 @@ namespace {
             std::memcpy(&v, take(sizeof v, what), sizeof v);
             return v;
         }
-        size_t left() const { return size_t(m_end - m_p); }
+        // Copies the next `n` bytes to `to`, handing each piece copied to
+        // `check` while it is in the cache.
+        template <typename F> void copyTo(void *to, size_t n, const char *what, F check)
+        {
+            need(n, what);
+            char *out = static_cast<char *>(to);
+            for (size_t done = 0; done < n;) {
+                const size_t k = std::min(readPiece, n - done);
+                m_bytes.copy(m_at, out + done, k);
+                m_sum.update(out + done, k);
+                m_at += k;
+                check(out + done, k);
+                done += k;
+            }
+        }
+        void copyTo(void *to, size_t n, const char *what)
+        {
+            copyTo(to, n, what, [](const char *, size_t) {});
+        }
+        // Hands the next `n` bytes to `each` in pieces; every piece but the
+        // last is readPiece long.
+        template <typename F> void scan(size_t n, const char *what, F each)
+        {
+            need(n, what);
+            for (size_t done = 0; done < n;) {
+                const size_t k = std::min(readPiece, n - done);
+                const char *p = m_bytes.data() ? m_bytes.data() + m_at : fill(k);
+                m_sum.update(p, k);
+                m_at += k;
+                each(p, k);
+                done += k;
+            }
+        }
+        size_t left() const { return m_bytes.size() - m_at; }
+        // The checksum of all the bytes, the rest read unseen.
+        uint64_t digest()
+        {
+            scan(left(), "the rest", [](const char *, size_t) {});
+            return m_sum.digest();
+        }
+
+        // Throws unless `n` bytes are left: checked before memory is made for
+        // them.
+        void need(size_t n, const char *what) const
+        {
+            if (left() < n)
+                throw DataSetError(QStringLiteral("the file is damaged (%1 runs past the end)")
+                                       .arg(QLatin1String(what)));
+        }
 
     private:
-        const char *m_p;
-        const char *m_end;
-        MappedPages *m_pages;
+        const char *fill(size_t n)
+        {
+            if (m_buf.size() < n)
+                m_buf.resize(std::max(n, std::min(readPiece, left())));
+            m_bytes.copy(m_at, m_buf.data(), n);
+            return m_buf.data();
+        }
+        const TableBytes m_bytes;
+        size_t m_at = 0;
+        Checksum64 m_sum;
+        PodVector<char> m_buf;
     };
 
     // Room for what a session adds to a loaded table (thousands of rows to a
@@ -477,12 +535,46 @@ bool writeTable(const Store &store, const ByteSink &out, const RowList *rows)
     return TableWriter(store, out, rows).write();
 }
 
-size_t tableLength(const char *data, size_t size)
+TableBytes TableBytes::first(size_t size) const
 {
-    if (size < headerSize || std::memcmp(data, magic, sizeof magic) != 0)
+    TableBytes part = *this;
+    part.m_size = std::min(size, m_size);
+    return part;
+}
+
+void TableBytes::copy(size_t at, void *to, size_t n) const
+{
+    char *out = static_cast<char *>(to);
+    if (m_data) {
+        if (n > 0)
+            std::memcpy(out, m_data + at, n);
+        return;
+    }
+    while (n > 0) {
+        const ssize_t got = ::pread(m_fd, out, n, off_t(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw DataSetError(systemError(errno));
+        if (got == 0)
+            throw DataSetError(QStringLiteral("the file is truncated (it ended while being read)"));
+        out += got;
+        at += size_t(got);
+        n -= size_t(got);
+    }
+}
+
+size_t tableLength(const TableBytes &bytes)
+{
+    const size_t size = bytes.size();
+    char head[headerSize];
+    if (size < headerSize)
+        return size;
+    bytes.copy(0, head, headerSize);
+    if (std::memcmp(head, magic, sizeof magic) != 0)
         return size;
     uint64_t payload;
-    std::memcpy(&payload, data + 16, 8);
+    std::memcpy(&payload, head + 16, 8);
     if (payload > size || headerSize + payload + trailerSize > size)
         return size;
     return size_t(headerSize + payload + trailerSize);
@@ -552,7 +644,7 @@ BlockRead readBlock(const char *data, size_t size, AppendBlock &block, size_t &l
     if (checksum64(data, size_t(16 + content)) != digest)
         return damagedBecause(QStringLiteral("checksum mismatch"));
     const char *body = data + 16;
-    block.tableSize = tableLength(body, size_t(content));
+    block.tableSize = tableLength(TableBytes(body, size_t(content)));
     block.table = body;
     const size_t rest = size_t(content) - block.tableSize;
     uint32_t count;
@@ -586,62 +678,9 @@ bool wholeBlockFollows(const char *data, size_t size)
 
 namespace {
 
-    constexpr uintptr_t filePage = 4096;
-
-    const char *pageFloor(const char *p)
-    {
-        return reinterpret_cast<const char *>(reinterpret_cast<uintptr_t>(p) / filePage * filePage);
-    }
-
-    // The checksum of a mapped table, its pages entered and given back a
-    // stretch at a time.
-    uint64_t checksumPaged(const char *data, size_t size, MappedPages &pages)
-    {
-        constexpr size_t stretch = size_t(8) << 20;
-        Checksum64 sum;
-        for (size_t at = 0; at < size; at += stretch) {
-            const size_t n = std::min(stretch, size - at);
-            pages.want(data + at, n);
-            sum.update(data + at, n);
-            pages.doneBefore(data + at + n);
-        }
-        pages.rewind(data);
-        return sum.digest();
-    }
-
-} // namespace
-
-// Below this the whole file is entered at once, as cheap as it gets; the
-// memory the file takes beside the columns matters only for the largest.
-size_t pagedLoadFrom = size_t(128) << 20;
-
-void MappedPages::want(const char *from, size_t bytes)
-{
-    // Not known to kernels before 5.14, which then fault page by page.
-    const char *start = std::max(pageFloor(from), pageFloor(m_base));
-    const char *end = std::min(from + bytes, m_end);
-    if (end > start)
-        ::madvise(const_cast<char *>(start), size_t(end - start), MADV_POPULATE_READ);
-}
-
-void MappedPages::doneBefore(const char *at)
-{
-    const char *upTo = pageFloor(std::min(at, m_end));
-    if (upTo <= m_released)
-        return;
-    ::madvise(const_cast<char *>(m_released), size_t(upTo - m_released), MADV_DONTNEED);
-    m_released = upTo;
-}
-
-void MappedPages::rewind(const char *at)
-{
-    m_released = std::min(m_released, std::max(pageFloor(at), m_base));
-}
-
-namespace {
-
-    // Checks magic, version, length and checksum; returns the payload length.
-    uint64_t checkTableHeader(const char *data, size_t size, MappedPages *pages)
+    // Checks magic, version and length from the file's first bytes (its
+    // header, or all of it when shorter); returns the payload length.
+    uint64_t checkTableHeader(const char *data, size_t size)
     {
         if (size == 0)
             throw DataSetError(QStringLiteral("the file is empty"));
@@ -677,12 +716,6 @@ namespace {
             throw DataSetError(
                 QStringLiteral("the file is damaged (%1 bytes after the end of the table)")
                     .arg(size - (headerSize + payload + trailerSize)));
-        uint64_t stored;
-        std::memcpy(&stored, data + headerSize + payload, 8);
-        if (stored
-            != (pages ? checksumPaged(data, headerSize + payload, *pages)
-                      : checksum64(data, headerSize + payload)))
-            damaged(QStringLiteral("checksum mismatch"));
         return payload;
     }
 
@@ -721,63 +754,70 @@ namespace {
         // not move every column of a large table (reserved, not touched).
         col.reserve(headroom(rows));
         if (hasNulls) {
-            const char *flags = r.take(rows, "the null flags");
+            r.need(rows, "the null flags");
             col.null.reserve(headroom(rows));
-            col.null.assign(flags, flags + rows);
-            for (uint8_t v : col.null)
-                if (v > 1)
+            col.null.resize(rows);
+            r.copyTo(col.null.data(), rows, "the null flags", [&](const char *p, size_t n) {
+                if (std::any_of(p, p + n, [](char v) { return uint8_t(v) > 1; }))
                     damaged(QStringLiteral("null flag of field %1").arg(def.name));
+            });
         }
     }
 
     // Values stored as they are held: one copy.
     template <typename T> void readFixed(Reader &r, PodVector<T> &values, uint32_t rows)
     {
-        const char *p = r.take(size_t(rows) * sizeof(T), "the values");
+        r.need(size_t(rows) * sizeof(T), "the values");
         values.resize(rows);
-        if (rows > 0)
-            std::memcpy(values.data(), p, size_t(rows) * sizeof(T));
+        r.copyTo(values.data(), size_t(rows) * sizeof(T), "the values");
     }
 
     void readBooleans(Reader &r, Column &col, uint32_t rows, const FieldDef &def)
     {
-        const char *p = r.take(rows, "the values");
+        r.need(rows, "the values");
         col.i32.resize(rows);
-        for (uint32_t i = 0; i < rows; ++i) {
-            if (uint8_t(p[i]) > 1)
-                damaged(QStringLiteral("Boolean value of field %1").arg(def.name));
-            col.i32[i] = p[i];
-        }
+        int32_t *out = col.i32.data();
+        r.scan(rows, "the values", [&](const char *p, size_t n) {
+            for (size_t i = 0; i < n; ++i) {
+                if (uint8_t(p[i]) > 1)
+                    damaged(QStringLiteral("Boolean value of field %1").arg(def.name));
+                *out++ = p[i];
+            }
+        });
     }
 
     void readTexts(Reader &r, Column &col, uint32_t rows, const FieldDef &def)
     {
         const int width = lengthWidth(def.size);
-        const char *p = r.take(size_t(rows) * size_t(width), "the text lengths");
+        r.need(size_t(rows) * size_t(width), "the text lengths");
         col.txt.resize(rows);
+        TextCell *cell = col.txt.data();
         uint64_t off = 0;
-        for (uint32_t i = 0; i < rows; ++i) {
-            uint32_t len;
-            if (width == 1) {
-                len = uint8_t(p[i]);
-            } else if (width == 2) {
-                uint16_t v;
-                std::memcpy(&v, p + size_t(i) * 2, 2);
-                len = v;
-            } else {
-                std::memcpy(&len, p + size_t(i) * 4, 4);
+        // Pieces hold whole lengths: every one but the last is readPiece long.
+        r.scan(size_t(rows) * size_t(width), "the text lengths", [&](const char *p, size_t n) {
+            for (size_t i = 0; i < n / size_t(width); ++i) {
+                uint32_t len;
+                if (width == 1) {
+                    len = uint8_t(p[i]);
+                } else if (width == 2) {
+                    uint16_t v;
+                    std::memcpy(&v, p + i * 2, 2);
+                    len = v;
+                } else {
+                    std::memcpy(&len, p + i * 4, 4);
+                }
+                *cell++ = TextCell { uint32_t(off), len };
+                off += len;
+                if (off > std::numeric_limits<uint32_t>::max())
+                    damaged(QStringLiteral("text of field %1 too long").arg(def.name));
             }
-            col.txt[i] = TextCell { uint32_t(off), len };
-            off += len;
-            if (off > std::numeric_limits<uint32_t>::max())
-                damaged(QStringLiteral("text of field %1 too long").arg(def.name));
-        }
+        });
         const uint64_t total = r.get<uint64_t>("the text length");
         if (total != off || total > r.left())
             damaged(QStringLiteral("text lengths of field %1").arg(def.name));
-        const char *text = r.take(size_t(total), "the text");
         col.arena.reserve(headroom(total));
-        col.arena.assign(text, text + total);
+        col.arena.resize(size_t(total));
+        r.copyTo(col.arena.data(), size_t(total), "the text");
     }
 
     void readColumn(Reader &r, Column &col, uint32_t rows, const FieldDef &def)
@@ -803,6 +843,32 @@ namespace {
         }
     }
 
+    // The least a row takes in the file: a damaged row count is refused before
+    // any column is made for it.
+    uint64_t rowBytesAtLeast(const QList<FieldDef> &defs)
+    {
+        uint64_t bytes = 0;
+        for (const FieldDef &f : defs) {
+            switch (f.type) {
+            case FieldType::AutoInc:
+            case FieldType::Integer:
+                bytes += 4;
+                break;
+            case FieldType::Boolean:
+                bytes += 1;
+                break;
+            case FieldType::Float:
+            case FieldType::DateTime:
+                bytes += 8;
+                break;
+            case FieldType::Text:
+                bytes += uint64_t(lengthWidth(f.size));
+                break;
+            }
+        }
+        return bytes;
+    }
+
     // The counter must stay ahead of every stored ID, whatever the file says.
     void keepCounterAhead(Store &store)
     {
@@ -818,28 +884,51 @@ namespace {
             store.nextId = 1;
     }
 
+    Store readPayload(Reader &r)
+    {
+        const QList<FieldDef> defs = readFieldDefs(r);
+        const uint32_t fieldCount = uint32_t(defs.size());
+
+        Store store;
+        store.setDefs(defs);
+        store.nextId = r.get<int32_t>("the auto-increment counter");
+        const uint32_t rows = r.get<uint32_t>("the row count");
+        if ((fieldCount == 0 && rows != 0)
+            || (fieldCount > 0 && rows > r.left() / rowBytesAtLeast(defs)))
+            damaged(QStringLiteral("row count %1 does not fit the file").arg(rows));
+        for (uint32_t c = 0; c < fieldCount; ++c)
+            readColumn(r, store.cols[c], rows, defs[int(c)]);
+        if (r.left() != 0)
+            damaged(QStringLiteral("%1 stray bytes after the rows").arg(r.left()));
+        store.rows = rows;
+        keepCounterAhead(store);
+        return store;
+    }
+
 } // namespace
 
-Store decodeTable(const char *data, size_t size, MappedPages *pages)
+Store decodeTable(const TableBytes &bytes)
 {
-    const uint64_t payload = checkTableHeader(data, size, pages);
-    Reader r(data + headerSize, size_t(payload), pages);
-    const QList<FieldDef> defs = readFieldDefs(r);
-    const uint32_t fieldCount = uint32_t(defs.size());
-
-    Store store;
-    store.setDefs(defs);
-    store.nextId = r.get<int32_t>("the auto-increment counter");
-    const uint32_t rows = r.get<uint32_t>("the row count");
-    if ((fieldCount == 0 && rows != 0) || (fieldCount > 0 && rows > r.left() / fieldCount))
-        damaged(QStringLiteral("row count %1 does not fit the file").arg(rows));
-    for (uint32_t c = 0; c < fieldCount; ++c)
-        readColumn(r, store.cols[c], rows, defs[int(c)]);
-    if (r.left() != 0)
-        damaged(QStringLiteral("%1 stray bytes after the rows").arg(r.left()));
-    store.rows = rows;
-    keepCounterAhead(store);
-    return store;
+    char head[headerSize];
+    bytes.copy(0, head, std::min(bytes.size(), headerSize));
+    const uint64_t payload = checkTableHeader(head, bytes.size());
+    uint64_t stored;
+    bytes.copy(headerSize + payload, &stored, 8);
+    Reader r(bytes.first(headerSize + payload));
+    r.take(headerSize, "the header");
+    // The checksum is checked after the parse, which has read every byte by
+    // then; a damaged file names it first, whatever the parse tripped over.
+    std::optional<Store> store;
+    try {
+        store = readPayload(r);
+    } catch (const DataSetError &) {
+        if (r.digest() != stored)
+            damaged(QStringLiteral("checksum mismatch"));
+        throw;
+    }
+    if (r.digest() != stored)
+        damaged(QStringLiteral("checksum mismatch"));
+    return std::move(*store);
 }
 
 } // namespace DataSetInternal
