@@ -170,17 +170,19 @@ void TLedgerwind1::LoadSummary()
             const QIcon downArrow(Image2->pixmap());
             QString nodeAccount;
             ClientDataSet1->first();
-            while (!ClientDataSet1->eof()) {
-                FIRST_ACCOUNT = ClientDataSet1->text(SumFrstAccountNo);
-                CURRENT_ACCOUNT = ClientDataSet1->text(SumAccountNo);
+            // Read by row, not by moving the current row: every move redraws
+            // the fields that show the current holding.
+            const DataSet &summary = *ClientDataSet1;
+            for (int row = 0; row < summary.recordCount(); ++row) {
+                FIRST_ACCOUNT = summary.valueAt(row, SumFrstAccountNo).toString();
+                CURRENT_ACCOUNT = summary.valueAt(row, SumAccountNo).toString();
                 if (node < 0 || CURRENT_ACCOUNT != nodeAccount) {
                     addHoldings();
                     node = FindAccountinTree(CURRENT_ACCOUNT);
                     nodeAccount = CURRENT_ACCOUNT;
                 }
                 if (node >= 0)
-                    holdings.append(MakeHoldingNode(upArrow, downArrow, ClientDataSet1->recNo()));
-                ClientDataSet1->next();
+                    holdings.append(MakeHoldingNode(upArrow, downArrow, row));
             }
             addHoldings();
         }
