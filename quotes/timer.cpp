@@ -37,8 +37,10 @@ void TLedgerwind1::Timer1Timer()
         TQuoteBtnClick();
 }
 
-void TLedgerwind1::CreateAudioPlayer()
+QMediaPlayer *TLedgerwind1::AudioPlayer()
 {
+    if (MediaPlayer1)
+        return MediaPlayer1;
     MediaPlayer1 = new QMediaPlayer(this);
     MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
     MediaPlayer1->setAudioOutput(new QAudioOutput(MediaPlayer1));
@@ -50,19 +52,21 @@ void TLedgerwind1::CreateAudioPlayer()
                     .arg(QFileInfo(MediaPlayer1->source().toLocalFile()).fileName(), reason),
                 kAudioNoticeShownMs);
         });
+    return MediaPlayer1;
 }
 
 void TLedgerwind1::PlayAudioFile()
 {
     const QString path = Edit4->text();
-    MediaPlayer1->setSource(QUrl());
+    QMediaPlayer *player = AudioPlayer();
+    player->setSource(QUrl());
     if (!QFileInfo(path).isFile()) {
         StatusBar1->showMessage(
             tr("The audio file %1 was not found.").arg(path), kAudioNoticeShownMs);
         return;
     }
-    MediaPlayer1->setSource(QUrl::fromLocalFile(path));
-    MediaPlayer1->play();
+    player->setSource(QUrl::fromLocalFile(path));
+    player->play();
 }
 
 void TLedgerwind1::Edit4DblClick()

@@ -189,7 +189,6 @@ TLedgerwind1::TLedgerwind1(QWidget *parent)
 
     Timer1 = named(new QTimer(this), QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
-    CreateAudioPlayer();
     CreateQuoteComponents();
     CreateTetheringComponents();
 

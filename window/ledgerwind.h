@@ -479,7 +479,9 @@ public:
     void TSinglQtBtnClick();
     void Timer1Timer();
     void Edit4DblClick();
-    void CreateAudioPlayer(); // creates MediaPlayer1 with its audio output
+    // MediaPlayer1 with its audio output, made when first needed: the audio
+    // system takes long to start and most sessions play nothing.
+    QMediaPlayer *AudioPlayer();
     // Plays the chosen audio file (the end of a quote run); a file missing or
     // one that cannot be played is said in the status bar.
     void PlayAudioFile();

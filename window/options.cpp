@@ -231,7 +231,7 @@ void TLedgerwind1::SetOptions()
     const int examined = match >= 0 ? match : int(nodes.size());
     const QString audio = Edit4->text().trimmed();
     if (examined > 0 && !audio.isEmpty() && QFileInfo::exists(audio))
-        MediaPlayer1->setSource(
+        AudioPlayer()->setSource(
             QUrl::fromLocalFile(audio)); // a file it cannot play fails later, quietly
     if (match >= 0) {
         QTreeWidgetItem *node = TreeView1->topLevelItem(match);
