@@ -506,7 +506,13 @@ void tenTimesClicks(const QString &work, const QString &cache)
         w->TClcAveCstClick();
         settle();
     }));
-    quit();
+    w->ClientDataSet1->edit();
+    w->ClientDataSet1->setValue(FieldPos::SumPrice, 43.5);
+    w->ClientDataSet1->post();
+    printRow(QStringLiteral("x10 Quit after the changes above and one unsaved price"),
+        QStringLiteral("1.94 s"), QStringLiteral("only what is not on disk"), quit(),
+        QStringLiteral("History.cds written whole by plain calls ")
+            + ms(plainWholeWrite(root + QStringLiteral("/DataFiles/"))));
     QDir::setCurrent(QDir::tempPath());
 }
 
