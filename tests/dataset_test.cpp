@@ -1114,6 +1114,51 @@ private slots:
         QCOMPARE(ids(t), expectedView(t, {}, "AccountNo;Symbol"));
     }
 
+    // The rows come in order up to one that does not: the check of the
+    // order already there must find that row, whether the texts pack into
+    // keys (short ones, empty, null) or not (eight bytes and more).
+    void orderAlreadyThereEndsAtTheFirstRowOutOfPlace_data()
+    {
+        QTest::addColumn<QVariantList>("accounts");
+        QTest::addColumn<QVariantList>("symbols");
+        QTest::newRow("second field back")
+            << QVariantList { "100", "100", "100" } << QVariantList { "A", "C", "B" };
+        QTest::newRow("first field back")
+            << QVariantList { "100", "200", "150" } << QVariantList { "A", "A", "Z" };
+        QTest::newRow("shorter after longer")
+            << QVariantList { "100", "100", "100" } << QVariantList { "A", "AB", "A" };
+        // The byte after the shorter text is the longer one's last.
+        QTest::newRow("prefix after longer")
+            << QVariantList { "100", "100", "100" } << QVariantList { "AB", "A", "B" };
+        QTest::newRow("null after a text")
+            << QVariantList { "100", "100", "100" } << QVariantList { "", "B", QVariant() };
+        QTest::newRow("null account first")
+            << QVariantList { QVariant(), "", "100", "" } << QVariantList { "X", "Y", "A", "W" };
+        QTest::newRow("long texts") << QVariantList { "100", "100", "100" }
+                                    << QVariantList { "ABCDEFGHA", "ABCDEFGHZ", "ABCDEFGHB" };
+        QTest::newRow("long then short") << QVariantList { "100", "100", "100", "100" }
+                                         << QVariantList { "B", "ABCDEFGHIJ", "C", "A" };
+        QTest::newRow("all in order") << QVariantList { QVariant(), "100", "100", "100" }
+                                      << QVariantList { "Z", "A", "ABCDEFGHIJ", "B" };
+    }
+    void orderAlreadyThereEndsAtTheFirstRowOutOfPlace()
+    {
+        QFETCH(QVariantList, accounts);
+        QFETCH(QVariantList, symbols);
+        TestSupport::ScopedWorkDir dir;
+        DataSet t;
+        t.setFieldDefs(holdings());
+        t.createDataSet();
+        for (int i = 0; i < accounts.size(); ++i)
+            addHolding(t, accounts[i], symbols[i], double(i));
+        // Equal keys again after the break: the rest is sorted too. The last
+        // row's long symbol leaves eight bytes after every short one.
+        addHolding(t, accounts[0], symbols[0], 99.0);
+        addHolding(t, "999", "ZZZZZZZZZZ", 0.0);
+        t.setIndexFieldNames("AccountNo;Symbol");
+        QCOMPARE(ids(t), expectedView(t, {}, "AccountNo;Symbol"));
+    }
+
     // Columns of a few hundred thousand rows live in their own mapped
     // blocks (huge pages where the system has them): every value must come
     // back through growth, a save, a load and a sort.

@@ -155,6 +155,7 @@ struct DataSet::Impl
 
     // The index order (datasetorder.cpp).
     bool less(uint32_t a, uint32_t b) const;
+    bool inOrder(uint32_t a, uint32_t b) const; // less(), quicker on equal short texts
     void ensureOrdered();
     // The leading index fields that the filter pins to one text value, as
     // (field, key) pairs in index order.
@@ -187,6 +188,10 @@ struct DataSet::Impl
         uint32_t aux[2]; // text: byte length; other types: 0 null, 1 value
         uint32_t row;
     };
+    // True when two rows hold the same short text, seen from one load each
+    // where the arena holds eight bytes from their starts; false when they
+    // differ or that does not show it.
+    static bool sameShortText(const Column &c, uint32_t a, uint32_t b);
     static uint32_t textLength(const Column &c, size_t row)
     {
         return c.isNull(row) ? 0 : c.txt[row].len;

@@ -75,10 +75,41 @@ auto DataSet::Impl::equalRange(const RowList &rows,
     return { from, to };
 }
 
+inline bool DataSet::Impl::sameShortText(const Column &c, uint32_t a, uint32_t b)
+{
+    const uint32_t la = textLength(c, a), lb = textLength(c, b);
+    if (la != lb || la >= 8)
+        return false;
+    if (la == 0)
+        return true;
+    const TextCell &x = c.txt[a], &y = c.txt[b];
+    if (size_t(x.off) + 8 > c.arena.size() || size_t(y.off) + 8 > c.arena.size())
+        return false;
+    uint64_t wa, wb;
+    std::memcpy(&wa, c.arena.data() + x.off, 8);
+    std::memcpy(&wb, c.arena.data() + y.off, 8);
+    return ((wa ^ wb) & (~uint64_t(0) >> (64 - 8 * la))) == 0;
+}
+
+// less(), for the check that runs over every row of a stored table at each
+// open: neighbours there mostly hold the same account and symbol, which
+// shows without a call or a byte-wise compare.
+inline bool DataSet::Impl::inOrder(uint32_t a, uint32_t b) const
+{
+    for (int f : indexFields) {
+        const Column &c = store.cols[size_t(f)];
+        if (c.type == FieldType::Text && sameShortText(c, a, b))
+            continue;
+        if (const int order = compareCells(c, a, b))
+            return order < 0;
+    }
+    return a < b;
+}
+
 void DataSet::Impl::sortRows(RowList &rows) const
 {
     size_t head = rows.empty() ? 0 : 1;
-    while (head < rows.size() && less(rows[head - 1], rows[head]))
+    while (head < rows.size() && inOrder(rows[head - 1], rows[head]))
         ++head;
     if (head == rows.size())
         return;
