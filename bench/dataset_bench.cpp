@@ -144,13 +144,37 @@ qint64 cpuNs()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// Appends and inserts, timed on the wall and in the CPU time of the
-// process (on a busy machine the wall counts the waits for a CPU too).
-void reportRows(const char *what, int rows, qint64 wallNs, qint64 cpu)
+// The process's CPU time so far, split into user and system time, and its
+// page faults (each first touch of a page is one).
+struct Usage
 {
+    qint64 userNs = 0, systemNs = 0;
+    long faults = 0;
+
+    static Usage now()
+    {
+        rusage u {};
+        getrusage(RUSAGE_SELF, &u);
+        const auto ns = [](const timeval &t) {
+            return qint64(t.tv_sec) * 1000000000 + qint64(t.tv_usec) * 1000;
+        };
+        return { ns(u.ru_utime), ns(u.ru_stime), u.ru_minflt + u.ru_majflt };
+    }
+};
+
+// Appends and inserts, timed on the wall and in the CPU time of the
+// process (on a busy machine the wall counts the waits for a CPU too),
+// which the second line splits into the program's own time and the
+// system's (mostly handing out fresh memory, a fault per page).
+void reportRows(const char *what, int rows, qint64 wallNs, qint64 cpu, const Usage &from)
+{
+    const Usage to = Usage::now();
     std::printf("  %-44s %9.1f ms %12.0f rows/s  %.2f us a row (CPU %.2f us)\n", what,
         double(wallNs) / 1e6, rows / (double(wallNs) / 1e9), double(wallNs) / 1e3 / rows,
         double(cpu) / 1e3 / rows);
+    std::printf("  %-44s user %.2f + system %.2f us a row, %ld page faults\n", "",
+        double(to.userNs - from.userNs) / 1e3 / rows,
+        double(to.systemNs - from.systemNs) / 1e3 / rows, to.faults - from.faults);
 }
 
 void sqliteCheck(int rc, sqlite3 *db, const char *what)
@@ -221,11 +245,12 @@ int main(int argc, char **argv)
             t.setFileName(tablePath);
             t.createDataSet();
             const std::vector<QtRow> values = inQtTypes(data, rows);
+            const Usage usage = Usage::now();
             timer.start();
             qint64 cpu = cpuNs();
             fill(t, data, values, rows);
             cpu = cpuNs() - cpu;
-            reportRows("append + post (one row at a time)", rows, timer.nsecsElapsed(), cpu);
+            reportRows("append + post (one row at a time)", rows, timer.nsecsElapsed(), cpu, usage);
             timer.start();
             t.saveToFile();
             report("save to file (QSaveFile)", rows, timer.nsecsElapsed());
@@ -304,6 +329,7 @@ int main(int argc, char **argv)
                             "TranType TEXT, DateCreated TEXT)",
                             nullptr, nullptr, nullptr),
                 db, "create");
+            const Usage usage = Usage::now();
             timer.start();
             qint64 cpu = cpuNs();
             sqliteCheck(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
@@ -334,7 +360,7 @@ int main(int argc, char **argv)
             }
             sqlite3_finalize(ins);
             sqliteCheck(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-            reportRows("insert + commit", rows, timer.nsecsElapsed(), cpuNs() - cpu);
+            reportRows("insert + commit", rows, timer.nsecsElapsed(), cpuNs() - cpu, usage);
             sqlite3_close(db);
             std::printf("  file size %.1f MiB; peak memory %.1f MiB\n",
                 QFile(sqlitePath).size() / 1048576.0, peakMiB());

@@ -354,6 +354,189 @@ private slots:
         QCOMPARE(t.value(field), stored);
     }
 
+    // A value set on a new row reads back, before and after the post and
+    // from the file, as the field converts it: values of the field's own
+    // type go straight into the columns, the rest are converted first.
+    void appendedValuesReadBack_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QVariant>("in");
+        QTest::addColumn<QVariant>("pending"); // what the row shows before the post
+        QTest::addColumn<QVariant>("stored");
+        const QString loneSurrogate = QStringLiteral("ab") + QChar(0xD800) + u'c';
+        const QString smile = QStringLiteral("123456789") + QString::fromUtf8("\xF0\x9F\x98\x80");
+        const QDateTime when(QDate(2016, 12, 25), QTime(14, 30, 5, 250));
+        QTest::newRow("ASCII text") << 1 << QVariant("IBM") << QVariant("IBM") << QVariant("IBM");
+        QTest::newRow("text cut to size")
+            << 1 << QVariant("ABCDEFGHIJKL") << QVariant("ABCDEFGHIJ") << QVariant("ABCDEFGHIJ");
+        QTest::newRow("cut before a surrogate pair")
+            << 1 << QVariant(smile) << QVariant("123456789") << QVariant("123456789");
+        QTest::newRow("non-ASCII text")
+            << 1 << QVariant("Zoë's €") << QVariant("Zoë's €") << QVariant("Zoë's €");
+        QTest::newRow("lone surrogate") << 1 << QVariant(loneSurrogate) << QVariant(loneSurrogate)
+                                        << QVariant(QString::fromUtf8(loneSurrogate.toUtf8()));
+        QTest::newRow("empty text")
+            << 1 << QVariant(QString("")) << QVariant(QString("")) << QVariant(QString(""));
+        QTest::newRow("null string")
+            << 1 << QVariant(QString()) << QVariant(QString()) << QVariant(QString(""));
+        QTest::newRow("text from number")
+            << 1 << QVariant(12.5) << QVariant("12.5") << QVariant("12.5");
+        QTest::newRow("null text") << 1 << QVariant() << QVariant() << QVariant();
+        QTest::newRow("float") << 2 << QVariant(-0.125) << QVariant(-0.125) << QVariant(-0.125);
+        QTest::newRow("float from text")
+            << 2 << QVariant(" 3.25 ") << QVariant(3.25) << QVariant(3.25);
+        QTest::newRow("float from integer") << 2 << QVariant(7) << QVariant(7.0) << QVariant(7.0);
+        QTest::newRow("null float")
+            << 2 << QVariant::fromValue(nullptr) << QVariant() << QVariant();
+        QTest::newRow("date-time") << 3 << QVariant(when) << QVariant(when) << QVariant(when);
+        QTest::newRow("date-time from date") << 3 << QVariant(QDate(2016, 3, 5))
+                                             << QVariant(QDateTime(QDate(2016, 3, 5), QTime(0, 0)))
+                                             << QVariant(QDateTime(QDate(2016, 3, 5), QTime(0, 0)));
+        QTest::newRow("Boolean") << 4 << QVariant(false) << QVariant(false) << QVariant(false);
+        QTest::newRow("Boolean from text")
+            << 4 << QVariant("True") << QVariant(true) << QVariant(true);
+        QTest::newRow("integer") << 5 << QVariant(-2147483647) << QVariant(-2147483647)
+                                 << QVariant(-2147483647);
+        QTest::newRow("integer from float") << 5 << QVariant(2.6) << QVariant(3) << QVariant(3);
+        QTest::newRow("null integer") << 5 << QVariant() << QVariant() << QVariant();
+    }
+    void appendedValuesReadBack()
+    {
+        QFETCH(int, field);
+        QFETCH(QVariant, in);
+        QFETCH(QVariant, pending);
+        QFETCH(QVariant, stored);
+        const auto same = [&](const QVariant &got, const QVariant &want) {
+            QCOMPARE(got, want);
+            QCOMPARE(got.metaType(), want.metaType());
+            if (want.typeId() == QMetaType::QString)
+                QCOMPARE(got.toString().isNull(), want.toString().isNull());
+        };
+        TestSupport::ScopedWorkDir dir;
+        DataSet t;
+        t.setFieldDefs(everyType());
+        t.setFileName("types.cds");
+        t.createDataSet();
+        t.append(); // a row without nulls first
+        t.setValue(1, "x");
+        t.setValue(2, 1.0);
+        t.setValue(3, QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+        t.setValue(4, true);
+        t.setValue(5, 1);
+        t.post();
+        t.append();
+        t.setValue(field, in);
+        same(t.value(field), pending);
+        QCOMPARE(t.isNull(field), !pending.isValid());
+        same(t.valueAt(t.recordCount(), field), pending);
+        t.post();
+        same(t.value(field), stored);
+        t.close();
+        t.open();
+        t.last();
+        same(t.value(field), stored);
+        t.first();
+        QCOMPARE(t.value(1).toString(), QStringLiteral("x")); // the row before is untouched
+    }
+
+    // The new row's fields may be set over and over, by values of the
+    // field's own type or converted ones, and the row dropped: only the
+    // last value of each field reaches the table, a field not set since
+    // append() is null, and a dropped row leaves nothing behind, not even in
+    // a save made while it was pending.
+    void appendedRowKeepsOnlyItsLastValues()
+    {
+        TestSupport::ScopedWorkDir dir;
+        DataSet t;
+        t.setFieldDefs(everyType());
+        t.setFileName("types.cds");
+        t.createDataSet();
+        t.append();
+        t.setValue(1, "a long one");
+        t.setValue(1, "short");
+        t.setValue(2, " 3.25 "); // converted
+        t.setValue(2, 4.5); // then one of the field's own type
+        t.setValue(5, 7);
+        t.setValue(5, "8");
+        t.setValue(4, true);
+        t.setValue(4, QVariant());
+        QCOMPARE(t.value(0), QVariant()); // given on post
+        t.post();
+        QCOMPARE(t.value(0).toInt(), 1);
+        QCOMPARE(t.value(1).toString(), QStringLiteral("short"));
+        QCOMPARE(t.value(2).toDouble(), 4.5);
+        QCOMPARE(t.value(5).toInt(), 8);
+        QVERIFY(t.isNull(4));
+        QVERIFY(t.isNull(3));
+
+        // A dropped row: its values go with it, also from a save made
+        // while it was pending.
+        t.append();
+        t.setValue(1, "dropped");
+        t.setValue(2, 99.0);
+        t.setValue(3, QDateTime(QDate(2020, 2, 2), QTime(2, 2)));
+        t.setValue(4, false);
+        t.setValue(5, 99);
+        t.saveToFile();
+        QCOMPARE(t.state(), DataSet::State::Insert);
+        {
+            DataSet reader;
+            reader.setFileName("types.cds");
+            reader.open();
+            QCOMPARE(reader.recordCount(), 1);
+        }
+        t.cancel();
+        QCOMPARE(t.recordCount(), 1);
+
+        // The next rows set some fields only: the rest are null, whatever
+        // the rows before held.
+        for (const QString &name : { QStringLiteral("next"), QStringLiteral("Zoë") }) {
+            t.append();
+            t.setValue(1, name);
+            t.post();
+            QCOMPARE(t.value(1).toString(), name);
+            for (int f = 2; f < 6; ++f)
+                QVERIFY2(t.isNull(f), qPrintable(t.fieldDefs()[f].name));
+        }
+        QCOMPARE(t.value(0).toInt(), 3); // the dropped row took no number
+        QVERIFY_THROWS_EXCEPTION(DataSetError, t.setValue(0, 7));
+        t.saveToFile();
+        t.close();
+        t.open();
+        QCOMPARE(column(t, 1), (QStringList { "short", "next", "Zoë" }));
+        QCOMPARE(column(t, 2), (QStringList { "4.5", "", "" }));
+        QCOMPARE(ids(t), (QList<int> { 1, 2, 3 }));
+    }
+
+    // Signals go to whoever listens, also to a receiver connected after
+    // rows were appended without one, and stop when it goes.
+    void signalsFollowTheirReceivers()
+    {
+        DataSet t;
+        t.setFieldDefs(holdings());
+        t.createDataSet();
+        addHolding(t, "100", "A", 1.0); // nobody listens yet
+        int values = 0, posts = 0;
+        {
+            QObject receiver;
+            connect(&t, &DataSet::currentValuesChanged, &receiver, [&] { ++values; });
+            connect(&t, &DataSet::afterPost, &receiver, [&] { ++posts; });
+            addHolding(t, "100", "B", 1.0);
+            QCOMPARE(values, 5); // append, then four values
+            QCOMPARE(posts, 1);
+            disconnect(&t, &DataSet::afterPost, &receiver, nullptr);
+            addHolding(t, "100", "C", 1.0);
+            QCOMPARE(values, 10);
+            QCOMPARE(posts, 1);
+        }
+        addHolding(t, "100", "D", 1.0); // the receiver is gone
+        QCOMPARE(values, 10);
+        QSignalSpy resets(&t, &DataSet::viewReset);
+        addHolding(t, "100", "E", 1.0);
+        QCOMPARE(resets.count(), 2); // append and post
+        QCOMPARE(column(t, 2), (QStringList { "A", "B", "C", "D", "E" }));
+    }
+
     void closeWritesOnlyWhenNeeded()
     {
         TestSupport::ScopedWorkDir dir;

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QMetaMethod>
 
 #include <algorithm>
 #include <limits>
@@ -127,9 +128,8 @@ void DataSet::close()
 {
     if (!d->active)
         return;
-    d->state = State::Browse; // a pending row is dropped, never written
+    d->dropPending(); // a pending row is dropped, never written
     d->pending.clear();
-    d->rowModified = false;
     // Only what is not on disk yet is written: the file keeps the blocks
     // earlier saves appended to it.
     if (!d->fileName.isEmpty() && (d->modified || !QFileInfo::exists(d->fileName)))
@@ -156,9 +156,7 @@ void DataSet::reopen()
         open();
         return;
     }
-    d->state = State::Browse; // a pending row is dropped, never written
-    d->pending.clear();
-    d->rowModified = false;
+    d->dropPending(); // a pending row is dropped, never written
     if (!d->fileName.isEmpty() && (d->modified || !QFileInfo::exists(d->fileName)))
         d->writeChanges();
     if (!d->fileInStep()) {
@@ -196,7 +194,7 @@ void DataSet::tellViewReset()
 {
     if (d->controlsDisabled > 0)
         d->controlsStale = true;
-    else
+    else if (d->heard(Impl::ViewReset))
         emit viewReset();
 }
 
@@ -204,7 +202,7 @@ void DataSet::tellCurrentRow(int viewRow)
 {
     if (d->controlsDisabled > 0)
         d->controlsStale = true;
-    else
+    else if (d->heard(Impl::CurrentRow))
         emit currentRowChanged(viewRow);
 }
 
@@ -212,8 +210,36 @@ void DataSet::tellValuesChanged()
 {
     if (d->controlsDisabled > 0)
         d->controlsStale = true;
-    else
+    else if (d->heard(Impl::ValuesChanged))
         emit currentValuesChanged();
+}
+
+void DataSet::connectNotify(const QMetaMethod &)
+{
+    d->heardKnown = false;
+}
+
+// Called before the connection goes, so the receivers are looked up later.
+void DataSet::disconnectNotify(const QMetaMethod &)
+{
+    d->heardKnown = false;
+}
+
+void DataSet::Impl::findHeardSignals()
+{
+    const std::pair<Signal, QMetaMethod> each[] = {
+        { ViewReset, QMetaMethod::fromSignal(&DataSet::viewReset) },
+        { CurrentRow, QMetaMethod::fromSignal(&DataSet::currentRowChanged) },
+        { ValuesChanged, QMetaMethod::fromSignal(&DataSet::currentValuesChanged) },
+        { NewRecord, QMetaMethod::fromSignal(&DataSet::newRecord) },
+        { BeforePost, QMetaMethod::fromSignal(&DataSet::beforePost) },
+        { AfterPost, QMetaMethod::fromSignal(&DataSet::afterPost) },
+    };
+    heardSignals = 0;
+    for (const auto &[bit, method] : each)
+        if (q->isSignalConnected(method))
+            heardSignals |= bit;
+    heardKnown = true;
 }
 
 bool DataSet::isActive() const
@@ -285,13 +311,15 @@ void DataSet::append()
     d->savedCur = d->cur;
     d->savedEof = d->eofFlag;
     d->savedBof = d->bofFlag;
+    d->store.stageRow();
     d->clearPending();
     d->state = State::Insert;
     d->rowModified = false;
     d->eofFlag = d->bofFlag = false;
     tellViewReset();
     tellCurrentRow(int(d->view.size()));
-    emit newRecord();
+    if (d->heard(Impl::NewRecord))
+        emit newRecord();
     d->rowModified = false; // what the new-row handlers fill in is no change of the user's
     tellValuesChanged();
 }
@@ -307,7 +335,6 @@ void DataSet::edit()
     }
     d->editRow = d->view[size_t(d->cur)];
     d->clearPending();
-    d->pendingSet.assign(size_t(d->defs.size()), false);
     d->state = State::Edit;
     d->rowModified = false;
 }
@@ -317,7 +344,8 @@ void DataSet::post()
     d->requireActive("post");
     if (d->state != State::Edit && d->state != State::Insert)
         return;
-    emit beforePost();
+    if (d->heard(Impl::BeforePost))
+        emit beforePost();
     if (d->state != State::Edit && d->state != State::Insert)
         return; // a handler cancelled the row
 
@@ -329,7 +357,7 @@ void DataSet::post()
         if (s.autoIncField >= 0 && s.nextId >= std::numeric_limits<int32_t>::max())
             throw DataSetError(
                 QStringLiteral("The table %1 has used up its row numbers").arg(d->tableName()));
-        row = s.addRow();
+        row = s.commitStagedRow();
         oldPos = int(d->view.size());
     } else {
         row = d->editRow;
@@ -348,8 +376,17 @@ void DataSet::post()
             }
             continue;
         }
-        if (inserting || d->pendingSet[size_t(f)])
+        switch (d->pendingHow[size_t(f)]) {
+        case Impl::Pending::Held:
             writeCell(c, row, d->pending[f]);
+            break;
+        case Impl::Pending::Unset:
+            if (inserting)
+                writeCell(c, row, QVariant());
+            break;
+        case Impl::Pending::Staged:
+            break; // written when it was set
+        }
     }
 
     if (!inserting)
@@ -369,33 +406,28 @@ void DataSet::post()
         // The row no longer passes the filter: it leaves the view.
         d->cur = d->view.empty() ? -1 : std::min<int>(std::max(oldPos, 0), int(d->view.size()) - 1);
     }
-    d->state = State::Browse;
-    d->pending.clear();
-    d->rowModified = false;
+    d->endPending();
     d->modified = true;
     d->journalRows.push_back(uint32_t(row));
     d->eofFlag = d->bofFlag = d->view.empty();
     d->compactTextIfWorthIt();
     tellViewReset();
     tellCurrentRow(d->cur);
-    emit afterPost();
+    if (d->heard(Impl::AfterPost))
+        emit afterPost();
 }
 
 void DataSet::cancel()
 {
     if (d->state == State::Insert) {
-        d->state = State::Browse;
-        d->pending.clear();
-        d->rowModified = false;
+        d->dropPending();
         d->cur = d->view.empty() ? -1 : std::clamp(d->savedCur, 0, int(d->view.size()) - 1);
         d->eofFlag = d->view.empty() || d->savedEof;
         d->bofFlag = d->view.empty() || d->savedBof;
         tellViewReset();
         tellCurrentRow(d->cur);
     } else if (d->state == State::Edit) {
-        d->state = State::Browse;
-        d->pending.clear();
-        d->rowModified = false;
+        d->dropPending();
         tellValuesChanged();
     }
 }
@@ -407,11 +439,8 @@ void DataSet::deleteRecord()
         cancel();
         return;
     }
-    if (d->state == State::Edit) {
-        d->state = State::Browse;
-        d->pending.clear();
-        d->rowModified = false;
-    }
+    if (d->state == State::Edit)
+        d->dropPending();
     if (d->cur < 0)
         throw DataSetError(
             QStringLiteral("Cannot delete: the table %1 shows no rows").arg(d->tableName()));
@@ -546,9 +575,15 @@ void DataSet::setValue(int field, const QVariant &value)
         throw DataSetError(
             QStringLiteral("Cannot write field %1: the table %2 is not in edit or insert mode")
                 .arg(d->defs[field].name, d->tableName()));
-    d->pending[field] = convertIn(d->defs[field], value);
-    if (d->state == State::Edit)
-        d->pendingSet[size_t(field)] = true;
+    const FieldDef &def = std::as_const(d->defs)[field];
+    Impl::Pending &how = d->pendingHow[size_t(field)];
+    if (d->state == State::Insert
+        && writeExact(d->store.cols[size_t(field)], d->store.rows, def, value)) {
+        how = Impl::Pending::Staged;
+    } else {
+        d->pending[field] = convertIn(def, value);
+        how = Impl::Pending::Held;
+    }
     d->rowModified = true;
     tellValuesChanged();
 }

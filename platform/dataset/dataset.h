@@ -190,6 +190,11 @@ signals:
     // The current row moved.
     void currentRowChanged(int viewRow);
 
+protected:
+    // Keep track of which signals have receivers (see Impl::heard).
+    void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
+
 private:
     // The signals the controls follow, held back while they are disabled.
     void tellViewReset();

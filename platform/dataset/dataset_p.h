@@ -114,6 +114,13 @@ struct Store
     bool isDead(size_t row) const { return !dead.empty() && dead[row]; }
     size_t liveRows() const { return rows - deadCount; }
     size_t addRow(); // a new physical row; the caller writes every field
+    // A row being appended is staged past the last row (at `rows`, not yet
+    // counted) so that its values can be written into the columns as they
+    // are set; committing makes it the last row, dropping takes it away.
+    bool rowStaged = false;
+    size_t stageRow();
+    size_t commitStagedRow();
+    void dropStagedRow();
     void killRow(size_t row);
     // Drops dead rows; returns old → new positions (UINT32_MAX for dropped).
     RowList compact();

@@ -38,6 +38,11 @@ QVariant convertIn(const FieldDef &f, const QVariant &v);
 Key makeKey(const FieldDef &f, const QVariant &value);
 QVariant readCell(const Column &c, size_t row);
 void writeCell(Column &c, size_t row, const QVariant &v);
+// Writes a caller's value into a cell without a converted copy when the
+// value already has the field's own type (text, float, integer, Boolean) or
+// is null, and the cell reads back exactly what convertIn() gives for it.
+// False, with nothing written, for every other value.
+bool writeExact(Column &c, size_t row, const FieldDef &f, const QVariant &v);
 // Copies one cell between two stores of the same field list.
 void copyCell(Column &to, size_t row, const Column &from, size_t fromRow);
 // Compares two rows of one column: nulls first; a null text counts as "".
@@ -119,12 +124,37 @@ struct DataSet::Impl
     int controlsDisabled = 0;
     bool controlsStale = false;
 
+    // A signal nobody receives is not sent: rows appended to a table that no
+    // view or rule follows pay nothing for the signals. Which signals have
+    // receivers is looked up again after any connect or disconnect.
+    enum Signal : uint8_t {
+        ViewReset = 1,
+        CurrentRow = 2,
+        ValuesChanged = 4,
+        NewRecord = 8,
+        BeforePost = 16,
+        AfterPost = 32,
+    };
+    uint8_t heardSignals = 0;
+    bool heardKnown = false;
+    bool heard(Signal s)
+    {
+        if (!heardKnown)
+            findHeardSignals();
+        return heardSignals & s;
+    }
+    void findHeardSignals();
+
     // The row being edited or inserted. While editing, a field not set yet
     // is read from the stored row: edit() copies nothing (a quote run edits
     // a row per holding and sets two fields of it), and post() writes back
-    // only the fields that were set.
-    QVariantList pending;
-    std::vector<bool> pendingSet;
+    // only the fields that were set. A row being inserted is staged in the
+    // columns (Store::stageRow): a value writeExact() takes goes straight
+    // into its cell, so appending a row allocates nothing and converts
+    // nothing twice; any other value is held converted until post().
+    enum class Pending : uint8_t { Unset, Staged, Held };
+    QVariantList pending; // the held values
+    std::vector<Pending> pendingHow;
     bool rowModified = false;
     size_t editRow = 0;
     int savedCur = -1;
@@ -134,19 +164,35 @@ struct DataSet::Impl
     QString loadError;
 
     // Fields, filter, view and the pending row (datasetview.cpp).
-    void requireActive(const char *what) const;
+    // Checked on every field access: the throwing part is out of line.
+    void requireActive(const char *what) const
+    {
+        if (!active)
+            notActive(what);
+    }
+    [[noreturn]] void notActive(const char *what) const;
     QString tableName() const;
-    void requireField(int field) const;
+    void requireField(int field) const
+    {
+        if (field < 0 || field >= defs.size())
+            noSuchField(field);
+    }
+    [[noreturn]] void noSuchField(int field) const;
     int requireFieldByName(const QString &name, const QList<FieldDef> &list) const;
     std::vector<Term> resolveFilter(const QString &text, const QList<FieldDef> &list) const;
     std::vector<int> resolveIndex(const QString &text, const QList<FieldDef> &list) const;
     bool matches(size_t row) const;
     void rebuildView();
     void placeFirst();
-    // An empty value for every field, in the list the last row used: a row
-    // appended after another allocates nothing.
+    // Every field unset, in the lists the last row used: a row appended
+    // after another allocates nothing.
     void clearPending();
     QVariant pendingValue(int field) const;
+    // Back to Browse after the pending row was posted.
+    void endPending();
+    // Leaves edit or insert mode without writing anything: an appended row's
+    // staged cells are dropped.
+    void dropPending();
     void compactIfWorthIt();
     void compactTextIfWorthIt();
     // Takes over a loaded or created store: filter and index are resolved

@@ -97,11 +97,13 @@ void Column::setText(size_t row, QStringView text)
     // character, written straight into the arena without a UTF-8 copy.
     const char16_t *units = text.utf16();
     const size_t len = size_t(text.size());
+    char16_t bits = 0; // one pass without branches, which vectorises
     for (size_t i = 0; i < len; ++i)
-        if (units[i] >= 0x80) {
-            setText(row, text.toUtf8());
-            return;
-        }
+        bits |= units[i];
+    if (bits >= 0x80) {
+        setText(row, text.toUtf8());
+        return;
+    }
     char *out = placeText(row, len);
     for (size_t i = 0; i < len; ++i)
         out[i] = char(units[i]);
@@ -142,12 +144,57 @@ void Store::setDefs(const QList<FieldDef> &fieldDefs)
 
 size_t Store::addRow()
 {
-    const size_t row = rows++;
-    for (Column &c : cols)
-        c.resize(rows);
+    stageRow();
+    return commitStagedRow();
+}
+
+size_t Store::stageRow()
+{
+    if (rowStaged)
+        return rows;
+    for (Column &c : cols) {
+        if (!c.null.empty())
+            c.null.push_back(0);
+        switch (c.type) {
+        case FieldType::AutoInc:
+        case FieldType::Integer:
+        case FieldType::Boolean:
+            c.i32.emplace_back();
+            break; // new values are written by the caller
+        case FieldType::Float:
+            c.f64.emplace_back();
+            break;
+        case FieldType::DateTime:
+            c.i64.emplace_back();
+            break;
+        case FieldType::Text:
+            c.txt.push_back(TextCell {}); // setText reads the old cell
+            break;
+        }
+    }
+    rowStaged = true;
+    return rows;
+}
+
+size_t Store::commitStagedRow()
+{
+    stageRow();
     if (!dead.empty())
         dead.push_back(0);
-    return row;
+    rowStaged = false;
+    return rows++;
+}
+
+void Store::dropStagedRow()
+{
+    if (!rowStaged)
+        return;
+    for (Column &c : cols) {
+        if (c.type == FieldType::Text)
+            c.garbage += c.txt[rows].len;
+        c.resize(rows);
+    }
+    rowStaged = false;
 }
 
 void Store::killRow(size_t row)

@@ -348,6 +348,66 @@ void writeCell(Column &c, size_t row, const QVariant &v)
     }
 }
 
+bool writeExact(Column &c, size_t row, const FieldDef &f, const QVariant &v)
+{
+    // By id: the type objects of one type may differ between libraries.
+    const int type = v.typeId();
+    if (type == QMetaType::UnknownType || type == QMetaType::Nullptr) {
+        if (f.type == FieldType::AutoInc)
+            return false; // convertIn() has its own rule for it
+        writeCell(c, row, QVariant());
+        return true;
+    }
+    switch (f.type) {
+    case FieldType::Text: {
+        if (type != QMetaType::QString)
+            return false;
+        const QString &s = *static_cast<const QString *>(v.constData());
+        if (s.isNull())
+            return false; // would read back as an empty text, not the null string given
+        QStringView text = s;
+        if (text.size() > f.size) { // cut as textIn() cuts
+            qsizetype cut = f.size;
+            if (cut > 0 && text[cut - 1].isHighSurrogate())
+                --cut;
+            text = text.first(cut);
+        }
+        // A lone surrogate would not come back from UTF-8 as it went in.
+        // Below the surrogates when all units or'ed are (one pass that
+        // vectorises; the full check only for the rest).
+        const char16_t *units = text.utf16();
+        char16_t bits = 0;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            bits |= units[i];
+        if (bits >= 0xD800 && !text.isValidUtf16())
+            return false;
+        c.setText(row, text);
+        break;
+    }
+    case FieldType::Float:
+        if (type != QMetaType::Double)
+            return false;
+        c.f64[row] = *static_cast<const double *>(v.constData());
+        break;
+    case FieldType::Integer:
+        if (type != QMetaType::Int)
+            return false;
+        c.i32[row] = *static_cast<const int *>(v.constData());
+        break;
+    case FieldType::Boolean:
+        if (type != QMetaType::Bool)
+            return false;
+        c.i32[row] = *static_cast<const bool *>(v.constData()) ? 1 : 0;
+        break;
+    case FieldType::DateTime: // a local time may not come back as the same moment
+    case FieldType::AutoInc:
+        return false;
+    }
+    if (!c.null.empty())
+        c.setNull(row, false);
+    return true;
+}
+
 QString fileError(const QString &path, const QString &verb, const QString &reason)
 {
     return QStringLiteral("Cannot %1 table file \"%2\": %3")

@@ -6,15 +6,14 @@
 
 using namespace DataSetInternal;
 
-void DataSet::Impl::requireActive(const char *what) const
+void DataSet::Impl::notActive(const char *what) const
 {
-    if (!active && !loadError.isEmpty())
+    if (!loadError.isEmpty())
         throw DataSetError(
             QStringLiteral("Cannot %1: the table %2 is not open, as it could not be loaded: %3")
                 .arg(QLatin1String(what), tableName(), loadError));
-    if (!active)
-        throw DataSetError(QStringLiteral("Cannot %1: the table %2 is not open")
-                               .arg(QLatin1String(what), tableName()));
+    throw DataSetError(QStringLiteral("Cannot %1: the table %2 is not open")
+                           .arg(QLatin1String(what), tableName()));
 }
 
 QString DataSet::Impl::tableName() const
@@ -23,13 +22,12 @@ QString DataSet::Impl::tableName() const
                               : QStringLiteral("\"%1\"").arg(fileName);
 }
 
-void DataSet::Impl::requireField(int field) const
+void DataSet::Impl::noSuchField(int field) const
 {
-    if (field < 0 || field >= defs.size())
-        throw DataSetError(QStringLiteral("Field position %1 is outside the table %2 (%3 fields)")
-                               .arg(field)
-                               .arg(tableName())
-                               .arg(defs.size()));
+    throw DataSetError(QStringLiteral("Field position %1 is outside the table %2 (%3 fields)")
+                           .arg(field)
+                           .arg(tableName())
+                           .arg(defs.size()));
 }
 
 int DataSet::Impl::requireFieldByName(const QString &name, const QList<FieldDef> &list) const
@@ -137,15 +135,39 @@ void DataSet::Impl::placeFirst()
 
 void DataSet::Impl::clearPending()
 {
-    pending.clear();
-    pending.resize(defs.size());
+    if (pending.size() != defs.size()) {
+        pending.clear();
+        pending.resize(defs.size());
+    }
+    pendingHow.assign(size_t(defs.size()), Pending::Unset);
 }
 
 QVariant DataSet::Impl::pendingValue(int field) const
 {
-    if (state == State::Edit && !pendingSet[size_t(field)])
-        return readCell(store.cols[size_t(field)], editRow);
-    return pending[field];
+    switch (pendingHow[size_t(field)]) {
+    case Pending::Held:
+        return pending[field];
+    case Pending::Staged:
+        return readCell(store.cols[size_t(field)], store.rows);
+    case Pending::Unset:
+        break;
+    }
+    return state == State::Edit ? readCell(store.cols[size_t(field)], editRow) : QVariant();
+}
+
+void DataSet::Impl::endPending()
+{
+    // The held values stay until the next row overwrites them or the table
+    // closes: letting go of them row by row costs as much as the row.
+    state = State::Browse;
+    rowModified = false;
+}
+
+void DataSet::Impl::dropPending()
+{
+    if (state == State::Insert)
+        store.dropStagedRow();
+    endPending();
 }
 
 void DataSet::Impl::compactIfWorthIt()
@@ -189,6 +211,7 @@ void DataSet::Impl::adopt(Store &&loaded, const Disk &seen)
     active = true;
     state = State::Browse;
     pending.clear();
+    pendingHow.clear();
     rowModified = false;
     modified = false;
     orderedValid = false;
