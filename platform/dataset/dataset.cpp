@@ -93,6 +93,32 @@ void DataSet::setFileName(const QString &path)
     d->fileName = path;
 }
 
+// The signals the controls follow; small, so that they inline where rows
+// are appended.
+inline void DataSet::tellViewReset()
+{
+    if (d->controlsDisabled > 0)
+        d->controlsStale = true;
+    else if (d->heard(Impl::ViewReset))
+        emit viewReset();
+}
+
+inline void DataSet::tellCurrentRow(int viewRow)
+{
+    if (d->controlsDisabled > 0)
+        d->controlsStale = true;
+    else if (d->heard(Impl::CurrentRow))
+        emit currentRowChanged(viewRow);
+}
+
+inline void DataSet::tellValuesChanged()
+{
+    if (d->controlsDisabled > 0)
+        d->controlsStale = true;
+    else if (d->heard(Impl::ValuesChanged))
+        emit currentValuesChanged();
+}
+
 // --- Life cycle ----------------------------------------------------------------
 
 void DataSet::createDataSet()
@@ -188,30 +214,6 @@ void DataSet::enableControls()
 bool DataSet::controlsDisabled() const
 {
     return d->controlsDisabled > 0;
-}
-
-void DataSet::tellViewReset()
-{
-    if (d->controlsDisabled > 0)
-        d->controlsStale = true;
-    else if (d->heard(Impl::ViewReset))
-        emit viewReset();
-}
-
-void DataSet::tellCurrentRow(int viewRow)
-{
-    if (d->controlsDisabled > 0)
-        d->controlsStale = true;
-    else if (d->heard(Impl::CurrentRow))
-        emit currentRowChanged(viewRow);
-}
-
-void DataSet::tellValuesChanged()
-{
-    if (d->controlsDisabled > 0)
-        d->controlsStale = true;
-    else if (d->heard(Impl::ValuesChanged))
-        emit currentValuesChanged();
 }
 
 void DataSet::connectNotify(const QMetaMethod &)

@@ -159,6 +159,16 @@ namespace {
 
     QVariant dateTimeIn(const FieldDef &f, const QVariant &v)
     {
+        // A valid local date-time, as rows are mostly given, is kept as it
+        // is without copying it out and in again.
+        if (v.typeId() == QMetaType::QDateTime) {
+            const QDateTime &dt = *static_cast<const QDateTime *>(v.constData());
+            if (dt.isValid() && dt.timeSpec() == Qt::LocalTime) {
+                if (!fitsNaive(dt))
+                    cannotConvert(f, v);
+                return v;
+            }
+        }
         const QVariant in = localDateTime(f, v);
         // Qt holds dates far beyond what the millisecond count of a file can.
         if (in.isValid() && !fitsNaive(in.toDateTime()))
