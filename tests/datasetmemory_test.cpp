@@ -117,6 +117,36 @@ private slots:
             QVERIFY(file.flush());
         }
     }
+
+    // Room for a large bulk read takes a block a closed table gave back,
+    // and gives it back when the last copy of it goes.
+    void floatBuffersReuseWhatTablesGaveBack()
+    {
+        constexpr int rows = 50000;
+        {
+            DataSet t;
+            t.setFieldDefs({ { QStringLiteral("Price"), FieldType::Float, 0, 4 } });
+            t.createDataSet();
+            for (int i = 0; i < rows; ++i) {
+                t.append();
+                t.setValue(0, i * 0.5);
+                t.post();
+            }
+        }
+        const size_t kept = DataSetInternal::largeBytesKept();
+        QVERIFY(kept >= rows * sizeof(double));
+        std::shared_ptr<double[]> copy;
+        {
+            const std::shared_ptr<double[]> buffer = DataSet::floatBuffer(rows);
+            QVERIFY(DataSetInternal::largeBytesKept() < kept);
+            std::fill(buffer.get(), buffer.get() + rows, 1.5);
+            copy = buffer;
+        }
+        QCOMPARE(copy[rows - 1], 1.5);
+        QVERIFY(DataSetInternal::largeBytesKept() < kept);
+        copy.reset();
+        QCOMPARE(DataSetInternal::largeBytesKept(), kept);
+    }
 };
 
 LEDGER_TEST_MAIN(DataSetMemoryTest)

@@ -98,53 +98,56 @@ namespace {
 
 } // namespace
 
-Values::Values(QList<double> all, qsizetype from, qsizetype count)
-    : m_all(std::move(all))
+Values::Values(ValueMemory memory, qsizetype from, qsizetype count)
+    : m_memory(std::move(memory))
     , m_from(from)
     , m_count(count)
 {
 }
 
-Values::Values(QList<double> own)
-    : Values(own, 0, own.size())
+Values::Values(const QList<double> &own)
+    : m_memory { DataSet::floatBuffer(own.size()), own.size() }
+    , m_count(own.size())
 {
+    std::copy(own.begin(), own.end(), m_memory.values.get());
 }
 
 bool Values::isSameAs(const Values &other) const
 {
-    return m_all.isSharedWith(other.m_all) && m_from == other.m_from && m_count == other.m_count;
+    return m_memory.values == other.m_memory.values && m_from == other.m_from
+        && m_count == other.m_count;
 }
 
-QList<Line> valueLines(const DataSet &historyView, QList<double> spare)
+QList<Line> valueLines(const DataSet &historyView, ValueMemory spare)
 {
     QList<Line> lines;
     QList<qsizetype> starts; // where each line's values begin
-    QList<double> all = std::move(spare);
-    all.resize(0); // keeps its memory
     const int rows = historyView.recordCount();
-    all.reserve(rows);
+    ValueMemory memory = std::move(spare);
+    if (memory.capacity < rows || memory.values.use_count() != 1) {
+        memory = {}; // given back first: the pool may grow it in place
+        memory = ValueMemory { DataSet::floatBuffer(rows), rows };
+    }
+    double *const all = memory.values.get();
+    qsizetype size = 0;
     const bool together = holdingsTogether(historyView);
     for (int row = 0, end = 0; row < rows; row = end) {
         end = together ? holdingEnd(historyView, row, rows, end - row) : row + 1;
         const QString symbol = textAt(historyView, row, FieldPos::HisSymbol);
         if (lines.isEmpty() || lines.constLast().title != symbol) {
             lines.append(Line { symbol, {} });
-            starts.append(all.size());
+            starts.append(size);
         }
-        // Read in bulk straight into the list, then closed up over the
+        // Read in bulk straight into the memory, then closed up over the
         // values that draw no point.
-        const qsizetype from = all.size();
-        all.resize(from + (end - row));
-        historyView.floatsAt(row, end - row, FieldPos::HisExtension, 0.0, all.data() + from);
-        all.resize(std::remove_if(all.begin() + from, all.end(), [](double v) {
+        historyView.floatsAt(row, end - row, FieldPos::HisExtension, 0.0, all + size);
+        size = std::remove_if(all + size, all + size + (end - row), [](double v) {
             return !std::isfinite(v);
-        }) - all.begin());
+        }) - all;
     }
-    // Stretches taken once every value is in: a list shared before then
-    // would be copied by the next value.
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const qsizetype next = i + 1 < lines.size() ? starts[i + 1] : all.size();
-        lines[i].values = Values(all, starts[i], next - starts[i]);
+        const qsizetype next = i + 1 < lines.size() ? starts[i + 1] : size;
+        lines[i].values = Values(memory, starts[i], next - starts[i]);
     }
     return lines;
 }

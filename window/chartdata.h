@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
+
 class DataSet;
 
 // What the three charts of the Graphs tab draw, worked out from the table
@@ -20,29 +22,36 @@ constexpr int ReadableEntries = 30;
 // bars in their place sit there too.
 constexpr double SeriesZ = 4;
 
-// The values of one line of the value chart: a stretch of a list that
-// holds the values of every line of a drawing, so that a drawing takes one
-// allocation however many lines it has. A list of its own is a stretch too.
+// The memory that holds the values of every line of a drawing, so that a
+// drawing takes one allocation however many lines it has.
+struct ValueMemory
+{
+    std::shared_ptr<double[]> values;
+    qsizetype capacity = 0;
+};
+
+// The values of one line of the value chart: a stretch of a drawing's
+// memory. A list of values is copied into memory of its own.
 class Values
 {
 public:
     Values() = default;
-    Values(QList<double> all, qsizetype from, qsizetype count);
-    Values(QList<double> own); // NOLINT: a list of values is a stretch of itself
+    Values(ValueMemory memory, qsizetype from, qsizetype count);
+    Values(const QList<double> &own); // NOLINT: a list of values is a stretch of itself
 
-    const double *begin() const { return m_all.constData() + m_from; }
+    const double *begin() const { return m_memory.values.get() + m_from; }
     const double *end() const { return begin() + m_count; }
     qsizetype size() const { return m_count; }
     bool isEmpty() const { return m_count == 0; }
     double operator[](qsizetype i) const { return begin()[i]; }
     QList<double> toList() const { return QList<double>(begin(), end()); }
-    // The whole list this is a stretch of.
-    const QList<double> &list() const { return m_all; }
-    // The same stretch of the same list, not merely equal values.
+    // The whole memory this is a stretch of.
+    const ValueMemory &memory() const { return m_memory; }
+    // The same stretch of the same memory, not merely equal values.
     bool isSameAs(const Values &other) const;
 
 private:
-    QList<double> m_all;
+    ValueMemory m_memory;
     qsizetype m_from = 0;
     qsizetype m_count = 0;
 };
@@ -78,10 +87,11 @@ struct Slice
 // is not finite (NaN or infinite, as a file may hold) draws no point: x
 // counts the points drawn. Each row's value is read once; a view ordered by
 // account and symbol has its lines' ends found without reading every row's
-// symbol. The values go into `spare` (an earlier drawing's list, which no
-// one else holds any longer) when it has room: fresh memory costs a fault a
-// page, millions of values thousands of them.
-QList<Line> valueLines(const DataSet &historyView, QList<double> spare = {});
+// symbol. The values go into `spare` (an earlier drawing's memory) when it
+// has room and no one else holds it any longer, else into memory from the
+// tables' pool: fresh memory costs a fault a page, millions of values
+// thousands of them.
+QList<Line> valueLines(const DataSet &historyView, ValueMemory spare = {});
 
 // One slice per row of the (per-account) summary view, in view order. A
 // holding whose Extension is not finite gets no slice.

@@ -136,7 +136,7 @@ void TLedgerwind1::ChartSetup()
     // stay.
     const bool readLines
         = !lines.showsRowsOf(ClientDataSet3) || (!GRPHALL_FLG && !m_drawingDateRange);
-    QList<double> spare = readLines ? lines.emptyAll() : QList<double> {};
+    ChartData::ValueMemory spare = readLines ? lines.emptyAll() : ChartData::ValueMemory {};
     try {
         // 2. Nothing in view: no lines.
         if (!ClientDataSet3->isActive() || ClientDataSet3->recordCount() == 0)

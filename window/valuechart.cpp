@@ -174,12 +174,12 @@ void ValueChart::empty(int index)
     m_lines[index].values = {};
 }
 
-QList<double> ValueChart::emptyAll()
+ChartData::ValueMemory ValueChart::emptyAll()
 {
-    QList<double> spare;
+    ChartData::ValueMemory spare;
     for (int i = 0; i < m_lines.size(); ++i) {
-        if (spare.isEmpty())
-            spare = m_lines[i].values.list();
+        if (!spare.values)
+            spare = m_lines[i].values.memory();
         empty(i);
     }
     m_painted->setLines({});

@@ -34,9 +34,9 @@ public:
     void setTitle(int index, const QString &title);
     void setValues(int index, const ChartData::Values &values);
     void empty(int index);
-    // Empties every line, the painted ones too, and hands back the list
+    // Empties every line, the painted ones too, and hands back the memory
     // their values were kept in, for the next drawing to fill again.
-    QList<double> emptyAll();
+    ChartData::ValueMemory emptyAll();
 
     // Whether the lines were drawn from this view's rows as they still are:
     // drawnFrom() says they were, and any change of the view's rows or of a

@@ -662,6 +662,15 @@ void DataSet::floatsAt(int fromRow, int count, int field, double ifNull, double 
     }
 }
 
+std::shared_ptr<double[]> DataSet::floatBuffer(qsizetype count)
+{
+    const size_t bytes = size_t(std::max<qsizetype>(count, 1)) * sizeof(double);
+    if (bytes < DataSetInternal::largeBlock)
+        return std::shared_ptr<double[]>(new double[bytes / sizeof(double)]);
+    return std::shared_ptr<double[]>(static_cast<double *>(DataSetInternal::allocateLarge(bytes)),
+        [bytes](double *p) { DataSetInternal::freeLarge(p, bytes); });
+}
+
 // --- Filter, sort and look-up ------------------------------------------------------
 
 void DataSet::setFilter(const QString &filter)

@@ -148,6 +148,11 @@ public:
     // value) but without a QVariant each: null gives `ifNull`. Throws when
     // the field is not a Float field or the rows are not all in the view.
     void floatsAt(int fromRow, int count, int field, double ifNull, double *out) const;
+    // Room for `count` doubles (uninitialised) for such bulk reads, from the
+    // memory the tables keep for their large columns: what a closed table
+    // gave back is entered already, where fresh memory costs a fault a page.
+    // It goes back there when the last copy of the pointer goes.
+    static std::shared_ptr<double[]> floatBuffer(qsizetype count);
 
     // --- Filter, sort and look-up ------------------------------------------------
     // "[Field] = 'v' AND [Field] >= 'v'"; empty shows every row. Terms are
