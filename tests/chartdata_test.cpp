@@ -455,6 +455,66 @@ private slots:
         QCOMPARE(drawn, expected);
     }
 
+    // A plot drawn in bands of columns side by side, each band drawing every
+    // line in turn, sets the very pixels of the plot drawn whole: thinned
+    // lines, lines of a few steep segments, values far beyond the axes, a
+    // lone value; bands of one column, bands that do not divide the width,
+    // one band wider than the image.
+    void plotDrawnInBandsAsWhole_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<int>("bandWidth");
+        QList<double> longLine;
+        for (int i = 0; i < 5000; ++i)
+            longLine << std::sin(i * 0.37) * 100 + (i % 101) - (i % 7) * 13;
+        const QList<double> steep { 0, 500, -400, 300, 0, 800, -800 };
+        const QList<double> beyond { 1e300, 20, -1e300, -1e300, 40, 1e300 };
+        for (int bandWidth : { 1, 3, 7, 60 }) {
+            const QByteArray bands = " in bands of " + QByteArray::number(bandWidth);
+            QTest::newRow("a long line, thinned" + bands) << longLine << bandWidth;
+            QTest::newRow("steep segments" + bands) << steep << bandWidth;
+            QTest::newRow("beyond the axes" + bands) << beyond << bandWidth;
+            QTest::newRow("a lone value" + bands) << QList<double> { 7 } << bandWidth;
+        }
+    }
+    void plotDrawnInBandsAsWhole()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(int, bandWidth);
+        constexpr int width = 37, height = 24;
+        const QRectF plot(2.5, 1.25, 31.3, 20.6); // points beyond it fall outside the image too
+        // The case's line, and a second line over it in another colour.
+        const QList<Values> lines { values, QList<double>(values.size() / 2 + 1, 10.0) };
+        const Span x = xSpan({ Line { {}, lines[0] }, Line { {}, lines[1] } });
+        const Span y { -100, 200 };
+        // Whole: through every point, unthinned.
+        QList<quint32> whole(width * height, 0u);
+        QList<QPointF> mapped;
+        for (int i = 0; i < lines.size(); ++i) {
+            toPlot(lines[i], plot, x, y, mapped);
+            rasterisePolyline(PixelRows { whole.data(), width, height, width }, mapped.constData(),
+                mapped.size(), quint32(i + 1));
+        }
+        QVERIFY(std::count(whole.begin(), whole.end(), 0u) < width * height);
+        auto draw = [&](int bandColumns) {
+            QList<quint32> memory(width * height, 0u);
+            for (int from = 0; from < width; from += bandColumns) {
+                const PixelRows band { memory.data(), width, height, width, from,
+                    from + bandColumns };
+                for (int i = 0; i < lines.size(); ++i) {
+                    toPlot(lines[i],
+                        pointsReaching(lines[i].size(), plot, x, from, from + bandColumns), plot, x,
+                        y, mapped);
+                    if (mapped.size() > 2 * (bandColumns + 2))
+                        keepColumnExtremes(mapped, 0, 1);
+                    rasterisePolyline(band, mapped.constData(), mapped.size(), quint32(i + 1));
+                }
+            }
+            return memory;
+        };
+        QCOMPARE(draw(bandWidth), whole);
+    }
+
     void filterTexts()
     {
         QCOMPARE(accountFilter("A1"), QStringLiteral("[AccountNo] = 'A1'"));

@@ -254,11 +254,40 @@ Span ySpan(const QList<Line> &lines)
 void toPlot(
     const Values &values, const QRectF &plot, const Span &x, const Span &y, QList<QPointF> &out)
 {
+    toPlot(values, Stretch { 0, values.size() }, plot, x, y, out);
+}
+
+Stretch pointsReaching(
+    qsizetype count, const QRectF &plot, const Span &x, int fromColumn, int toColumn)
+{
+    const AxisMap across = axisMap(x, plot.left(), plot.right());
+    // The columns of the points never fall as x grows.
+    const auto firstInOrRightOf = [&across, count](int column) {
+        qsizetype lo = 0, hi = count;
+        while (lo < hi) {
+            const qsizetype mid = lo + (hi - lo) / 2;
+            (std::floor(across.at(double(mid + 1))) < column ? lo = mid + 1 : hi = mid);
+        }
+        return lo;
+    };
+    const qsizetype inside = firstInOrRightOf(fromColumn);
+    const qsizetype right = firstInOrRightOf(toColumn);
+    if (inside == count || (inside == right && inside == 0))
+        return {}; // every point left of the columns, or every point right of them
+    const qsizetype from = std::max<qsizetype>(inside - 1, 0);
+    const qsizetype last = std::min(right, count - 1);
+    return Stretch { from, last - from + 1 };
+}
+
+void toPlot(const Values &values, Stretch stretch, const QRectF &plot, const Span &x, const Span &y,
+    QList<QPointF> &out)
+{
     const AxisMap across = axisMap(x, plot.left(), plot.right());
     const AxisMap up = axisMap(y, plot.bottom(), plot.top());
-    out.resize(values.size());
+    out.resize(stretch.count);
     QPointF *at = out.data();
-    for (qsizetype i = 0; i < values.size(); ++i)
+    const qsizetype end = stretch.from + stretch.count;
+    for (qsizetype i = stretch.from; i < end; ++i)
         *at++ = QPointF(across.at(double(i + 1)), up.at(values[i]));
 }
 
@@ -294,8 +323,12 @@ void rasterisePolyline(const PixelRows &into, const QPointF *points, qsizetype c
     // the ints cannot overflow. Far points are brought in first all the same.
     const double far = 4.0 * (qMax(into.width, into.height) + 1);
     const auto pixelOf = [far](double v) { return int(std::floor(std::clamp(v, -far, far))); };
-    const auto put = [&into, pixel](int x, int y) {
-        if (unsigned(x) < unsigned(into.width) && unsigned(y) < unsigned(into.height))
+    const int left = std::max(into.fromColumn, 0);
+    const int right = std::min(into.toColumn, into.width);
+    if (left >= right)
+        return;
+    const auto put = [&into, pixel, left, right](int x, int y) {
+        if (unsigned(x - left) < unsigned(right - left) && unsigned(y) < unsigned(into.height))
             into.pixels[qsizetype(y) * into.stride + x] = pixel;
     };
     for (qsizetype i = 0; i < count; ++i) {

@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <limits>
 #include <memory>
 
 class DataSet;
@@ -140,6 +141,27 @@ Span ySpan(const QList<Line> &lines);
 void toPlot(
     const Values &values, const QRectF &plot, const Span &x, const Span &y, QList<QPointF> &out);
 
+// Some of a line's points: `count` from the one at index `from`.
+struct Stretch
+{
+    qsizetype from = 0;
+    qsizetype count = 0;
+};
+
+// The points of a line of `count` values, placed as toPlot() places them,
+// whose segments reach into the pixel columns `fromColumn` up to (not
+// including) `toColumn`: from the last point left of those columns to the
+// first point right of them. Drawn alone, they set the same pixels in those
+// columns as the whole line, so that a plot can be drawn in bands side by
+// side.
+Stretch pointsReaching(
+    qsizetype count, const QRectF &plot, const Span &x, int fromColumn, int toColumn);
+
+// toPlot() of the stretch of the values only (x still counts from the first
+// value of the line).
+void toPlot(const Values &values, Stretch stretch, const QRectF &plot, const Span &x, const Span &y,
+    QList<QPointF> &out);
+
 // Thins a polyline of growing x to what a plot shows apart: of the points
 // that fall in one pixel column (`columnWidth` wide, a column starting at
 // `origin`) it keeps
@@ -149,13 +171,16 @@ void toPlot(
 void keepColumnExtremes(QList<QPointF> &polyline, double origin, double columnWidth);
 
 // Pixels of 32 bits, row after row `stride` pixels apart: an image's memory
-// without the image.
+// without the image. Drawing sets pixels in the columns `fromColumn` up to
+// (not including) `toColumn` only: a band of the image.
 struct PixelRows
 {
     quint32 *pixels = nullptr;
     int width = 0;
     int height = 0;
     qsizetype stride = 0;
+    int fromColumn = 0;
+    int toColumn = std::numeric_limits<int>::max();
 };
 
 // Draws a polyline one pixel wide, unsmoothed, in one pixel value: a point

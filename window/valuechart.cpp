@@ -12,6 +12,8 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 // Every drawn line of a value chart with too many lines for a legend, drawn
 // as plain one-pixel polylines inside the plot area. Each paint maps a line's
@@ -77,14 +79,42 @@ public:
         const ChartData::PixelRows rows { reinterpret_cast<quint32 *>(m_image.bits()),
             m_image.width(), m_image.height(), m_image.bytesPerLine() / 4 };
         const QRectF plotInImage = toDevice.mapRect(m_plot).translated(-pixels.topLeft());
-        for (int i = 0; i < m_values.size(); ++i) {
-            ChartData::toPlot(m_values[i], plotInImage, x, y, m_mapped);
-            // Thinning pays only where a line has more than two points a
-            // column; sparser lines are drawn through every point.
-            if (m_mapped.size() > 2 * pixels.width())
-                ChartData::keepColumnExtremes(m_mapped, 0, 1);
-            ChartData::rasterisePolyline(
-                rows, m_mapped.constData(), m_mapped.size(), lineColour(i).rgba());
+        // Millions of points are drawn in bands of columns side by side, a
+        // thread each; each band draws every line in turn, so that where
+        // lines cross, the later one shows as when drawn whole.
+        qsizetype points = 0;
+        for (const ChartData::Values &values : std::as_const(m_values))
+            points += values.size();
+        const int bands = points < kPointsForBands
+            ? 1
+            : std::clamp(int(std::thread::hardware_concurrency()), 1, kMostBands);
+        m_mapped.resize(bands);
+        QList<QPointF> *const buffers = m_mapped.data();
+        const int bandWidth = (pixels.width() + bands - 1) / bands;
+        const auto drawBand = [&](int band) {
+            ChartData::PixelRows into = rows;
+            into.fromColumn = band * bandWidth;
+            into.toColumn = into.fromColumn + bandWidth;
+            QList<QPointF> &mapped = buffers[band];
+            for (int i = 0; i < m_values.size(); ++i) {
+                const ChartData::Values &values = m_values[i];
+                ChartData::toPlot(values,
+                    ChartData::pointsReaching(
+                        values.size(), plotInImage, x, into.fromColumn, into.toColumn),
+                    plotInImage, x, y, mapped);
+                // Thinning pays only where a line has more than two points a
+                // column; sparser lines are drawn through every point.
+                if (mapped.size() > 2 * (bandWidth + 2))
+                    ChartData::keepColumnExtremes(mapped, 0, 1);
+                ChartData::rasterisePolyline(
+                    into, mapped.constData(), mapped.size(), lineColour(i).rgba());
+            }
+        };
+        {
+            std::vector<std::jthread> helpers;
+            for (int band = 1; band < bands; ++band)
+                helpers.emplace_back(drawBand, band);
+            drawBand(0);
         }
         painter->save();
         painter->setClipRect(m_plot);
@@ -103,7 +133,12 @@ private:
     const QValueAxis *m_axisX;
     const QValueAxis *m_axisY;
     QList<ChartData::Values> m_values;
-    QList<QPointF> m_mapped; // one line's points at a time
+    // Below this many points a drawing takes one band; above, at most this
+    // many bands.
+    static constexpr qsizetype kPointsForBands = 200000;
+    static constexpr int kMostBands = 4;
+
+    QList<QList<QPointF>> m_mapped; // one line's points at a time, a list per band
     QImage m_image; // the lines' pixels, kept for the next paint's size
     QRectF m_plot;
 };
