@@ -25,7 +25,32 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 namespace {
+
+// CPU time of the process's threads and the pages it entered so far: beside
+// the wall clock, figures that other programs running at the same time
+// move less.
+struct Usage
+{
+    double cpuMs = 0;
+    long faults = 0;
+
+    static Usage now()
+    {
+        rusage u {};
+        getrusage(RUSAGE_SELF, &u);
+        const auto msOf = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+        return Usage { msOf(u.ru_utime) + msOf(u.ru_stime), u.ru_minflt + u.ru_majflt };
+    }
+    QString since(const Usage &before) const
+    {
+        return QStringLiteral("CPU %1, %2 page faults")
+            .arg(ms(cpuMs - before.cpuMs))
+            .arg(faults - before.faults);
+    }
+};
 
 double showTab(TLedgerwind1 *w, int index)
 {
@@ -61,10 +86,12 @@ int main(int argc, char *argv[])
     printRow(QStringLiteral("start-up (%1 history rows)").arg(w->ClientDataSet3->recordCount()),
         QStringLiteral("-"), QStringLiteral("-"), start);
 
+    const Usage beforeVisit = Usage::now();
     const double visit = showTab(w, 2);
     printRow(QStringLiteral("first Graphs visit, %1 history lines").arg(w->m_valueChart->count()),
         ten ? QStringLiteral("1,061 ms") : QStringLiteral("187 ms"),
-        ten ? QStringLiteral("<= 100 ms") : QStringLiteral("<= 50 ms"), visit);
+        ten ? QStringLiteral("<= 100 ms") : QStringLiteral("<= 50 ms"), visit,
+        Usage::now().since(beforeVisit));
     if (argc > 3)
         w->grab().save(QString::fromLocal8Bit(argv[3]));
 
