@@ -22,6 +22,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -161,23 +162,20 @@ void TLedgerwind1::ChartSetup()
 
         // 4.-6. One line per run of equal symbols, x counting from 1, in the
         // chart's lines by position; a line is added where none is yet.
-        QList<ChartData::Line> drawn;
+        std::optional<QString> firstSymbol;
         if (readLines) {
-            drawn = ChartData::valueLines(*ClientDataSet3, std::move(spare));
-            for (int i = 0; i < drawn.size(); ++i) {
-                if (i == lines.count())
-                    lines.addLine();
-                lines.setTitle(i, drawn[i].title);
-                lines.setValues(i, drawn[i].values);
-            }
+            QList<ChartData::Line> drawn = ChartData::valueLines(*ClientDataSet3, std::move(spare));
+            if (!drawn.isEmpty())
+                firstSymbol = drawn[0].title;
+            lines.setLines(std::move(drawn));
             lines.drawnFrom(ClientDataSet3);
         }
         // The walk ends on the view's last row, and the grid follows.
         ClientDataSet3->last();
 
         // 9. The first line names the chart.
-        if (!drawn.isEmpty())
-            lines.setTitle(0, ChartData::firstLineTitle(drawn[0].title));
+        if (firstSymbol)
+            lines.setTitle(0, ChartData::firstLineTitle(*firstSymbol));
     } catch (const DataSetError &) {
         // A view that cannot be read draws nothing; there is no message.
     }

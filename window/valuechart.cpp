@@ -32,10 +32,6 @@ public:
     {
         // Over the plot area's background and grid, like the kit's own lines.
         setZValue(ChartData::SeriesZ);
-        // The chart repaints for changes elsewhere too (labels, legend,
-        // grid); those show the lines from the cache instead of painting
-        // them again.
-        setCacheMode(QGraphicsItem::DeviceCoordinateCache);
     }
 
     void setLines(QList<ChartData::Values> values)
@@ -56,6 +52,7 @@ public:
     {
         prepareGeometryChange();
         m_plot = m_chart->plotArea();
+        m_imageShowsLines = false;
         update();
     }
 
@@ -73,6 +70,23 @@ public:
         const QRect pixels = toDevice.mapRect(m_plot).toAlignedRect();
         if (pixels.isEmpty())
             return;
+        // The chart repaints for changes elsewhere too (labels, legend,
+        // grid); those paint the image of the lines as it stands. (The kit's
+        // cache of an item's pixels would hold a second image as large.)
+        if (!m_imageShowsLines || toDevice != m_imageTransform || x.low != m_imageX.low
+            || x.high != m_imageX.high || y.low != m_imageY.low || y.high != m_imageY.high
+            || m_image.size() != pixels.size())
+            drawLines(toDevice, pixels, x, y);
+        painter->save();
+        painter->setClipRect(m_plot);
+        painter->drawImage(toDevice.inverted().mapRect(QRectF(pixels)), m_image);
+        painter->restore();
+    }
+
+private:
+    void drawLines(const QTransform &toDevice, const QRect &pixels, const ChartData::Span &x,
+        const ChartData::Span &y)
+    {
         if (m_image.size() != pixels.size())
             m_image = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
         m_image.fill(Qt::transparent);
@@ -116,13 +130,12 @@ public:
                 helpers.emplace_back(drawBand, band);
             drawBand(0);
         }
-        painter->save();
-        painter->setClipRect(m_plot);
-        painter->drawImage(toDevice.inverted().mapRect(QRectF(pixels)), m_image);
-        painter->restore();
+        m_imageShowsLines = true;
+        m_imageTransform = toDevice;
+        m_imageX = x;
+        m_imageY = y;
     }
 
-private:
     // Sixteen hues in turn, neighbouring lines far apart on the colour wheel.
     static QColor lineColour(int index)
     {
@@ -139,7 +152,11 @@ private:
     static constexpr int kMostBands = 4;
 
     QList<QList<QPointF>> m_mapped; // one line's points at a time, a list per band
-    QImage m_image; // the lines' pixels, kept for the next paint's size
+    QImage m_image; // the lines' pixels, kept for the paints until they change
+    bool m_imageShowsLines = false;
+    QTransform m_imageTransform; // and the device and ranges it was drawn for
+    ChartData::Span m_imageX;
+    ChartData::Span m_imageY;
     QRectF m_plot;
 };
 
@@ -187,9 +204,16 @@ ValueChart::ValueChart(QChart *chart, QLineSeries *firstSeries)
         chart, &QChart::plotAreaChanged, m_painted, [painted = m_painted] { painted->replot(); });
 }
 
-void ValueChart::addLine()
+void ValueChart::setLines(QList<ChartData::Line> drawn)
 {
-    m_lines.append(ChartData::Line {});
+    m_lines.reserve(drawn.size());
+    for (qsizetype i = 0; i < drawn.size(); ++i) {
+        if (i == m_lines.size())
+            m_lines.append(std::move(drawn[i]));
+        else
+            m_lines[i] = std::move(drawn[i]);
+    }
+    m_spansFit = false;
 }
 
 void ValueChart::setTitle(int index, const QString &title)
@@ -197,26 +221,16 @@ void ValueChart::setTitle(int index, const QString &title)
     m_lines[index].title = title;
 }
 
-void ValueChart::setValues(int index, const ChartData::Values &values)
-{
-    m_lines[index].values = values;
-}
-
-void ValueChart::empty(int index)
-{
-    // Let go of the values, which the other lines and the painted item may
-    // share.
-    m_lines[index].values = {};
-}
-
 ChartData::ValueMemory ValueChart::emptyAll()
 {
     ChartData::ValueMemory spare;
-    for (int i = 0; i < m_lines.size(); ++i) {
+    // The values let go of, which the painted item shares too.
+    for (ChartData::Line &line : m_lines) {
         if (!spare.values)
-            spare = m_lines[i].values.memory();
-        empty(i);
+            spare = line.values.memory();
+        line.values = {};
     }
+    m_spansFit = false;
     m_painted->setLines({});
     return spare;
 }
@@ -264,11 +278,14 @@ void ValueChart::show()
 // is laid out once, at its final scale.
 void ValueChart::fitAxes()
 {
-    const ChartData::Span x = ChartData::xSpan(m_lines);
-    const ChartData::Span y = ChartData::ySpan(m_lines);
-    m_axisX->setRange(x.low, x.high);
-    m_axisX->setTickCount(std::clamp(int(x.high), 2, 11));
-    m_axisY->setRange(y.low, y.high);
+    if (!m_spansFit) {
+        m_spanX = ChartData::xSpan(m_lines);
+        m_spanY = ChartData::ySpan(m_lines);
+        m_spansFit = true;
+    }
+    m_axisX->setRange(m_spanX.low, m_spanX.high);
+    m_axisX->setTickCount(std::clamp(int(m_spanX.high), 2, 11));
+    m_axisY->setRange(m_spanY.low, m_spanY.high);
 }
 
 QLineSeries *ValueChart::seriesAt(int poolIndex)

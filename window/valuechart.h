@@ -30,10 +30,10 @@ public:
 
     int count() const { return int(m_lines.size()); }
     const ChartData::Line &line(int index) const { return m_lines.at(index); }
-    void addLine(); // an empty, untitled line at the end
+    // A drawing's lines in the places of the first lines, lines added where
+    // none is yet; the lines after them stay as they are.
+    void setLines(QList<ChartData::Line> drawn);
     void setTitle(int index, const QString &title);
-    void setValues(int index, const ChartData::Values &values);
-    void empty(int index);
     // Empties every line, the painted ones too, and hands back the memory
     // their values were kept in, for the next drawing to fill again.
     ChartData::ValueMemory emptyAll();
@@ -58,6 +58,11 @@ private:
     QValueAxis *m_axisX;
     QValueAxis *m_axisY;
     QList<ChartData::Line> m_lines;
+    // The axes' spans over every value, worked out again only after the
+    // values changed: a pass over millions of them is not free.
+    bool m_spansFit = false;
+    ChartData::Span m_spanX;
+    ChartData::Span m_spanY;
     QList<QLineSeries *> m_pool; // reused by position; never more than a legend can show
     PaintedLines *m_painted; // owned by the chart, as its child item
     QPointer<DataSet> m_drawnFrom;
