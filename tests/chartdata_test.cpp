@@ -501,10 +501,9 @@ private slots:
             for (int from = 0; from < width; from += bandColumns) {
                 const PixelRows band { memory.data(), width, height, width, from,
                     from + bandColumns };
+                const ColumnBand columns(plot, x, from, from + bandColumns, lines[0].size());
                 for (int i = 0; i < lines.size(); ++i) {
-                    toPlot(lines[i],
-                        pointsReaching(lines[i].size(), plot, x, from, from + bandColumns), plot, x,
-                        y, mapped);
+                    toPlot(lines[i], columns.pointsReaching(lines[i].size()), plot, x, y, mapped);
                     if (mapped.size() > 2 * (bandColumns + 2))
                         keepColumnExtremes(mapped, 0, 1);
                     rasterisePolyline(band, mapped.constData(), mapped.size(), quint32(i + 1));

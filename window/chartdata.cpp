@@ -257,21 +257,28 @@ void toPlot(
     toPlot(values, Stretch { 0, values.size() }, plot, x, y, out);
 }
 
-Stretch pointsReaching(
-    qsizetype count, const QRectF &plot, const Span &x, int fromColumn, int toColumn)
+ColumnBand::ColumnBand(
+    const QRectF &plot, const Span &x, int fromColumn, int toColumn, qsizetype longest)
 {
     const AxisMap across = axisMap(x, plot.left(), plot.right());
     // The columns of the points never fall as x grows.
-    const auto firstInOrRightOf = [&across, count](int column) {
-        qsizetype lo = 0, hi = count;
+    const auto firstInOrRightOf = [&across, longest](int column) {
+        qsizetype lo = 0, hi = longest;
         while (lo < hi) {
             const qsizetype mid = lo + (hi - lo) / 2;
             (std::floor(across.at(double(mid + 1))) < column ? lo = mid + 1 : hi = mid);
         }
         return lo;
     };
-    const qsizetype inside = firstInOrRightOf(fromColumn);
-    const qsizetype right = firstInOrRightOf(toColumn);
+    m_firstInside = firstInOrRightOf(fromColumn);
+    m_firstRight = firstInOrRightOf(toColumn);
+}
+
+Stretch ColumnBand::pointsReaching(qsizetype count) const
+{
+    // A shorter line has the same points as the longest, up to its end.
+    const qsizetype inside = std::min(m_firstInside, count);
+    const qsizetype right = std::min(m_firstRight, count);
     if (inside == count || (inside == right && inside == 0))
         return {}; // every point left of the columns, or every point right of them
     const qsizetype from = std::max<qsizetype>(inside - 1, 0);

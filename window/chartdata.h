@@ -148,14 +148,25 @@ struct Stretch
     qsizetype count = 0;
 };
 
-// The points of a line of `count` values, placed as toPlot() places them,
-// whose segments reach into the pixel columns `fromColumn` up to (not
-// including) `toColumn`: from the last point left of those columns to the
-// first point right of them. Drawn alone, they set the same pixels in those
-// columns as the whole line, so that a plot can be drawn in bands side by
-// side.
-Stretch pointsReaching(
-    qsizetype count, const QRectF &plot, const Span &x, int fromColumn, int toColumn);
+// The pixel columns `fromColumn` up to (not including) `toColumn` of a
+// plot, and which points of its lines (placed as toPlot() places them, the
+// longest of `longest` values) reach into them. Lines of every length share
+// the band: its points are found once.
+class ColumnBand
+{
+public:
+    ColumnBand(const QRectF &plot, const Span &x, int fromColumn, int toColumn, qsizetype longest);
+
+    // The points of a line of `count` values whose segments reach into the
+    // columns: from the last point left of them to the first point right of
+    // them. Drawn alone, they set the same pixels in those columns as the
+    // whole line, so that a plot can be drawn in bands side by side.
+    Stretch pointsReaching(qsizetype count) const;
+
+private:
+    qsizetype m_firstInside = 0; // the first point in or right of the columns
+    qsizetype m_firstRight = 0; // the first point right of them
+};
 
 // toPlot() of the stretch of the values only (x still counts from the first
 // value of the line).

@@ -12,6 +12,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <array>
 #include <thread>
 #include <vector>
 
@@ -96,32 +97,35 @@ private:
         // Millions of points are drawn in bands of columns side by side, a
         // thread each; each band draws every line in turn, so that where
         // lines cross, the later one shows as when drawn whole.
-        qsizetype points = 0;
-        for (const ChartData::Values &values : std::as_const(m_values))
+        qsizetype points = 0, longest = 0;
+        for (const ChartData::Values &values : std::as_const(m_values)) {
             points += values.size();
+            longest = std::max(longest, values.size());
+        }
         const int bands = points < kPointsForBands
             ? 1
             : std::clamp(int(std::thread::hardware_concurrency()), 1, kMostBands);
         m_mapped.resize(bands);
         QList<QPointF> *const buffers = m_mapped.data();
         const int bandWidth = (pixels.width() + bands - 1) / bands;
+        const std::array<quint32, 16> colours = lineColours();
         const auto drawBand = [&](int band) {
             ChartData::PixelRows into = rows;
             into.fromColumn = band * bandWidth;
             into.toColumn = into.fromColumn + bandWidth;
             QList<QPointF> &mapped = buffers[band];
+            const ChartData::ColumnBand columns(
+                plotInImage, x, into.fromColumn, into.toColumn, longest);
             for (int i = 0; i < m_values.size(); ++i) {
                 const ChartData::Values &values = m_values[i];
-                ChartData::toPlot(values,
-                    ChartData::pointsReaching(
-                        values.size(), plotInImage, x, into.fromColumn, into.toColumn),
-                    plotInImage, x, y, mapped);
+                ChartData::toPlot(
+                    values, columns.pointsReaching(values.size()), plotInImage, x, y, mapped);
                 // Thinning pays only where a line has more than two points a
                 // column; sparser lines are drawn through every point.
                 if (mapped.size() > 2 * (bandWidth + 2))
                     ChartData::keepColumnExtremes(mapped, 0, 1);
                 ChartData::rasterisePolyline(
-                    into, mapped.constData(), mapped.size(), lineColour(i).rgba());
+                    into, mapped.constData(), mapped.size(), colours[i % colours.size()]);
             }
         };
         {
@@ -137,9 +141,12 @@ private:
     }
 
     // Sixteen hues in turn, neighbouring lines far apart on the colour wheel.
-    static QColor lineColour(int index)
+    static std::array<quint32, 16> lineColours()
     {
-        return QColor::fromHsv(index * 7 % 16 * 360 / 16, 200, 200);
+        std::array<quint32, 16> colours {};
+        for (int i = 0; i < 16; ++i)
+            colours[i] = QColor::fromHsv(i * 7 % 16 * 360 / 16, 200, 200).rgba();
+        return colours;
     }
 
     QChart *m_chart;
