@@ -334,23 +334,17 @@ void rasterisePolyline(const PixelRows &into, const QPointF *points, qsizetype c
     const int right = std::min(into.toColumn, into.width);
     if (left >= right)
         return;
-    const auto put = [&into, pixel, left, right](int x, int y) {
-        if (unsigned(x - left) < unsigned(right - left) && unsigned(y) < unsigned(into.height))
-            into.pixels[qsizetype(y) * into.stride + x] = pixel;
+    const auto inside = [&into, left, right](int x, int y) {
+        return unsigned(x - left) < unsigned(right - left) && unsigned(y) < unsigned(into.height);
     };
-    for (qsizetype i = 0; i < count; ++i) {
-        int x0 = pixelOf(points[i].x()), y0 = pixelOf(points[i].y());
-        if (i + 1 == count) {
-            put(x0, y0); // the last point: each segment stops short of its far end
-            break;
-        }
-        const int x1 = pixelOf(points[i + 1].x()), y1 = pixelOf(points[i + 1].y());
-        // Bresenham's line from this end up to, not including, the next: the
-        // next segment sets that one.
+    // Bresenham's line from (x0, y0) up to, not including, (x1, y1): the next
+    // segment sets that one. A segment with both ends inside the rows sets
+    // its pixels without asking each one.
+    const auto segment = [](int x0, int y0, int x1, int y1, auto &&set) {
         const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
         const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
         for (int err = dx + dy; x0 != x1 || y0 != y1;) {
-            put(x0, y0);
+            set(x0, y0);
             const int twice = 2 * err;
             if (twice >= dy) {
                 err += dy;
@@ -361,7 +355,26 @@ void rasterisePolyline(const PixelRows &into, const QPointF *points, qsizetype c
                 y0 += sy;
             }
         }
+    };
+    const auto put = [&into, pixel, &inside](int x, int y) {
+        if (inside(x, y))
+            into.pixels[qsizetype(y) * into.stride + x] = pixel;
+    };
+    const auto set
+        = [&into, pixel](int x, int y) { into.pixels[qsizetype(y) * into.stride + x] = pixel; };
+    if (count == 0)
+        return;
+    int x0 = pixelOf(points[0].x()), y0 = pixelOf(points[0].y());
+    for (qsizetype i = 1; i < count; ++i) {
+        const int x1 = pixelOf(points[i].x()), y1 = pixelOf(points[i].y());
+        if (inside(x0, y0) && inside(x1, y1))
+            segment(x0, y0, x1, y1, set);
+        else
+            segment(x0, y0, x1, y1, put);
+        x0 = x1;
+        y0 = y1;
     }
+    put(x0, y0); // the last point: each segment stops short of its far end
 }
 
 QString quoted(const QString &value)
