@@ -65,14 +65,13 @@ namespace {
     }
 
     // The end (one past the last row) of the holding's rows that begin at `row`
-    // in a view that keeps them together. Rows between two of the holding are
-    // the holding's, so the end is found by probing a few rows: first where the
+    // (whose account and symbol are given) in a view that keeps them together. Rows between two of
+    // the holding are the holding's, so the end is found by probing a few rows: first where the
     // previous holding's length puts it, then in growing steps and halving.
     // Reading every row's texts instead would cost more than the values do.
-    int holdingEnd(const DataSet &view, int row, int rows, int guess)
+    int holdingEnd(const DataSet &view, int row, int rows, int guess, const QString &account,
+        const QString &symbol)
     {
-        const QString account = textAt(view, row, FieldPos::HisAccountNo);
-        const QString symbol = textAt(view, row, FieldPos::HisSymbol);
         auto same = [&](int r) {
             return textAt(view, r, FieldPos::HisSymbol) == symbol
                 && textAt(view, r, FieldPos::HisAccountNo) == account;
@@ -132,8 +131,10 @@ QList<Line> valueLines(const DataSet &historyView, ValueMemory spare)
     qsizetype size = 0;
     const bool together = holdingsTogether(historyView);
     for (int row = 0, end = 0; row < rows; row = end) {
-        end = together ? holdingEnd(historyView, row, rows, end - row) : row + 1;
         const QString symbol = textAt(historyView, row, FieldPos::HisSymbol);
+        end = together ? holdingEnd(historyView, row, rows, end - row,
+                  textAt(historyView, row, FieldPos::HisAccountNo), symbol)
+                       : row + 1;
         if (lines.isEmpty() || lines.constLast().title != symbol) {
             lines.append(Line { symbol, {} });
             starts.append(size);
