@@ -1,10 +1,52 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/dataset_p.h"
+#include "platform/dataset/datasetimpl.h"
 #include "testsupport.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+
+namespace {
+
+using DataSetInternal::Store;
+
+// A store as a table file gives it, read from the file: `texts` as one
+// text field, a null for each invalid entry.
+Store loadedTexts(const QList<QByteArray> &texts, int fieldSize = 20)
+{
+    Store written;
+    written.setDefs({ { QStringLiteral("Text"), FieldType::Text, fieldSize } });
+    for (const QByteArray &text : texts) {
+        const size_t row = written.addRow();
+        written.cols[0].setText(row, text);
+        written.cols[0].setNull(row, text.isNull());
+    }
+    QTemporaryFile file;
+    if (!file.open())
+        qFatal("no temporary file");
+    DataSetInternal::writeTable(written, [&file](const char *data, size_t size) {
+        return file.write(data, qint64(size)) == qint64(size);
+    });
+    file.flush();
+    return DataSetInternal::decodeTable({ file.handle(), size_t(file.size()) });
+}
+
+// Every live row's text, in row order; a null as a null QByteArray.
+QList<QByteArray> textsOf(const Store &store)
+{
+    QList<QByteArray> out;
+    const DataSetInternal::Column &c = store.cols[0];
+    for (size_t row = 0; row < store.rows; ++row)
+        if (!store.isDead(row))
+            out << (c.isNull(row) ? QByteArray()
+                                  : QByteArray(c.textData(row), qsizetype(c.txt[row].len)));
+    return out;
+}
+
+} // namespace
 
 // The memory large tables take and give back, in a process of its own so
 // that no other table's blocks are counted.
@@ -13,6 +55,180 @@ class DataSetMemoryTest : public QObject
     Q_OBJECT
 
 private slots:
+    // A loaded text equal to the row before's shares its bytes. Writing a
+    // row's text, nulling or dropping it must leave every other row as it
+    // was, compaction must keep the sharing, and the file written after
+    // must give every row back.
+    void sharedTextsStayApart_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<QByteArray>>("expected");
+        const QList<QByteArray> loaded { "AC1", "AC1", "AC1", "", "", "B", "B", "AC1", {}, {} };
+        QTest::newRow("as loaded") << QStringList() << loaded;
+        QTest::newRow("inside a run, shorter")
+            << QStringList { "1=X" }
+            << QList<QByteArray> { "AC1", "X", "AC1", "", "", "B", "B", "AC1", {}, {} };
+        QTest::newRow("first of a run, as long, then the others") << QStringList { "0=ZZZ", "1=QQ",
+            "0=Y" } << QList<QByteArray> { "Y", "QQ", "AC1", "", "", "B", "B", "AC1", {}, {} };
+        QTest::newRow("one row written twice, then its old partner")
+            << QStringList { "1=QQQ", "1=R", "2=S" }
+            << QList<QByteArray> { "AC1", "R", "S", "", "", "B", "B", "AC1", {}, {} };
+        QTest::newRow("null and empty in a run") << QStringList { "6=null",
+            "0=" } << QList<QByteArray> { "", "AC1", "AC1", "", "", "B", {}, "AC1", {}, {} };
+        QTest::newRow("rows dropped and compacted") << QStringList { "kill 1", "kill 5", "kill 3",
+            "compact" } << QList<QByteArray> { "AC1", "AC1", "", "B", "AC1", {}, {} };
+        QTest::newRow("written, then the arena compacted")
+            << QStringList { "1=A LONGER TEXT", "5=C", "0=D", "kill 6", "compact text" }
+            << QList<QByteArray> { "D", "A LONGER TEXT", "AC1", "", "", "C", "AC1", {}, {} };
+        QTest::newRow("every row of a run written, then compacted")
+            << QStringList { "5=E", "6=F", "compact text", "6=G" }
+            << QList<QByteArray> { "AC1", "AC1", "AC1", "", "", "E", "G", "AC1", {}, {} };
+    }
+    void sharedTextsStayApart()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<QByteArray>, expected);
+        Store store = loadedTexts({ "AC1", "AC1", "AC1", "", "", "B", "B", "AC1", {}, {} });
+        DataSetInternal::Column &c = store.cols[0];
+        QCOMPARE(c.arena.size(), size_t(7)); // "AC1", "B", "AC1": the copies share
+        for (const QString &step : steps) {
+            const size_t arenaBefore = c.arena.size();
+            if (step.startsWith(QLatin1String("kill "))) {
+                store.killRow(step.mid(5).toUInt());
+            } else if (step == QLatin1String("compact")) {
+                store.compact();
+                QVERIFY(c.arena.size() <= arenaBefore);
+            } else if (step == QLatin1String("compact text")) {
+                c.compactArena(store.dead);
+                QVERIFY(c.arena.size() <= arenaBefore);
+                QCOMPARE(c.garbage, size_t(0));
+            } else {
+                const size_t row = step.section(u'=', 0, 0).toUInt();
+                const QString text = step.section(u'=', 1);
+                DataSetInternal::writeCell(
+                    c, row, text == QLatin1String("null") ? QVariant() : QVariant(text));
+            }
+        }
+        QCOMPARE(textsOf(store), expected);
+        // Compaction of what the steps left must not grow the arena either.
+        const size_t arenaBefore = c.arena.size();
+        c.compactArena(store.dead);
+        QVERIFY(c.arena.size() <= arenaBefore);
+        QCOMPARE(textsOf(store), expected);
+
+        QByteArray file;
+        QVERIFY(DataSetInternal::writeTable(store, [&file](const char *data, size_t size) {
+            file.append(data, qsizetype(size));
+            return true;
+        }));
+        QCOMPARE(textsOf(DataSetInternal::decodeTable({ file.constData(), size_t(file.size()) })),
+            expected);
+    }
+
+    // The file is read in pieces of some hundred kilobytes, and texts run
+    // across their borders: runs of equal texts must still share and every
+    // row come back.
+    void textsSharedAcrossReadPieces()
+    {
+        QList<QByteArray> texts;
+        size_t distinct = 0;
+        for (int run = 0; run < 4000; ++run) {
+            const QByteArray text = QByteArray::number(run).repeated(30).left(80 + run % 13);
+            distinct += size_t(text.size());
+            for (int i = 0; i <= run % 3; ++i)
+                texts << text;
+        }
+        const Store store = loadedTexts(texts, 100);
+        QCOMPARE(textsOf(store), texts);
+        QCOMPARE(store.cols[0].arena.size(), distinct);
+    }
+
+    // The same through the table: a file whose rows repeat their neighbours'
+    // texts is loaded, rows are changed, nulled, deleted (enough for the
+    // table to compact) and added; saving appends a block, which a later
+    // load applies over the shared texts. Every row must read back.
+    void sharedTextsSurviveEditsSavesAndBlocks()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("History.cds"));
+        const QList<FieldDef> fields { { QStringLiteral("ID"), FieldType::AutoInc },
+            { QStringLiteral("AccountNo"), FieldType::Text, 20 },
+            { QStringLiteral("Symbol"), FieldType::Text, 10 },
+            { QStringLiteral("TranType"), FieldType::Text, 10 } };
+        QMap<int, QStringList> expected; // by ID: account, symbol, type ("<null>" for null)
+        const auto textOf = [](const QVariant &v) {
+            return v.isValid() ? v.toString() : QStringLiteral("<null>");
+        };
+        const auto check = [&](DataSet &t) {
+            QCOMPARE(t.recordCount(), expected.size());
+            for (int r = 0; r < t.recordCount(); ++r) {
+                const int id = t.valueAt(r, 0).toInt();
+                QCOMPARE((QStringList { textOf(t.valueAt(r, 1)), textOf(t.valueAt(r, 2)),
+                             textOf(t.valueAt(r, 3)) }),
+                    expected.value(id));
+            }
+        };
+        {
+            DataSet t;
+            t.setFieldDefs(fields);
+            t.setFileName(path);
+            t.createDataSet();
+            for (int i = 0; i < 10000; ++i) {
+                t.append();
+                const QStringList row { QStringLiteral("AC%1").arg(i / 1000),
+                    QStringLiteral("S%1").arg(i / 50), QStringLiteral("Chart") };
+                for (int f = 0; f < 3; ++f)
+                    t.setValue(f + 1, row[f]);
+                t.post();
+                expected.insert(i + 1, row);
+            }
+            t.saveToFile();
+        }
+        DataSet t;
+        t.setFileName(path);
+        t.open();
+        // Rows inside runs written shorter, as long and longer, and nulled.
+        for (const int id : { 2, 3, 51, 1000, 1001, 4999 }) {
+            QVERIFY(t.locate(QStringLiteral("ID"), { id }));
+            t.edit();
+            const QStringList row { QStringLiteral("A%1").arg(id), QStringLiteral("S%1X").arg(id),
+                QStringLiteral("<null>") };
+            t.setValue(1, row[0]);
+            t.setValue(2, row[1]);
+            t.setValue(3, QVariant());
+            t.post();
+            expected.insert(id, row);
+        }
+        check(t);
+        t.saveToFile(); // one block: the edited rows
+        // Most of the rows deleted, which compacts the table's columns.
+        t.first();
+        while (!t.eof()) {
+            const int id = t.value(0).toInt();
+            if (id % 3 != 0 && id != 2 && id != 1001) {
+                t.deleteRecord();
+                expected.remove(id);
+            } else {
+                t.next();
+            }
+        }
+        check(t);
+        for (int i = 0; i < 5; ++i) {
+            t.append();
+            t.setValue(1, QStringLiteral("AC9"));
+            t.setValue(2, QStringLiteral("NEW"));
+            t.setValue(3, QStringLiteral("Chart"));
+            t.post();
+            expected.insert(t.value(0).toInt(),
+                { QStringLiteral("AC9"), QStringLiteral("NEW"), QStringLiteral("Chart") });
+        }
+        check(t);
+        t.saveToFile();
+        t.close();
+        t.open();
+        check(t);
+    }
+
     // A table that grows between reopens (History at every save) asks for a
     // little more each time; what is kept after a close must not pile up.
     void keptMemoryStaysWithinTheTableAsItGrows()

@@ -18,11 +18,12 @@
 namespace DataSetInternal {
 
 // Memory for large columns (datasetmemory.cpp): mapped with all its pages
-// entered at once, each whole 2 MB of it where huge pages may back it, and
-// kept for reuse when given back. Smaller arrays come from the heap.
+// entered at once (unless `enter` is false: then as they are first written),
+// each whole 2 MB of it where huge pages may back it, and kept for reuse when
+// given back. Smaller arrays come from the heap.
 constexpr size_t largeBlock = size_t(256) << 10;
 constexpr size_t hugeBlock = size_t(2) << 20;
-void *allocateLarge(size_t bytes);
+void *allocateLarge(size_t bytes, bool enter = true);
 void freeLarge(void *p, size_t bytes);
 // Bytes of large blocks held by tables now, and kept for reuse.
 size_t largeBytesInUse();
@@ -31,18 +32,18 @@ size_t largeBytesKept();
 // An allocator whose resize() leaves new elements uninitialised, so that bulk
 // loads write each byte once instead of zeroing it first; large arrays take
 // their memory from allocateLarge().
-template <typename T> struct DefaultInitAllocator : std::allocator<T>
+template <typename T, bool Enter = true> struct DefaultInitAllocator : std::allocator<T>
 {
     template <typename U> struct rebind
     {
-        using other = DefaultInitAllocator<U>;
+        using other = DefaultInitAllocator<U, Enter>;
     };
     DefaultInitAllocator() noexcept = default;
-    template <typename U> DefaultInitAllocator(const DefaultInitAllocator<U> &) noexcept { }
+    template <typename U> DefaultInitAllocator(const DefaultInitAllocator<U, Enter> &) noexcept { }
     T *allocate(size_t n)
     {
         if (n * sizeof(T) >= largeBlock)
-            return static_cast<T *>(allocateLarge(n * sizeof(T)));
+            return static_cast<T *>(allocateLarge(n * sizeof(T), Enter));
         return std::allocator<T>::allocate(n);
     }
     void deallocate(T *p, size_t n)
@@ -62,14 +63,21 @@ template <typename T> struct DefaultInitAllocator : std::allocator<T>
     }
 };
 template <typename T> using PodVector = std::vector<T, DefaultInitAllocator<T>>;
+// The same with memory entered only as it is written: for an array reserved
+// at a size it may never reach.
+template <typename T> using SparsePodVector = std::vector<T, DefaultInitAllocator<T, false>>;
 // Physical row positions: a view, an order, the rows to write.
 using RowList = PodVector<uint32_t>;
 
-// A text cell points into its column's byte arena (UTF-8).
+// A text cell points into its column's byte arena (UTF-8). A loaded text
+// equal to the row before's points at the same bytes rather than a copy of
+// them: `shared` marks a cell whose bytes other cells may point at too, so
+// they are never written over.
 struct TextCell
 {
     uint32_t off;
-    uint32_t len;
+    uint32_t len : 31;
+    uint32_t shared : 1;
 };
 
 // One field's values for every physical row. Only the vector that fits the
@@ -82,8 +90,10 @@ struct Column
     PodVector<double> f64; // Float
     PodVector<int64_t> i64; // DateTime as naive local milliseconds
     PodVector<TextCell> txt; // Text
-    PodVector<char> arena; // bytes of the text cells
-    size_t garbage = 0; // arena bytes no cell points at any more
+    SparsePodVector<char> arena; // bytes of the text cells
+    // Arena bytes no cell points at any more, as far as known: bytes of a
+    // shared cell are counted by no one, and compaction finds them.
+    size_t garbage = 0;
 
     bool isNull(size_t row) const { return !null.empty() && null[row]; }
     void setNull(size_t row, bool value);
@@ -91,10 +101,12 @@ struct Column
     void reserve(size_t rows);
     const char *textData(size_t row) const { return arena.data() + txt[row].off; }
     // Room for `len` bytes of the row's text, in place when the old text is
-    // as long; throws when the arena is full.
+    // as long and no other cell shares it; throws when the arena is full.
     char *placeText(size_t row, size_t len);
     void setText(size_t row, const QByteArray &utf8); // throws when the arena is full
     void setText(size_t row, QStringView text); // the same, from UTF-16
+    // Drops the arena bytes no live cell points at; cells that shared bytes
+    // still share them, so the arena never grows by it.
     void compactArena(const PodVector<uint8_t> &dead);
 };
 

@@ -786,13 +786,73 @@ namespace {
         });
     }
 
+    // The rows of one holding follow each other in a stored table, and so do
+    // the rows of one quote run in a table as it grew: a text equal to the
+    // row before's shares its bytes instead of taking a copy. The arena has
+    // room for every text, but only the bytes written to it are entered.
+    void readTextBytes(Reader &r, Column &col, size_t total)
+    {
+        col.arena.reserve(headroom(total));
+        col.arena.resize(total);
+        char *arena = col.arena.data();
+        TextCell *cells = col.txt.data();
+        const size_t rows = col.txt.size();
+        size_t kept = 0; // arena bytes in use
+        size_t row = 0; // the row whose text comes next
+        size_t got = 0; // bytes of it read so far, at arena + kept
+        const auto skipEmpty = [&] {
+            while (row < rows && cells[row].len == 0)
+                ++row;
+        };
+        // The row's text is at `text`: shared with the row before when equal,
+        // else kept where it is (at arena + kept) or copied there.
+        const auto place = [&](const char *text) {
+            TextCell &cell = cells[row];
+            TextCell *before = row > 0 ? &cells[row - 1] : nullptr;
+            if (before && before->len == cell.len
+                && std::memcmp(arena + before->off, text, cell.len) == 0) {
+                cell.off = before->off;
+                cell.shared = before->shared = 1;
+            } else {
+                if (text != arena + kept)
+                    std::memcpy(arena + kept, text, cell.len);
+                cell.off = uint32_t(kept);
+                kept += cell.len;
+            }
+            ++row;
+            skipEmpty();
+        };
+        skipEmpty();
+        r.scan(total, "the text", [&](const char *p, size_t n) {
+            while (n > 0) {
+                const size_t len = cells[row].len;
+                if (got == 0 && n >= len) { // the whole text in this piece
+                    place(p);
+                    p += len;
+                    n -= len;
+                    continue;
+                }
+                const size_t k = std::min(len - got, n);
+                std::memcpy(arena + kept + got, p, k);
+                got += k;
+                p += k;
+                n -= k;
+                if (got == len) {
+                    got = 0;
+                    place(arena + kept);
+                }
+            }
+        });
+        col.arena.resize(kept);
+    }
+
     void readTexts(Reader &r, Column &col, uint32_t rows, const FieldDef &def)
     {
         const int width = lengthWidth(def.size);
         r.need(size_t(rows) * size_t(width), "the text lengths");
         col.txt.resize(rows);
         TextCell *cell = col.txt.data();
-        uint64_t off = 0;
+        uint64_t total = 0;
         // Pieces hold whole lengths: every one but the last is readPiece long.
         r.scan(size_t(rows) * size_t(width), "the text lengths", [&](const char *p, size_t n) {
             for (size_t i = 0; i < n / size_t(width); ++i) {
@@ -806,18 +866,16 @@ namespace {
                 } else {
                     std::memcpy(&len, p + i * 4, 4);
                 }
-                *cell++ = TextCell { uint32_t(off), len };
-                off += len;
-                if (off > std::numeric_limits<uint32_t>::max())
+                total += len;
+                if (total > std::numeric_limits<uint32_t>::max()
+                    || len > std::numeric_limits<int32_t>::max())
                     damaged(QStringLiteral("text of field %1 too long").arg(def.name));
+                *cell++ = TextCell { 0, len, 0 };
             }
         });
-        const uint64_t total = r.get<uint64_t>("the text length");
-        if (total != off || total > r.left())
+        if (r.get<uint64_t>("the text length") != total || total > r.left())
             damaged(QStringLiteral("text lengths of field %1").arg(def.name));
-        col.arena.reserve(headroom(total));
-        col.arena.resize(size_t(total));
-        r.copyTo(col.arena.data(), size_t(total), "the text");
+        readTextBytes(r, col, size_t(total));
     }
 
     void readColumn(Reader &r, Column &col, uint32_t rows, const FieldDef &def)

@@ -63,7 +63,7 @@ namespace {
         ::madvise(start, length, MADV_POPULATE_WRITE);
     }
 
-    void *mapBlock(size_t length)
+    void *mapBlock(size_t length, bool enter)
     {
         // Mapped with room to start on a 2 MB boundary, the rest given back:
         // only whole aligned 2 MB stretches can be backed by huge pages. The
@@ -84,13 +84,14 @@ namespace {
             ::madvise(block, huge, MADV_HUGEPAGE);
         // Every page entered in one call: far cheaper than a fault per page.
         // Not known to kernels before 5.14, which then fault as before.
-        populate(block, length);
+        if (enter)
+            populate(block, length);
         return block;
     }
 
 } // namespace
 
-void *allocateLarge(size_t bytes)
+void *allocateLarge(size_t bytes, bool enter)
 {
     const size_t length = pagesFor(bytes);
     Blocks &b = blocks();
@@ -112,7 +113,8 @@ void *allocateLarge(size_t bytes)
         if (shorter->first >= length / 2) {
             void *grown = ::mremap(shorter->second, shorter->first, length, MREMAP_MAYMOVE);
             if (grown != MAP_FAILED) {
-                populate(static_cast<char *>(grown) + shorter->first, length - shorter->first);
+                if (enter)
+                    populate(static_cast<char *>(grown) + shorter->first, length - shorter->first);
                 b.keptBytes -= shorter->first;
                 b.kept.erase(shorter);
                 b.take(grown, length);
@@ -120,7 +122,7 @@ void *allocateLarge(size_t bytes)
             }
         }
     }
-    void *block = mapBlock(length);
+    void *block = mapBlock(length, enter);
     b.take(block, length);
     return block;
 }

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -41,7 +43,7 @@ void Column::resize(size_t rows)
         i64.resize(rows);
         break;
     case FieldType::Text:
-        txt.resize(rows, TextCell { 0, 0 });
+        txt.resize(rows, TextCell {});
         break; // setText reads the old cell
     }
 }
@@ -69,6 +71,9 @@ void Column::reserve(size_t rows)
 char *Column::placeText(size_t row, size_t len)
 {
     TextCell &cell = txt[row];
+    // Other rows may still read shared bytes: the text gets room of its own.
+    if (cell.shared)
+        cell = TextCell {};
     garbage += cell.len;
     if (len <= cell.len) { // rewrite in place: keeps the arena from growing on edits
         garbage -= len;
@@ -111,18 +116,45 @@ void Column::setText(size_t row, QStringView text)
 
 void Column::compactArena(const PodVector<uint8_t> &dead)
 {
-    PodVector<char> packed;
-    packed.reserve(arena.size() - garbage);
+    // A bit for every arena byte a live cell points at. The bytes kept stay
+    // in their order, so cells that overlapped still do.
+    const size_t words = (arena.size() + 63) / 64;
+    PodVector<uint64_t> used(words, 0);
     for (size_t row = 0; row < txt.size(); ++row) {
         TextCell &cell = txt[row];
-        if (!dead.empty() && dead[row]) {
-            cell = {};
+        if ((!dead.empty() && dead[row]) || cell.len == 0) {
+            cell = TextCell {};
             continue;
         }
-        const uint32_t off = uint32_t(packed.size());
-        packed.insert(packed.end(), arena.data() + cell.off, arena.data() + cell.off + cell.len);
-        cell.off = off;
+        for (size_t at = cell.off, end = at + cell.len; at < end;) {
+            const size_t bit = at % 64;
+            const size_t n = std::min<size_t>(64 - bit, end - at);
+            used[at / 64] |= (n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1) << bit;
+            at += n;
+        }
     }
+    // Bytes kept before each word: a cell's new offset.
+    PodVector<uint32_t> keptBefore(words);
+    size_t kept = 0;
+    for (size_t w = 0; w < words; ++w) {
+        keptBefore[w] = uint32_t(kept);
+        kept += size_t(std::popcount(used[w]));
+    }
+    for (TextCell &cell : txt)
+        if (cell.len > 0)
+            cell.off = keptBefore[cell.off / 64]
+                + uint32_t(
+                    std::popcount(used[cell.off / 64] & ((uint64_t(1) << cell.off % 64) - 1)));
+    SparsePodVector<char> packed;
+    packed.reserve(kept);
+    for (size_t w = 0; w < words; ++w)
+        for (uint64_t bits = used[w]; bits != 0;) {
+            const int first = std::countr_zero(bits);
+            const int run = std::countr_one(bits >> first);
+            const char *from = arena.data() + w * 64 + size_t(first);
+            packed.insert(packed.end(), from, from + run);
+            bits = run + first == 64 ? 0 : bits & ~uint64_t(0) << (first + run);
+        }
     arena.swap(packed);
     garbage = 0;
 }
@@ -206,7 +238,7 @@ void Store::killRow(size_t row)
     dead[row] = 1;
     ++deadCount;
     for (Column &c : cols)
-        if (c.type == FieldType::Text)
+        if (c.type == FieldType::Text && !c.txt[row].shared)
             c.garbage += c.txt[row].len;
 }
 
