@@ -25,6 +25,9 @@ constexpr size_t largeBlock = size_t(256) << 10;
 constexpr size_t hugeBlock = size_t(2) << 20;
 void *allocateLarge(size_t bytes, bool enter = true);
 void freeLarge(void *p, size_t bytes);
+// Gives back the whole pages of [from, from + bytes) in a block entered as
+// it is written: what a huge page entered beyond the bytes in use.
+void releaseUnwritten(void *from, size_t bytes);
 // Bytes of large blocks held by tables now, and kept for reuse.
 size_t largeBytesInUse();
 size_t largeBytesKept();

@@ -844,6 +844,8 @@ namespace {
             }
         });
         col.arena.resize(kept);
+        if (col.arena.capacity() >= largeBlock)
+            releaseUnwritten(arena + kept, col.arena.capacity() - kept);
     }
 
     void readTexts(Reader &r, Column &col, uint32_t rows, const FieldDef &def)

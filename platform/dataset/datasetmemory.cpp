@@ -154,6 +154,15 @@ void freeLarge(void *p, size_t)
     b.keptBytes += length;
 }
 
+void releaseUnwritten(void *from, size_t bytes)
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(from);
+    const uintptr_t start = (at + pageSize - 1) / pageSize * pageSize;
+    const uintptr_t end = (at + bytes) / pageSize * pageSize;
+    if (end > start)
+        ::madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
+}
+
 size_t largeBytesInUse()
 {
     Blocks &b = blocks();
