@@ -130,15 +130,16 @@ private slots:
     // row come back.
     void textsSharedAcrossReadPieces()
     {
-        QList<QByteArray> texts;
-        size_t distinct = 0;
+        // The first text alone runs over more than one piece.
+        QList<QByteArray> texts(2, QByteArray(150000, 'x'));
+        size_t distinct = 150000;
         for (int run = 0; run < 4000; ++run) {
             const QByteArray text = QByteArray::number(run).repeated(30).left(80 + run % 13);
             distinct += size_t(text.size());
             for (int i = 0; i <= run % 3; ++i)
                 texts << text;
         }
-        const Store store = loadedTexts(texts, 100);
+        const Store store = loadedTexts(texts, 100000);
         QCOMPARE(textsOf(store), texts);
         QCOMPARE(store.cols[0].arena.size(), distinct);
     }

@@ -786,98 +786,153 @@ namespace {
         });
     }
 
+    inline uint64_t load8(const char *p)
+    {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+
+    // Whether the `len` (> 0) bytes at `a` and `b` are the same, and copying
+    // them: texts of up to 16 bytes (most of them) in one or two 8-byte moves
+    // instead of a call. Eight bytes may be read from both, and written.
+    inline bool sameText(const char *a, const char *b, size_t len)
+    {
+        if (len < 8)
+            return ((load8(a) ^ load8(b)) << (64 - 8 * len)) == 0;
+        if (len <= 16)
+            return load8(a) == load8(b) && load8(a + len - 8) == load8(b + len - 8);
+        return std::memcmp(a, b, len) == 0;
+    }
+    inline void copyText(char *to, const char *from, size_t len)
+    {
+        if (len <= 8) {
+            const uint64_t v = load8(from);
+            std::memcpy(to, &v, 8);
+        } else if (len <= 16) {
+            const uint64_t head = load8(from), tail = load8(from + len - 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + len - 8, &tail, 8);
+        } else {
+            std::memcpy(to, from, len);
+        }
+    }
+
     // The rows of one holding follow each other in a stored table, and so do
     // the rows of one quote run in a table as it grew: a text equal to the
     // row before's shares its bytes instead of taking a copy. The arena has
     // room for every text, but only the bytes written to it are entered.
-    void readTextBytes(Reader &r, Column &col, size_t total)
+    template <typename Len>
+    void readTextBytes(Reader &r, Column &col, const Len *lens, size_t total)
     {
+        // Room for every text and eight bytes more (the headroom): short
+        // texts are compared and copied eight bytes at a time.
         col.arena.reserve(headroom(total));
         col.arena.resize(total);
-        char *arena = col.arena.data();
-        TextCell *cells = col.txt.data();
+        char *const arena = col.arena.data();
+        TextCell *const cells = col.txt.data();
         const size_t rows = col.txt.size();
         size_t kept = 0; // arena bytes in use
         size_t row = 0; // the row whose text comes next
-        size_t got = 0; // bytes of it read so far, at arena + kept
-        const auto skipEmpty = [&] {
-            while (row < rows && cells[row].len == 0)
-                ++row;
-        };
-        // The row's text is at `text`: shared with the row before when equal,
-        // else kept where it is (at arena + kept) or copied there.
-        const auto place = [&](const char *text) {
-            TextCell &cell = cells[row];
-            TextCell *before = row > 0 ? &cells[row - 1] : nullptr;
-            if (before && before->len == cell.len
-                && std::memcmp(arena + before->off, text, cell.len) == 0) {
-                cell.off = before->off;
-                cell.shared = before->shared = 1;
-            } else {
-                if (text != arena + kept)
-                    std::memcpy(arena + kept, text, cell.len);
-                cell.off = uint32_t(kept);
-                kept += cell.len;
-            }
-            ++row;
-            skipEmpty();
-        };
-        skipEmpty();
+        size_t got = 0; // bytes of a text that runs on from the piece before, at arena + kept
         r.scan(total, "the text", [&](const char *p, size_t n) {
-            while (n > 0) {
-                const size_t len = cells[row].len;
-                if (got == 0 && n >= len) { // the whole text in this piece
-                    place(p);
-                    p += len;
-                    n -= len;
-                    continue;
-                }
+            const char *const end = p + n;
+            if (got > 0) {
+                const size_t len = lens[row];
                 const size_t k = std::min(len - got, n);
                 std::memcpy(arena + kept + got, p, k);
                 got += k;
                 p += k;
-                n -= k;
-                if (got == len) {
-                    got = 0;
-                    place(arena + kept);
+                if (got < len)
+                    return;
+                got = 0;
+                if (row > 0 && lens[row - 1] == len
+                    && std::memcmp(arena + cells[row - 1].off, arena + kept, len) == 0) {
+                    cells[row] = TextCell { cells[row - 1].off, uint32_t(len), 1 };
+                    cells[row - 1].shared = 1;
+                } else {
+                    cells[row] = TextCell { uint32_t(kept), uint32_t(len), 0 };
+                    kept += len;
                 }
+                ++row;
+            }
+            // The row before's text, kept at hand: the loop writes through
+            // char pointers, which could alias anything it reads from memory.
+            size_t at = row, used = kept;
+            size_t lastLen = at > 0 ? lens[at - 1] : 0;
+            uint32_t lastOff = at > 0 ? cells[at - 1].off : 0;
+            bool lastShared = at > 0 && cells[at - 1].shared;
+            for (; at < rows; ++at) {
+                const size_t len = lens[at];
+                const size_t left = size_t(end - p);
+                if (len > left)
+                    break;
+                const bool same = len == lastLen && len > 0
+                    && (left >= 8 ? sameText(arena + lastOff, p, len)
+                                  : std::memcmp(arena + lastOff, p, len) == 0);
+                if (same) {
+                    if (!lastShared)
+                        cells[at - 1].shared = 1;
+                } else {
+                    if (left >= 8)
+                        copyText(arena + used, p, len);
+                    else
+                        std::memcpy(arena + used, p, len);
+                    lastOff = uint32_t(used);
+                    used += len;
+                }
+                cells[at] = TextCell { lastOff, uint32_t(len), same };
+                lastLen = len;
+                lastShared = same;
+                p += len;
+            }
+            row = at;
+            kept = used;
+            if (p < end) { // the start of a text that runs on into the next piece
+                got = size_t(end - p);
+                std::memcpy(arena + kept, p, got);
             }
         });
+        for (; row < rows; ++row) // empty texts at the end
+            cells[row] = TextCell { 0, 0, 0 };
         col.arena.resize(kept);
         if (col.arena.capacity() >= largeBlock)
             releaseUnwritten(arena + kept, col.arena.capacity() - kept);
     }
 
-    void readTexts(Reader &r, Column &col, uint32_t rows, const FieldDef &def)
+    template <typename Len>
+    void readTextsOf(Reader &r, Column &col, uint32_t rows, const FieldDef &def)
     {
-        const int width = lengthWidth(def.size);
-        r.need(size_t(rows) * size_t(width), "the text lengths");
-        col.txt.resize(rows);
-        TextCell *cell = col.txt.data();
+        r.need(size_t(rows) * sizeof(Len), "the text lengths");
+        PodVector<Len> lens(rows);
+        r.copyTo(lens.data(), size_t(rows) * sizeof(Len), "the text lengths");
         uint64_t total = 0;
-        // Pieces hold whole lengths: every one but the last is readPiece long.
-        r.scan(size_t(rows) * size_t(width), "the text lengths", [&](const char *p, size_t n) {
-            for (size_t i = 0; i < n / size_t(width); ++i) {
-                uint32_t len;
-                if (width == 1) {
-                    len = uint8_t(p[i]);
-                } else if (width == 2) {
-                    uint16_t v;
-                    std::memcpy(&v, p + i * 2, 2);
-                    len = v;
-                } else {
-                    std::memcpy(&len, p + i * 4, 4);
-                }
-                total += len;
-                if (total > std::numeric_limits<uint32_t>::max()
-                    || len > std::numeric_limits<int32_t>::max())
-                    damaged(QStringLiteral("text of field %1 too long").arg(def.name));
-                *cell++ = TextCell { 0, len, 0 };
-            }
-        });
+        for (const Len len : lens)
+            total += len;
+        if (total > std::numeric_limits<uint32_t>::max()
+            || (sizeof(Len) == 4 && std::any_of(lens.begin(), lens.end(), [](Len len) {
+                   return len > uint32_t(std::numeric_limits<int32_t>::max());
+               })))
+            damaged(QStringLiteral("text of field %1 too long").arg(def.name));
         if (r.get<uint64_t>("the text length") != total || total > r.left())
             damaged(QStringLiteral("text lengths of field %1").arg(def.name));
-        readTextBytes(r, col, size_t(total));
+        col.txt.resize(rows);
+        readTextBytes(r, col, lens.data(), size_t(total));
+    }
+
+    void readTexts(Reader &r, Column &col, uint32_t rows, const FieldDef &def)
+    {
+        switch (lengthWidth(def.size)) {
+        case 1:
+            readTextsOf<uint8_t>(r, col, rows, def);
+            break;
+        case 2:
+            readTextsOf<uint16_t>(r, col, rows, def);
+            break;
+        default:
+            readTextsOf<uint32_t>(r, col, rows, def);
+            break;
+        }
     }
 
     void readColumn(Reader &r, Column &col, uint32_t rows, const FieldDef &def)
