@@ -980,6 +980,7 @@ private slots:
         QTest::addColumn<int>("distinctKeys"); // 0: every key random
         QTest::addColumn<QString>("rowOrder");
         QTest::newRow("one byte, many ties") << 1 << 20000 << 40 << "ascending";
+        QTest::newRow("five bytes, many ties") << 5 << 30000 << 200 << "gaps";
         QTest::newRow("four bytes in 32 bits") << 4 << 20000 << 0 << "gaps";
         QTest::newRow("eight bytes in 64 bits") << 8 << 20000 << 300 << "gaps";
         QTest::newRow("nine bytes in 128 bits") << 9 << 20000 << 300 << "ascending";
@@ -1019,14 +1020,27 @@ private slots:
             rows.push_back(entry.second);
         const std::vector<uint32_t> given = rows;
         const auto sort = [&](auto zero) {
-            DataSetInternal::PodVector<decltype(zero)> keys;
+            DataSetInternal::ScratchPodVector<decltype(zero)> keys;
             for (const auto &entry : expected)
                 keys.push_back(decltype(zero)(entry.first));
             return DataSetInternal::radixSortRows(rows.data(), rows.size(), keys, bytes);
         };
+        // Keys of up to five bytes are also sorted in one word with their row.
+        std::vector<uint32_t> inWords = rows;
+        if (bytes <= 5) {
+            constexpr int rowBits = 23;
+            DataSetInternal::ScratchPodVector<uint64_t> words;
+            for (const auto &entry : expected)
+                words.push_back(uint64_t(entry.first) << rowBits | entry.second);
+            const bool wordsSorted
+                = DataSetInternal::sortRowsInWords(inWords.data(), inWords.size(), words, rowBits);
+            QCOMPARE(wordsSorted, rowOrder != "descending" && rowOrder != "shuffled");
+        }
         const bool sorted = bytes <= 4 ? sort(uint32_t())
             : bytes <= 8               ? sort(uint64_t())
                                        : sort(Wide());
+        if (bytes <= 5)
+            QCOMPARE(inWords, rows);
         const bool ascending = rowOrder != "descending" && rowOrder != "shuffled";
         QCOMPARE(sorted, ascending);
         if (!ascending) {

@@ -24,7 +24,8 @@ namespace DataSetInternal {
 constexpr size_t largeBlock = size_t(256) << 10;
 constexpr size_t hugeBlock = size_t(2) << 20;
 void *allocateLarge(size_t bytes, bool enter = true);
-void freeLarge(void *p, size_t bytes);
+// `keep` false gives the block back to the system at once.
+void freeLarge(void *p, size_t bytes, bool keep = true);
 // Gives back the whole pages of [from, from + bytes) in a block entered as
 // it is written: what a huge page entered beyond the bytes in use.
 void releaseUnwritten(void *from, size_t bytes);
@@ -35,14 +36,18 @@ size_t largeBytesKept();
 // An allocator whose resize() leaves new elements uninitialised, so that bulk
 // loads write each byte once instead of zeroing it first; large arrays take
 // their memory from allocateLarge().
-template <typename T, bool Enter = true> struct DefaultInitAllocator : std::allocator<T>
+template <typename T, bool Enter = true, bool Keep = true>
+struct DefaultInitAllocator : std::allocator<T>
 {
     template <typename U> struct rebind
     {
-        using other = DefaultInitAllocator<U, Enter>;
+        using other = DefaultInitAllocator<U, Enter, Keep>;
     };
     DefaultInitAllocator() noexcept = default;
-    template <typename U> DefaultInitAllocator(const DefaultInitAllocator<U, Enter> &) noexcept { }
+    template <typename U>
+    DefaultInitAllocator(const DefaultInitAllocator<U, Enter, Keep> &) noexcept
+    {
+    }
     T *allocate(size_t n)
     {
         if (n * sizeof(T) >= largeBlock)
@@ -52,7 +57,7 @@ template <typename T, bool Enter = true> struct DefaultInitAllocator : std::allo
     void deallocate(T *p, size_t n)
     {
         if (n * sizeof(T) >= largeBlock)
-            freeLarge(p, n * sizeof(T));
+            freeLarge(p, n * sizeof(T), Keep);
         else
             std::allocator<T>::deallocate(p, n);
     }
@@ -69,6 +74,8 @@ template <typename T> using PodVector = std::vector<T, DefaultInitAllocator<T>>;
 // The same with memory entered only as it is written: for an array reserved
 // at a size it may never reach.
 template <typename T> using SparsePodVector = std::vector<T, DefaultInitAllocator<T, false>>;
+// Working memory of a sort: given back when done, not kept for the columns.
+template <typename T> using ScratchPodVector = std::vector<T, DefaultInitAllocator<T, true, false>>;
 // Physical row positions: a view, an order, the rows to write.
 using RowList = PodVector<uint32_t>;
 
@@ -146,9 +153,14 @@ struct Store
 // smallest word that holds them. `keys` is used as scratch. The rows must
 // come in ascending order, so that ties end up by row: false, and nothing
 // moved, when they do not.
-bool radixSortRows(uint32_t *rows, size_t count, PodVector<uint32_t> &keys, int bytes);
-bool radixSortRows(uint32_t *rows, size_t count, PodVector<uint64_t> &keys, int bytes);
-bool radixSortRows(uint32_t *rows, size_t count, PodVector<unsigned __int128> &keys, int bytes);
+// The same without a second copy of keys and rows: words[i] holds rows[i]'s
+// key shifted up by `rowBits` and the row in the bits below, and is sorted in
+// place.
+bool sortRowsInWords(uint32_t *rows, size_t count, ScratchPodVector<uint64_t> &words, int rowBits);
+bool radixSortRows(uint32_t *rows, size_t count, ScratchPodVector<uint32_t> &keys, int bytes);
+bool radixSortRows(uint32_t *rows, size_t count, ScratchPodVector<uint64_t> &keys, int bytes);
+bool radixSortRows(
+    uint32_t *rows, size_t count, ScratchPodVector<unsigned __int128> &keys, int bytes);
 
 // Naive local date-time <-> milliseconds since the Julian day epoch.
 // fitsNaive() is false for dates Qt holds whose count would not fit.

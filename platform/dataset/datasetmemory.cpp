@@ -127,7 +127,7 @@ void *allocateLarge(size_t bytes, bool enter)
     return block;
 }
 
-void freeLarge(void *p, size_t)
+void freeLarge(void *p, size_t, bool keep)
 {
     Blocks &b = blocks();
     std::lock_guard<std::mutex> guard(b.lock);
@@ -139,14 +139,14 @@ void freeLarge(void *p, size_t)
     b.inUseBytes -= length;
     // Room is made by giving back the shortest kept blocks: the tables that
     // grow need the long ones.
-    while (
-        b.keptBytes + length > b.keptLimit() && !b.kept.empty() && b.kept.begin()->first < length) {
+    while (keep && b.keptBytes + length > b.keptLimit() && !b.kept.empty()
+        && b.kept.begin()->first < length) {
         const auto shortest = b.kept.begin();
         ::munmap(shortest->second, shortest->first);
         b.keptBytes -= shortest->first;
         b.kept.erase(shortest);
     }
-    if (b.keptBytes + length > b.keptLimit()) {
+    if (!keep || b.keptBytes + length > b.keptLimit()) {
         ::munmap(p, length);
         return;
     }

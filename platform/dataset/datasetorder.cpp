@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -269,7 +270,7 @@ bool DataSet::Impl::sortByShortTexts(RowList::iterator begin, size_t count) cons
     // key is memory the sort need not enter for the first time.
     const auto sortPacked = [&](auto zero) {
         using Packed = decltype(zero);
-        PodVector<Packed> packed(count);
+        ScratchPodVector<Packed> packed(count);
         for (size_t i = 0; i < count; ++i) {
             shortTextKey(begin[std::ptrdiff_t(i)], key);
             Wide out = 0;
@@ -279,9 +280,21 @@ bool DataSet::Impl::sortByShortTexts(RowList::iterator begin, size_t count) cons
         }
         return radixSortRows(&*begin, count, packed, bytes);
     };
-    return bytes <= 4 ? sortPacked(uint32_t())
-        : bytes <= 8  ? sortPacked(uint64_t())
-                      : sortPacked(Wide());
+    // Keys short enough to share a word with their row are sorted in that
+    // word: half the memory of keys and rows sorted side by side.
+    const int rowBits = std::bit_width(uint32_t(store.rows));
+    if (8 * bytes + rowBits <= 64) {
+        ScratchPodVector<uint64_t> words(count);
+        for (size_t i = 0; i < count; ++i) {
+            shortTextKey(begin[std::ptrdiff_t(i)], key);
+            uint64_t out = 0;
+            for (const Run &run : runs)
+                out = out << run.bits | (uint64_t(key >> run.shift) & run.mask);
+            words[i] = out << rowBits | begin[std::ptrdiff_t(i)];
+        }
+        return sortRowsInWords(&*begin, count, words, rowBits);
+    }
+    return bytes <= 8 ? sortPacked(uint64_t()) : sortPacked(Wide());
 }
 
 void DataSet::Impl::sortByKeys(RowList::iterator begin, RowList::iterator end) const
@@ -292,7 +305,7 @@ void DataSet::Impl::sortByKeys(RowList::iterator begin, RowList::iterator end) c
     const size_t keyed = std::min<size_t>(indexFields.size(), 2);
     const Column *kc[2] = { &store.cols[size_t(indexFields[0])],
         keyed > 1 ? &store.cols[size_t(indexFields[1])] : nullptr };
-    PodVector<SortEntry> entries(count);
+    ScratchPodVector<SortEntry> entries(count);
     for (size_t i = 0; i < count; ++i) {
         SortEntry &e = entries[i];
         e.row = begin[std::ptrdiff_t(i)];
