@@ -33,6 +33,10 @@ public:
     {
         // Over the plot area's background and grid, like the kit's own lines.
         setZValue(ChartData::SeriesZ);
+        // The chart repaints for changes elsewhere too (labels, legend,
+        // grid); those show the lines from the cache instead of painting
+        // them again.
+        setCacheMode(QGraphicsItem::DeviceCoordinateCache);
     }
 
     void setLines(QList<ChartData::Values> values)
@@ -53,7 +57,6 @@ public:
     {
         prepareGeometryChange();
         m_plot = m_chart->plotArea();
-        m_imageShowsLines = false;
         update();
     }
 
@@ -71,13 +74,7 @@ public:
         const QRect pixels = toDevice.mapRect(m_plot).toAlignedRect();
         if (pixels.isEmpty())
             return;
-        // The chart repaints for changes elsewhere too (labels, legend,
-        // grid); those paint the image of the lines as it stands. (The kit's
-        // cache of an item's pixels would hold a second image as large.)
-        if (!m_imageShowsLines || toDevice != m_imageTransform || x.low != m_imageX.low
-            || x.high != m_imageX.high || y.low != m_imageY.low || y.high != m_imageY.high
-            || m_image.size() != pixels.size())
-            drawLines(toDevice, pixels, x, y);
+        drawLines(toDevice, pixels, x, y);
         painter->save();
         painter->setClipRect(m_plot);
         painter->drawImage(toDevice.inverted().mapRect(QRectF(pixels)), m_image);
@@ -134,10 +131,6 @@ private:
                 helpers.emplace_back(drawBand, band);
             drawBand(0);
         }
-        m_imageShowsLines = true;
-        m_imageTransform = toDevice;
-        m_imageX = x;
-        m_imageY = y;
     }
 
     // Sixteen hues in turn, neighbouring lines far apart on the colour wheel.
@@ -159,11 +152,7 @@ private:
     static constexpr int kMostBands = 4;
 
     QList<QList<QPointF>> m_mapped; // one line's points at a time, a list per band
-    QImage m_image; // the lines' pixels, kept for the paints until they change
-    bool m_imageShowsLines = false;
-    QTransform m_imageTransform; // and the device and ranges it was drawn for
-    ChartData::Span m_imageX;
-    ChartData::Span m_imageY;
+    QImage m_image; // the lines' pixels, kept for the next paint's size
     QRectF m_plot;
 };
 
