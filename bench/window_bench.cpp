@@ -8,7 +8,7 @@
 //   ./bench/window_bench --ten-times [runs] [cache folder]
 //       start-up at ten times the portfolio, each run a process of its own:
 //       on the files as the generator writes them and on files stored by
-//       this version, with the whole process's peak memory. The generated
+//       this version, with the peak memory up to the idle window. The generated
 //       folder is kept in the cache folder (default: the temporary folder)
 //       for later runs; it takes about a minute to write.
 //   ./bench/window_bench --goal-starts [runs] [cache folder]
@@ -54,7 +54,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -279,16 +278,23 @@ int startChild(int argc, char *argv[], const QString &root, qint64 spawnedNs)
     QDir::setCurrent(root);
     const double start = startWindow();
     const double whole = double(monotonicNs() - spawnedNs) / 1e6;
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
+    // The high-water mark of this process's own memory: its rusage would
+    // also count the spawning bench's, shared until the exec.
+    long peakKb = 0;
+    if (FILE *status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmHWM: %ld kB", &peakKb) == 1)
+                break;
+        std::fclose(status);
+    }
     long pages = 0, resident = 0;
     if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
         if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
             resident = 0;
         std::fclose(statm);
     }
-    std::printf(
-        "%f %f %ld %ld\n", start, whole, usage.ru_maxrss, resident * sysconf(_SC_PAGESIZE) / 1024);
+    std::printf("%f %f %ld %ld\n", start, whole, peakKb, resident * sysconf(_SC_PAGESIZE) / 1024);
     std::fflush(stdout);
     quit();
     return 0;
@@ -326,16 +332,15 @@ ChildRun runChild(const QString &root)
         text.append(buf, n);
     ::close(pipeFds[0]);
     int status = 0;
-    rusage usage {};
     if (!failed)
-        ::wait4(pid, &status, 0, &usage);
+        ::waitpid(pid, &status, 0);
     const QList<QByteArray> parts = text.trimmed().split(' ');
     if (parts.size() == 4) {
         out.start = parts[0].toDouble();
         out.whole = parts[1].toDouble();
+        out.peakMiB = parts[2].toDouble() / 1024;
         out.residentAtIdleMiB = parts[3].toDouble() / 1024;
     }
-    out.peakMiB = double(usage.ru_maxrss) / 1024;
     return out;
 }
 
