@@ -114,7 +114,8 @@ private:
             const ChartData::ColumnBand columns(
                 plotInImage, x, into.fromColumn, into.toColumn, longest);
             for (int i = 0; i < m_values.size(); ++i) {
-                const ChartData::Values &values = m_values[i];
+                // at(): several threads read the list, none may detach it.
+                const ChartData::Values &values = m_values.at(i);
                 ChartData::toPlot(
                     values, columns.pointsReaching(values.size()), plotInImage, x, y, mapped);
                 // Thinning pays only where a line has more than two points a
