@@ -51,6 +51,17 @@ QStringList column(DataSet &t, int field)
 
 using TestSupport::readBytes;
 
+// Why loading `path` into `t` was refused; empty when it loaded.
+QString loadRefusal(DataSet &t, const QString &path)
+{
+    try {
+        t.loadFromFile(path);
+    } catch (const DataSetError &e) {
+        return e.message();
+    }
+    return {};
+}
+
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -1873,13 +1884,8 @@ private slots:
         DataSet t;
         t.setFileName("good.cds");
         t.open();
-        try {
-            t.loadFromFile("bad.cds");
-            QFAIL("damaged file loaded");
-        } catch (const DataSetError &e) {
-            QVERIFY2(e.message().contains("bad.cds") && e.message().contains(reason),
-                qPrintable(e.message()));
-        }
+        const QString refusal = loadRefusal(t, "bad.cds");
+        QVERIFY2(refusal.contains("bad.cds") && refusal.contains(reason), qPrintable(refusal));
         QCOMPARE(t.recordCount(), 5);
 
         // Opening it by name fails too, and closing writes nothing over it.
@@ -2010,13 +2016,8 @@ private slots:
         DataSet t;
         t.setFileName("wide.cds");
         t.open();
-        try {
-            t.loadFromFile("bad.cds");
-            QFAIL("damaged file loaded");
-        } catch (const DataSetError &e) {
-            QVERIFY2(e.message().contains("bad.cds") && e.message().contains(reason),
-                qPrintable(e.message()));
-        }
+        const QString refusal = loadRefusal(t, "bad.cds");
+        QVERIFY2(refusal.contains("bad.cds") && refusal.contains(reason), qPrintable(refusal));
         QCOMPARE(t.recordCount(), wideRows);
         QCOMPARE(t.valueAt(wideRows - 1, 2), wideRow(wideRows - 1)[2]);
     }

@@ -266,18 +266,21 @@ bool DataSet::Impl::sortByShortTexts(RowList::iterator begin, size_t count) cons
         }
         ++bytes;
     }
+    // A row's key with only the differing bytes, side by side.
+    const auto packedKey = [&](uint32_t row) {
+        shortTextKey(row, key);
+        Wide out = 0;
+        for (const Run &run : runs)
+            out = out << run.bits | (uint64_t(key >> run.shift) & run.mask);
+        return out;
+    };
     // Packed into the smallest word that holds them: every byte less per
     // key is memory the sort need not enter for the first time.
     const auto sortPacked = [&](auto zero) {
         using Packed = decltype(zero);
         ScratchPodVector<Packed> packed(count);
-        for (size_t i = 0; i < count; ++i) {
-            shortTextKey(begin[std::ptrdiff_t(i)], key);
-            Wide out = 0;
-            for (const Run &run : runs)
-                out = out << run.bits | (uint64_t(key >> run.shift) & run.mask);
-            packed[i] = Packed(out);
-        }
+        for (size_t i = 0; i < count; ++i)
+            packed[i] = Packed(packedKey(begin[std::ptrdiff_t(i)]));
         return radixSortRows(&*begin, count, packed, bytes);
     };
     // Keys short enough to share a word with their row are sorted in that
@@ -286,11 +289,8 @@ bool DataSet::Impl::sortByShortTexts(RowList::iterator begin, size_t count) cons
     if (8 * bytes + rowBits <= 64) {
         ScratchPodVector<uint64_t> words(count);
         for (size_t i = 0; i < count; ++i) {
-            shortTextKey(begin[std::ptrdiff_t(i)], key);
-            uint64_t out = 0;
-            for (const Run &run : runs)
-                out = out << run.bits | (uint64_t(key >> run.shift) & run.mask);
-            words[i] = out << rowBits | begin[std::ptrdiff_t(i)];
+            const uint32_t row = begin[std::ptrdiff_t(i)];
+            words[i] = uint64_t(packedKey(row)) << rowBits | row;
         }
         return sortRowsInWords(&*begin, count, words, rowBits);
     }
