@@ -107,9 +107,7 @@ private slots:
         writeFixture();
         WindowSession w;
         Answers answers;
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Ledgerwind1));
+        QVERIFY(w.showActive());
         w.showAccount("1001");
         w->FIRST_ACCOUNT = "1001";
         if (purchase) {
@@ -228,9 +226,7 @@ private slots:
         writeFixture();
         WindowSession w;
         Answers answers;
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Ledgerwind1));
+        QVERIFY(w.showActive());
         // The account chosen in the tree, as a user does.
         QVERIFY(w->SelectAccountNode("1002"));
         w->TreeView1Click();

@@ -1,6 +1,7 @@
 #include "platform/dataset/dataset.h"
 #include "store/holdingcost.h"
 #include "store/tables.h"
+#include "tablefiles.h"
 #include "testsupport.h"
 
 using namespace FieldPos;
@@ -13,22 +14,16 @@ class HoldingCostTest : public QObject
 
     void addHolding(const QString &account, const QString &symbol, double price)
     {
-        summary.append();
-        summary.setValue(SumAccountNo, account);
-        summary.setValue(SumSymbol, symbol);
-        summary.setValue(SumPrice, price);
-        summary.setValue(SumPercentDiff, -1.0);
-        summary.post();
+        TestSupport::appendRow(summary,
+            { { SumAccountNo, account }, { SumSymbol, symbol }, { SumPrice, price },
+                { SumPercentDiff, -1.0 } });
     }
     void addPurchase(const QString &account, const QString &symbol, double quantity, double price)
     {
-        purchases.append();
-        purchases.setValue(PurAccountNo, account);
-        purchases.setValue(PurSymbol, symbol);
-        purchases.setValue(PurTransaction, QStringLiteral("Purchase"));
-        purchases.setValue(PurQuantity, quantity);
-        purchases.setValue(PurPrice, price);
-        purchases.post();
+        TestSupport::appendRow(purchases,
+            { { PurAccountNo, account }, { PurSymbol, symbol },
+                { PurTransaction, QStringLiteral("Purchase") }, { PurQuantity, quantity },
+                { PurPrice, price } });
     }
 
 private slots:

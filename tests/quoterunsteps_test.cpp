@@ -1,6 +1,7 @@
 #include "platform/dataset/dataset.h"
 #include "quotes/quoterunsteps.h"
 #include "store/tables.h"
+#include "tablefiles.h"
 #include "testsupport.h"
 
 using namespace FieldPos;
@@ -13,19 +14,13 @@ class QuoteRunStepsTest : public QObject
 
     void addHolding(const QString &account, const QString &symbol, double quantity)
     {
-        summary.append();
-        summary.setValue(SumAccountNo, account);
-        summary.setValue(SumSymbol, symbol);
-        summary.setValue(SumQuantity, quantity);
-        summary.post();
+        TestSupport::appendRow(summary,
+            { { SumAccountNo, account }, { SumSymbol, symbol }, { SumQuantity, quantity } });
     }
     void addPurchase(const QString &account, const QString &symbol, double quantity)
     {
-        purchases.append();
-        purchases.setValue(PurAccountNo, account);
-        purchases.setValue(PurSymbol, symbol);
-        purchases.setValue(PurQuantity, quantity);
-        purchases.post();
+        TestSupport::appendRow(purchases,
+            { { PurAccountNo, account }, { PurSymbol, symbol }, { PurQuantity, quantity } });
     }
 
 private slots:

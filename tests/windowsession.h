@@ -46,6 +46,15 @@ public:
 
     TLedgerwind1 *operator->() const { return Ledgerwind1; }
 
+    // Shows the main window and waits until it is the active window, as a
+    // user's window is when keys are typed into it.
+    bool showActive() const
+    {
+        Ledgerwind1->show();
+        Ledgerwind1->activateWindow();
+        return QTest::qWaitForWindowActive(Ledgerwind1);
+    }
+
     // What the first display does to the per-account view.
     void showAccount(const QString &account) const
     {

@@ -2,6 +2,14 @@
 
 namespace TestSupport {
 
+void appendRow(DataSet &table, std::initializer_list<std::pair<int, QVariant>> values)
+{
+    table.append();
+    for (const auto &[field, value] : values)
+        table.setValue(field, value);
+    table.post();
+}
+
 void writeTableFile(
     const QString &path, const QList<FieldDef> &fields, const QList<QVariantList> &rows)
 {

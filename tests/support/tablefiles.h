@@ -6,7 +6,14 @@
 #include <QString>
 #include <QVariantList>
 
+#include <initializer_list>
+#include <utility>
+
 namespace TestSupport {
+
+// Appends and posts one row of an open table with the given fields set
+// (field position, value); the other fields stay null.
+void appendRow(DataSet &table, std::initializer_list<std::pair<int, QVariant>> values);
 
 // Writes a table file through the engine alone, so no record rule touches the
 // values. A row gives values by field position; position 0 (the ID) is the
