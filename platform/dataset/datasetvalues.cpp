@@ -49,16 +49,23 @@ namespace {
 
     // Text longer than the field is cut to its size; a number becomes its text
     // to 15 significant digits.
+    // Text longer than the field is cut to its size, never inside a
+    // surrogate pair.
+    QStringView cutToField(QStringView text, const FieldDef &f)
+    {
+        if (text.size() <= f.size)
+            return text;
+        qsizetype cut = f.size;
+        if (cut > 0 && text[cut - 1].isHighSurrogate())
+            --cut;
+        return text.first(cut);
+    }
+
     QVariant textIn(const FieldDef &f, const QVariant &v)
     {
         QString s = v.metaType().id() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 15)
                                                            : v.toString();
-        if (s.size() > f.size) {
-            int cut = f.size;
-            if (cut > 0 && s.at(cut - 1).isHighSurrogate())
-                --cut; // never split a surrogate pair
-            s.truncate(cut);
-        }
+        s.truncate(cutToField(s, f).size());
         return s;
     }
 
@@ -375,13 +382,7 @@ bool writeExact(Column &c, size_t row, const FieldDef &f, const QVariant &v)
         const QString &s = *static_cast<const QString *>(v.constData());
         if (s.isNull())
             return false; // would read back as an empty text, not the null string given
-        QStringView text = s;
-        if (text.size() > f.size) { // cut as textIn() cuts
-            qsizetype cut = f.size;
-            if (cut > 0 && text[cut - 1].isHighSurrogate())
-                --cut;
-            text = text.first(cut);
-        }
+        const QStringView text = cutToField(s, f);
         // A lone surrogate would not come back from UTF-8 as it went in.
         // Below the surrogates when all units or'ed are (one pass that
         // vectorises; the full check only for the rest).
