@@ -1289,6 +1289,54 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DataSetError, t.floatsAt(-1, 1, 3, 0, &one));
     }
 
+    // Two view rows' texts compare as valueAt gives them, null as "", in a
+    // filtered, sorted view of a loaded table (whose equal texts share their
+    // bytes) and with a row pending, edited or inserted.
+    void textsComparedInPlaceAsValueAt()
+    {
+        TestSupport::ScopedWorkDir dir;
+        {
+            DataSet made;
+            makeHoldings(made, "h.cds");
+            made.append();
+            made.setValue(1, "100");
+            made.setValue(2, QVariant()); // a null beside the empty texts
+            made.post();
+            made.saveToFile();
+        }
+        DataSet t;
+        t.setFileName("h.cds");
+        t.open();
+        t.setFilter("[AccountNo] <= '200'");
+        t.setIndexFieldNames("Symbol;AccountNo");
+        const auto checkAllPairs = [&t](int rows) {
+            for (int field : { 1, 2 })
+                for (int a = 0; a < rows; ++a)
+                    for (int b = 0; b < rows; ++b)
+                        QCOMPARE(t.sameTextAt(a, b, field),
+                            t.valueAt(a, field).toString() == t.valueAt(b, field).toString());
+        };
+        checkAllPairs(t.recordCount());
+        QVERIFY(t.sameTextAt(0, 1, 2)); // the null and an empty symbol
+
+        t.setRecNo(3);
+        t.edit();
+        t.setValue(2, "ZZZ");
+        checkAllPairs(t.recordCount());
+        t.cancel();
+        t.append();
+        t.setValue(1, "100");
+        t.setValue(2, "IBM");
+        checkAllPairs(t.recordCount() + 1);
+        t.cancel();
+
+        QVERIFY_THROWS_EXCEPTION(DataSetError, t.sameTextAt(0, 1, 3)); // a float field
+        QVERIFY_THROWS_EXCEPTION(DataSetError, t.sameTextAt(0, t.recordCount(), 1));
+        QVERIFY_THROWS_EXCEPTION(DataSetError, t.sameTextAt(-1, 0, 1));
+        t.close();
+        QVERIFY_THROWS_EXCEPTION(DataSetError, t.sameTextAt(0, 0, 1));
+    }
+
     // A table is stored in its sort order, so the next open finds it sorted;
     // the rows and their order under the index are the same after reloading.
     void storedInIndexOrder()

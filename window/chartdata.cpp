@@ -64,17 +64,15 @@ namespace {
             && index[1] == QLatin1String("Symbol") && view.state() != DataSet::State::Edit;
     }
 
-    // The end (one past the last row) of the holding's rows that begin at `row`
-    // (whose account and symbol are given) in a view that keeps them together. Rows between two of
-    // the holding are the holding's, so the end is found by probing a few rows: first where the
-    // previous holding's length puts it, then in growing steps and halving.
-    // Reading every row's texts instead would cost more than the values do.
-    int holdingEnd(const DataSet &view, int row, int rows, int guess, const QString &account,
-        const QString &symbol)
+    // The end (one past the last row) of the holding's rows that begin at `row` in a view that
+    // keeps them together. Rows between two of the holding are the holding's, so the end is found
+    // by probing a few rows: first where the previous holding's length puts it, then in growing
+    // steps and halving. Reading every row's texts instead would cost more than the values do.
+    int holdingEnd(const DataSet &view, int row, int rows, int guess)
     {
         auto same = [&](int r) {
-            return textAt(view, r, FieldPos::HisSymbol) == symbol
-                && textAt(view, r, FieldPos::HisAccountNo) == account;
+            return view.sameTextAt(row, r, FieldPos::HisSymbol)
+                && view.sameTextAt(row, r, FieldPos::HisAccountNo);
         };
         int lo = row; // the holding's
         int hi = rows; // not the holding's, or the end
@@ -119,8 +117,6 @@ bool Values::isSameAs(const Values &other) const
 
 QList<Line> valueLines(const DataSet &historyView, ValueMemory spare)
 {
-    QList<Line> lines;
-    QList<qsizetype> starts; // where each line's values begin
     const int rows = historyView.recordCount();
     ValueMemory memory = std::move(spare);
     if (memory.capacity < rows || memory.values.use_count() != 1) {
@@ -128,16 +124,16 @@ QList<Line> valueLines(const DataSet &historyView, ValueMemory spare)
         memory = ValueMemory { DataSet::floatBuffer(rows), rows };
     }
     double *const all = memory.values.get();
+    QStringList titles;
+    QList<qsizetype> starts; // where each line's values begin
     qsizetype size = 0;
     const bool together = holdingsTogether(historyView);
-    for (int row = 0, end = 0; row < rows; row = end) {
-        const QString symbol = textAt(historyView, row, FieldPos::HisSymbol);
-        end = together ? holdingEnd(historyView, row, rows, end - row,
-                  textAt(historyView, row, FieldPos::HisAccountNo), symbol)
-                       : row + 1;
-        if (lines.isEmpty() || lines.constLast().title != symbol) {
-            lines.append(Line { symbol, {} });
+    for (int row = 0, end = 0, lineRow = 0; row < rows; row = end) {
+        end = together ? holdingEnd(historyView, row, rows, end - row) : row + 1;
+        if (titles.isEmpty() || !historyView.sameTextAt(lineRow, row, FieldPos::HisSymbol)) {
+            titles.append(textAt(historyView, row, FieldPos::HisSymbol));
             starts.append(size);
+            lineRow = row;
         }
         // Read in bulk straight into the memory, then closed up over the
         // values that draw no point.
@@ -146,9 +142,11 @@ QList<Line> valueLines(const DataSet &historyView, ValueMemory spare)
             return !std::isfinite(v);
         }) - all;
     }
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const qsizetype next = i + 1 < lines.size() ? starts[i + 1] : size;
-        lines[i].values = Values(memory, starts[i], next - starts[i]);
+    QList<Line> lines;
+    lines.reserve(titles.size());
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        const qsizetype next = i + 1 < titles.size() ? starts[i + 1] : size;
+        lines.append(Line { titles[i], Values(memory, starts[i], next - starts[i]) });
     }
     return lines;
 }

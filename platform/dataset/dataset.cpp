@@ -662,6 +662,29 @@ void DataSet::floatsAt(int fromRow, int count, int field, double ifNull, double 
     }
 }
 
+bool DataSet::sameTextAt(int viewRow, int otherViewRow, int field) const
+{
+    if (!d->active || field < 0 || field >= d->defs.size()
+        || d->defs[field].type != FieldType::Text)
+        throw DataSetError(
+            QStringLiteral("Field %1 is not a text field of an open table").arg(field));
+    const auto pending = [this](int row) {
+        return (d->state == State::Insert && row == int(d->view.size()))
+            || (d->state == State::Edit && row == d->cur);
+    };
+    const auto inView = [this](int row) { return row >= 0 && row < int(d->view.size()); };
+    for (const int row : { viewRow, otherViewRow })
+        if (!inView(row) && !pending(row))
+            throw DataSetError(QStringLiteral("Row %1 is not in the view of %2 rows")
+                                   .arg(row)
+                                   .arg(d->view.size()));
+    if (pending(viewRow) || pending(otherViewRow))
+        return valueAt(viewRow, field).toString() == valueAt(otherViewRow, field).toString();
+    return compareCells(d->store.cols[size_t(field)], d->view[size_t(viewRow)],
+               d->view[size_t(otherViewRow)])
+        == 0;
+}
+
 std::shared_ptr<double[]> DataSet::floatBuffer(qsizetype count)
 {
     const size_t bytes = size_t(std::max<qsizetype>(count, 1)) * sizeof(double);

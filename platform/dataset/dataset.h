@@ -148,6 +148,11 @@ public:
     // value) but without a QVariant each: null gives `ifNull`. Throws when
     // the field is not a Float field or the rows are not all in the view.
     void floatsAt(int fromRow, int count, int field, double ifNull, double *out) const;
+    // Whether two view rows hold the same text in a Text field, as valueAt()
+    // gives them (the row being edited or inserted with its pending value; a
+    // null text counts as ""), without a QString each. Throws when the field
+    // is not a Text field or a row is neither in the view nor pending.
+    bool sameTextAt(int viewRow, int otherViewRow, int field) const;
     // Room for `count` doubles (uninitialised) for such bulk reads, from the
     // memory the tables keep for their large columns: what a closed table
     // gave back is entered already, where fresh memory costs a fault a page.
