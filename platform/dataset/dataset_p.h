@@ -79,6 +79,18 @@ template <typename T> using ScratchPodVector = std::vector<T, DefaultInitAllocat
 // Physical row positions: a view, an order, the rows to write.
 using RowList = PodVector<uint32_t>;
 
+// A text's UTF-16 units or'ed together: below 0x80 when it is ASCII, below
+// 0xD800 when it holds no surrogate. One pass without branches, which
+// vectorises.
+inline char16_t unitsOr(QStringView text)
+{
+    const char16_t *units = text.utf16();
+    char16_t bits = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        bits |= units[i];
+    return bits;
+}
+
 // A text cell points into its column's byte arena (UTF-8). A loaded text
 // equal to the row before's points at the same bytes rather than a copy of
 // them: `shared` marks a cell whose bytes other cells may point at too, so
@@ -115,6 +127,8 @@ struct Column
     char *placeText(size_t row, size_t len);
     void setText(size_t row, const QByteArray &utf8); // throws when the arena is full
     void setText(size_t row, QStringView text); // the same, from UTF-16
+    // The same when the caller has or'ed the text's units already (unitsOr).
+    void setText(size_t row, QStringView text, char16_t allUnits);
     // Drops the arena bytes no live cell points at; cells that shared bytes
     // still share them, so the arena never grows by it.
     void compactArena(const PodVector<uint8_t> &dead);
@@ -140,12 +154,26 @@ struct Store
     // counted) so that its values can be written into the columns as they
     // are set; committing makes it the last row, dropping takes it away.
     bool rowStaged = false;
-    size_t stageRow();
+    // Every column holds cells for `room` rows: those past the last row are
+    // blank (an empty text, no null flag), so that staging a row touches no
+    // column until the room is used up.
+    size_t room = 0;
+    size_t stageRow()
+    {
+        if (!rowStaged) {
+            if (rows >= room)
+                makeRoom();
+            rowStaged = true;
+        }
+        return rows;
+    }
     size_t commitStagedRow();
     void dropStagedRow();
     void killRow(size_t row);
     // Drops dead rows; returns old → new positions (UINT32_MAX for dropped).
     RowList compact();
+    // Blank cells for the next rows in every column (see `room`).
+    void makeRoom();
 };
 
 // Puts `rows` in the order of their keys (keys[i] belongs to rows[i]), ties

@@ -12,6 +12,24 @@ namespace DataSetInternal {
 namespace {
     constexpr int64_t msPerDay = 86400000;
     constexpr int maxTextSize = 1000000;
+    // Rows of blank cells made at a time for the rows appended next.
+    constexpr size_t roomStep = 8192;
+
+    // Capacity for `need` elements of an array that grows as rows are
+    // appended: doubled, and once it takes large blocks, in whole 2 MB
+    // stretches that huge pages back. Fresh memory in small pages costs a
+    // fault per 4 KB on first touch, which a virtual machine makes dear; a
+    // huge page costs one for 2 MB.
+    template <typename Vector> void growFor(Vector &v, size_t need)
+    {
+        if (need <= v.capacity())
+            return;
+        constexpr size_t size = sizeof(typename Vector::value_type);
+        size_t bytes = std::max(need, 2 * v.capacity()) * size;
+        if (bytes >= largeBlock)
+            bytes = (bytes + hugeBlock - 1) / hugeBlock * hugeBlock;
+        v.reserve(bytes / size);
+    }
 } // namespace
 
 void Column::setNull(size_t row, bool value)
@@ -82,6 +100,7 @@ char *Column::placeText(size_t row, size_t len)
             throw DataSetError(
                 QStringLiteral("The table holds more text than it can keep (4 GB per field)"));
         cell.off = uint32_t(arena.size());
+        growFor(arena, arena.size() + len);
         arena.resize(arena.size() + len);
     }
     cell.len = uint32_t(len);
@@ -98,17 +117,19 @@ void Column::setText(size_t row, const QByteArray &utf8)
 
 void Column::setText(size_t row, QStringView text)
 {
+    setText(row, text, unitsOr(text));
+}
+
+void Column::setText(size_t row, QStringView text, char16_t allUnits)
+{
     // ASCII, as account numbers, symbols and date keys are: a byte a
     // character, written straight into the arena without a UTF-8 copy.
-    const char16_t *units = text.utf16();
-    const size_t len = size_t(text.size());
-    char16_t bits = 0; // one pass without branches, which vectorises
-    for (size_t i = 0; i < len; ++i)
-        bits |= units[i];
-    if (bits >= 0x80) {
+    if (allUnits >= 0x80) {
         setText(row, text.toUtf8());
         return;
     }
+    const char16_t *units = text.utf16();
+    const size_t len = size_t(text.size());
     char *out = placeText(row, len);
     for (size_t i = 0; i < len; ++i)
         out[i] = char(units[i]);
@@ -122,7 +143,7 @@ void Column::compactArena(const PodVector<uint8_t> &dead)
     PodVector<uint64_t> used(words, 0);
     for (size_t row = 0; row < txt.size(); ++row) {
         TextCell &cell = txt[row];
-        if ((!dead.empty() && dead[row]) || cell.len == 0) {
+        if ((row < dead.size() && dead[row]) || cell.len == 0) {
             cell = TextCell {};
             continue;
         }
@@ -180,32 +201,36 @@ size_t Store::addRow()
     return commitStagedRow();
 }
 
-size_t Store::stageRow()
+void Store::makeRoom()
 {
-    if (rowStaged)
-        return rows;
+    size_t fits = rows + roomStep;
+    const auto take = [&](auto &values) {
+        growFor(values, rows + 1);
+        fits = std::min(fits, values.capacity());
+    };
     for (Column &c : cols) {
         if (!c.null.empty())
-            c.null.push_back(0);
+            take(c.null);
         switch (c.type) {
         case FieldType::AutoInc:
         case FieldType::Integer:
         case FieldType::Boolean:
-            c.i32.emplace_back();
-            break; // new values are written by the caller
+            take(c.i32);
+            break;
         case FieldType::Float:
-            c.f64.emplace_back();
+            take(c.f64);
             break;
         case FieldType::DateTime:
-            c.i64.emplace_back();
+            take(c.i64);
             break;
         case FieldType::Text:
-            c.txt.push_back(TextCell {}); // setText reads the old cell
+            take(c.txt);
             break;
         }
     }
-    rowStaged = true;
-    return rows;
+    for (Column &c : cols)
+        c.resize(fits); // numbers are left unwritten: setValue or post writes them
+    room = fits;
 }
 
 size_t Store::commitStagedRow()
@@ -222,9 +247,14 @@ void Store::dropStagedRow()
     if (!rowStaged)
         return;
     for (Column &c : cols) {
-        if (c.type == FieldType::Text)
-            c.garbage += c.txt[rows].len;
-        c.resize(rows);
+        if (!c.null.empty())
+            c.null[rows] = 0;
+        if (c.type == FieldType::Text) {
+            TextCell &cell = c.txt[rows];
+            if (!cell.shared)
+                c.garbage += cell.len;
+            cell = TextCell {};
+        }
     }
     rowStaged = false;
 }
@@ -282,7 +312,7 @@ RowList Store::compact()
         }
         ++to;
     }
-    rows = to;
+    rows = room = to;
     for (Column &c : cols)
         c.resize(rows);
     dead.clear();

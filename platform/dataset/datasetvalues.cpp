@@ -383,16 +383,12 @@ bool writeExact(Column &c, size_t row, const FieldDef &f, const QVariant &v)
         if (s.isNull())
             return false; // would read back as an empty text, not the null string given
         const QStringView text = cutToField(s, f);
-        // A lone surrogate would not come back from UTF-8 as it went in.
-        // Below the surrogates when all units or'ed are (one pass that
-        // vectorises; the full check only for the rest).
-        const char16_t *units = text.utf16();
-        char16_t bits = 0;
-        for (qsizetype i = 0; i < text.size(); ++i)
-            bits |= units[i];
-        if (bits >= 0xD800 && !text.isValidUtf16())
+        // A lone surrogate would not come back from UTF-8 as it went in: the
+        // full check only for a text that may hold surrogates.
+        const char16_t allUnits = unitsOr(text);
+        if (allUnits >= 0xD800 && !text.isValidUtf16())
             return false;
-        c.setText(row, text);
+        c.setText(row, text, allUnits);
         break;
     }
     case FieldType::Float:
