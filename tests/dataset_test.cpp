@@ -519,6 +519,104 @@ private slots:
         QCOMPARE(ids(t), (QList<int> { 1, 2, 3 }));
     }
 
+    // Appended rows are written into blank cells made ahead of them, and
+    // the columns grow from the heap into large blocks as rows come. Every
+    // value must read back: after rows were cancelled where new room is
+    // made and where a column moves, after the table compacted its columns
+    // under that room, after a save and reload, and once the loaded columns
+    // outgrow the room a load leaves.
+    void appendedRowsSurviveColumnGrowth()
+    {
+        TestSupport::ScopedWorkDir dir;
+        const QString path = QStringLiteral("Grown.cds");
+        const QList<FieldDef> fields { { QStringLiteral("ID"), FieldType::AutoInc },
+            { QStringLiteral("Symbol"), FieldType::Text, 6 },
+            { QStringLiteral("Name"), FieldType::Text, 40 },
+            { QStringLiteral("Price"), FieldType::Float, 0, 4 },
+            { QStringLiteral("When"), FieldType::DateTime },
+            { QStringLiteral("Count"), FieldType::Integer },
+            { QStringLiteral("Open"), FieldType::Boolean } };
+        // Row i's values as set (an invalid QVariant: left unset) and as
+        // read back.
+        const auto setOf = [](int i) {
+            return QVariantList { i % 7 == 0 ? QVariant()
+                    : i % 11 == 0            ? QVariant(QStringLiteral("LONGSYM%1").arg(i))
+                                             : QVariant(QStringLiteral("S%1").arg(i % 5000)),
+                i % 13 == 0 ? QStringLiteral("Société n° %1 — €").arg(i)
+                            : QStringLiteral("Holding %1").arg(i),
+                i % 5 == 0 ? QVariant() : QVariant(i * 0.25),
+                QDateTime(QDate(2020, 1, 1).addDays(i % 3000), QTime(i % 24, 30)),
+                i >= 50000 && i % 1000 == 0 ? QVariant() : QVariant(i), i % 2 == 0 };
+        };
+        const auto readOf = [&](int i) {
+            QVariantList row = setOf(i);
+            if (i % 11 == 0 && i % 7 != 0)
+                row[0] = row[0].toString().left(6);
+            return QVariantList { i + 1 } + row;
+        };
+        QList<int> expected; // the i of each row, in the table's order
+        const auto add = [&](DataSet &t, int from, int to) {
+            for (int i = from; i < to; ++i) {
+                if (i % 8192 == 0 || i == 32767 || i == 32768 || i == 65535) {
+                    t.append(); // cancelled, and its ID never given
+                    t.setValue(1, QStringLiteral("GONE"));
+                    t.setValue(2, QStringLiteral("Cancelled row with a long name"));
+                    t.setValue(5, QVariant());
+                    t.cancel();
+                }
+                t.append();
+                const QVariantList row = setOf(i);
+                for (int f = 0; f < row.size(); ++f)
+                    if (row[f].isValid())
+                        t.setValue(f + 1, row[f]);
+                t.post();
+                expected << i;
+            }
+        };
+        // The first value that differs, or nothing.
+        const auto mismatch = [&](DataSet &t) {
+            if (t.recordCount() != expected.size())
+                return QStringLiteral("%1 rows").arg(t.recordCount());
+            for (int r = 0; r < expected.size(); ++r) {
+                const QVariantList want = readOf(expected[r]);
+                for (int f = 0; f < want.size(); ++f)
+                    if (t.valueAt(r, f) != want[f])
+                        return QStringLiteral("row %1 field %2: %3, not %4")
+                            .arg(r)
+                            .arg(f)
+                            .arg(t.valueAt(r, f).toString(), want[f].toString());
+            }
+            return QString();
+        };
+        {
+            DataSet t;
+            t.setFieldDefs(fields);
+            t.setFileName(path);
+            t.createDataSet();
+            add(t, 0, 40000);
+            QCOMPARE(mismatch(t), QString());
+            // The last 30,000 rows deleted: the table compacts its columns,
+            // twice; then more rows than it held before.
+            t.last();
+            for (int i = 0; i < 30000; ++i)
+                t.deleteRecord();
+            expected.resize(10000);
+            add(t, 40000, 80000);
+            QCOMPARE(mismatch(t), QString());
+            t.saveToFile();
+        }
+        DataSet t;
+        t.setFileName(path);
+        t.open();
+        QCOMPARE(mismatch(t), QString());
+        add(t, 80000, 85000);
+        QCOMPARE(mismatch(t), QString());
+        t.saveToFile();
+        t.close();
+        t.open();
+        QCOMPARE(mismatch(t), QString());
+    }
+
     // Signals go to whoever listens, also to a receiver connected after
     // rows were appended without one, and stop when it goes.
     void signalsFollowTheirReceivers()
