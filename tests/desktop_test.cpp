@@ -75,8 +75,17 @@ struct Desktop
                     "-nolisten", "tcp", static_cast<char *>(nullptr));
                 _exit(127);
             }
+            // The socket may be another test's server that took the number
+            // first (this one then exits): the lock file names the server.
+            const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(number);
+            const qint64 server = xvfb;
+            const auto ours = [&lock, server] {
+                QFile file(lock);
+                return file.open(QIODevice::ReadOnly)
+                    && file.readAll().trimmed().toLongLong() == server;
+            };
             for (int i = 0; i < 200 && waitpid(xvfb, nullptr, WNOHANG) == 0; ++i) {
-                if (QFile::exists(socket)) {
+                if (QFile::exists(socket) && ours()) {
                     display = name;
                     break;
                 }
