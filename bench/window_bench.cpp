@@ -8,7 +8,8 @@
 //   ./bench/window_bench --ten-times [runs] [cache folder]
 //       start-up at ten times the portfolio, each run a process of its own:
 //       on the files as the generator writes them and on files stored by
-//       this version, with the peak memory up to the idle window. The generated
+//       this version, the time until the history is in (it is read while the
+//       window already answers) and the peak memory up to then. The generated
 //       folder is kept in the cache folder (default: the temporary folder)
 //       for later runs; it takes about a minute to write.
 //   ./bench/window_bench --goal-starts [runs] [cache folder]
@@ -67,6 +68,17 @@ double startWindow()
         CreateProgramWindows();
         Ledgerwind1->resize(1400, 900);
         Ledgerwind1->show();
+        settle();
+    });
+}
+
+// The history is read while the window already answers: the time until
+// the window has taken it over from its event loop.
+double waitForHistory()
+{
+    return timeMs([] {
+        while (Ledgerwind1->ClientDataSet3->isOpening())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         settle();
     });
 }
@@ -151,6 +163,8 @@ void standardFolder(const QString &root)
     TLedgerwind1 *w = Ledgerwind1;
     printRow(QStringLiteral("start-up to a shown, idle window"), QStringLiteral("527 ms"),
         QStringLiteral("<= 350 ms"), start, QStringLiteral("raw read of the files ") + ms(peer));
+    printRow(QStringLiteral("the history in, from the start"), QStringLiteral("-"),
+        QStringLiteral("-"), start + waitForHistory());
 
     const double graphs = showTab(2);
     const int lines = w->m_valueChart->count();
@@ -228,6 +242,7 @@ void accountSizesFolder(const QString &root)
             { QStringLiteral("G1000"), 1000, 5, 10 }, { QStringLiteral("G2000"), 2000, 50, 250 } });
     QDir::setCurrent(root);
     startWindow();
+    waitForHistory();
     TLedgerwind1 *w = Ledgerwind1;
     const QStringList before { QStringLiteral("1.2 s"), QStringLiteral("33 s"),
         QStringLiteral("196 s") };
@@ -269,8 +284,9 @@ qint64 monotonicNs()
 }
 
 // One start-up as a user has it: the process made, the window shown and
-// idle, then quit. Prints the window's own start-up, the time from the
-// parent's spawn to the idle window, and the peak memory at that point.
+// idle, the history taken over, then quit. Prints the window's own start-up,
+// the time from the parent's spawn to the idle window, the time from the
+// start until the history is in, and the peak memory at that point.
 int startChild(int argc, char *argv[], const QString &root, qint64 spawnedNs)
 {
     QApplication app(argc, argv);
@@ -278,6 +294,7 @@ int startChild(int argc, char *argv[], const QString &root, qint64 spawnedNs)
     QDir::setCurrent(root);
     const double start = startWindow();
     const double whole = double(monotonicNs() - spawnedNs) / 1e6;
+    const double historyIn = start + waitForHistory();
     // The high-water mark of this process's own memory: its rusage would
     // also count the spawning bench's, shared until the exec.
     long peakKb = 0;
@@ -294,7 +311,8 @@ int startChild(int argc, char *argv[], const QString &root, qint64 spawnedNs)
             resident = 0;
         std::fclose(statm);
     }
-    std::printf("%f %f %ld %ld\n", start, whole, peakKb, resident * sysconf(_SC_PAGESIZE) / 1024);
+    std::printf("%f %f %f %ld %ld\n", start, whole, historyIn, peakKb,
+        resident * sysconf(_SC_PAGESIZE) / 1024);
     std::fflush(stdout);
     quit();
     return 0;
@@ -302,7 +320,7 @@ int startChild(int argc, char *argv[], const QString &root, qint64 spawnedNs)
 
 struct ChildRun
 {
-    double start = 0, whole = 0, peakMiB = 0, residentAtIdleMiB = 0;
+    double start = 0, whole = 0, historyIn = 0, peakMiB = 0, residentMiB = 0;
 };
 
 ChildRun runChild(const QString &root)
@@ -335,11 +353,12 @@ ChildRun runChild(const QString &root)
     if (!failed)
         ::waitpid(pid, &status, 0);
     const QList<QByteArray> parts = text.trimmed().split(' ');
-    if (parts.size() == 4) {
+    if (parts.size() == 5) {
         out.start = parts[0].toDouble();
         out.whole = parts[1].toDouble();
-        out.peakMiB = parts[2].toDouble() / 1024;
-        out.residentAtIdleMiB = parts[3].toDouble() / 1024;
+        out.historyIn = parts[2].toDouble();
+        out.peakMiB = parts[3].toDouble() / 1024;
+        out.residentMiB = parts[4].toDouble() / 1024;
     }
     return out;
 }
@@ -406,21 +425,23 @@ void startUps(const QString &work, const QString &cache, int runs, int scale)
     copyFolder(pristine, stored + QStringLiteral("/DataFiles/"));
     storeAsThisVersion(stored + QStringLiteral("/DataFiles/"));
 
-    QList<double> genStart, genWhole, genPeak, genFloor, storedStart, storedWhole, storedPeak,
-        storedFloor, idle;
+    QList<double> genStart, genWhole, genHistory, genPeak, genFloor, storedStart, storedWhole,
+        storedHistory, storedPeak, storedFloor, resident;
     for (int i = 0; i < runs; ++i) {
         copyFolder(pristine, generated + QStringLiteral("/DataFiles/"));
         genFloor << rawRead(generated + QStringLiteral("/DataFiles/"));
         const ChildRun g = runChild(generated);
         genStart << g.start;
         genWhole << g.whole;
+        genHistory << g.historyIn;
         genPeak << g.peakMiB;
         storedFloor << rawRead(stored + QStringLiteral("/DataFiles/"));
         const ChildRun s = runChild(stored);
         storedStart << s.start;
         storedWhole << s.whole;
+        storedHistory << s.historyIn;
         storedPeak << s.peakMiB;
-        idle << s.residentAtIdleMiB;
+        resident << s.residentMiB;
     }
     std::printf("%d runs each, min-median-max\n", runs);
     const auto row = [](const QString &what, const QString &before, const QString &goal,
@@ -440,13 +461,17 @@ void startUps(const QString &work, const QString &cache, int runs, int scale)
         ten ? QStringLiteral("<= 1.2 s") : QStringLiteral("kept"), spread(genStart),
         QStringLiteral("process to idle window ") + spread(genWhole) + QStringLiteral("; raw read ")
             + spread(genFloor));
+    row(tag + QStringLiteral("the history in, files stored by this version"), QStringLiteral("-"),
+        QStringLiteral("-"), spread(storedHistory), QStringLiteral("from the start"));
+    row(tag + QStringLiteral("the history in, generator files"), QStringLiteral("-"),
+        QStringLiteral("-"), spread(genHistory), QStringLiteral("from the start"));
     const double bound = 1.3 * double(bytes) / 1048576 + 100 / 1.048576;
     row(tag + QStringLiteral("peak resident memory, stored files"),
         ten ? QStringLiteral("1.84-1.95 GB") : QStringLiteral("-"),
         QStringLiteral("<= %1 MB").arg(bound * 1.048576, 0, 'f', 0), spread(storedPeak, true),
-        QStringLiteral("tables %1 MB; resident at the idle window ")
+        QStringLiteral("tables %1 MB; resident with the history in ")
                 .arg(double(bytes) / 1e6, 0, 'f', 0)
-            + spread(idle, true));
+            + spread(resident, true));
     row(tag + QStringLiteral("peak resident memory, generator files"),
         ten ? QStringLiteral("1.84-1.95 GB") : QStringLiteral("-"),
         QStringLiteral("<= %1 MB").arg(bound * 1.048576, 0, 'f', 0), spread(genPeak, true),
@@ -463,6 +488,7 @@ void tenTimesClicks(const QString &work, const QString &cache)
     copyFolder(cachedBenchFolder(cache, 10), root + QStringLiteral("/DataFiles/"));
     QDir::setCurrent(root);
     startWindow();
+    waitForHistory();
     TLedgerwind1 *w = Ledgerwind1;
     const auto row = [](const QString &what, double now, const QString &peer = {}) {
         printRow(QStringLiteral("x10 ") + what, QStringLiteral("0.5-36 ms"),

@@ -21,19 +21,24 @@ using namespace FieldPos;
 
 namespace {
 
+enum class Reading { Now, InBackground };
+
 // Sets the file name; a table that is not open is loaded from its file, or
 // made empty (in memory) when the file does not exist yet. An open table keeps
 // its rows.
-void openOrCreate(DataSet *table, const QString &path, const QList<FieldDef> &fields)
+void openOrCreate(DataSet *table, const QString &path, const QList<FieldDef> &fields,
+    Reading reading = Reading::Now)
 {
     table->setFileName(path);
     if (table->isActive())
         return;
-    if (QFile::exists(path)) {
-        table->open();
-    } else {
+    if (!QFile::exists(path)) {
         table->setFieldDefs(fields);
         table->createDataSet();
+    } else if (reading == Reading::InBackground) {
+        table->openInBackground();
+    } else {
+        table->open();
     }
 }
 
@@ -138,11 +143,12 @@ void TLedgerwind1::OpenDataFile2()
     ClientDataSet2->setIndexFieldNames(QStringLiteral("AccountNo;Symbol;TransactionDate"));
 }
 
-void TLedgerwind1::OpenDataFile3()
+void TLedgerwind1::OpenDataFile3(bool readInBackground)
 {
-    openOrCreate(
-        ClientDataSet3, ROOTPATH + FILE_DELIM + Tables::HistoryFile, Tables::historyFields());
+    // The index first, so that the rows are put in its order as they load.
     ClientDataSet3->setIndexFieldNames(Tables::HoldingIndex);
+    openOrCreate(ClientDataSet3, ROOTPATH + FILE_DELIM + Tables::HistoryFile,
+        Tables::historyFields(), readInBackground ? Reading::InBackground : Reading::Now);
 }
 
 void TLedgerwind1::OpenDataFile4()

@@ -365,6 +365,35 @@ private slots:
         QCOMPARE(link.rowCount(), 4);
         QCOMPARE(selection.currentIndex().row(), 3);
     }
+
+    // A table being read in the background shows empty and is not waited
+    // for; its rows and current row show once it is taken over.
+    void tableOpeningShowsEmptyUntilItIsIn()
+    {
+        TestSupport::ScopedWorkDir dir;
+        {
+            auto seed = holdings();
+            seed->saveToFile("h.cds");
+        }
+        DataSet table;
+        table.setFileName("h.cds");
+        DataGridLink link;
+        link.setDataSet(&table);
+        QItemSelectionModel selection(&link);
+        link.setSelectionModel(&selection);
+        QAbstractItemModelTester tester(
+            &link, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        table.openInBackground();
+        QCOMPARE(link.rowCount(), 0);
+        QCOMPARE(link.columnCount(), 0);
+        QCOMPARE(link.headerData(1, Qt::Horizontal), QVariant());
+        QVERIFY(table.isOpening()); // nothing above waited for the rows
+
+        QTRY_COMPARE(link.rowCount(), 4);
+        QCOMPARE(link.columnCount(), 4);
+        QCOMPARE(link.index(0, 1).data().toString(), QString("IBM"));
+        QCOMPARE(selection.currentIndex().row(), 0);
+    }
 };
 
 LEDGER_TEST_MAIN(DataLinkTest)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 #include <vector>
 
@@ -1466,6 +1467,119 @@ private slots:
         t.open();
         t.setIndexFieldNames("AccountNo;Symbol");
         QCOMPARE(ids(t), expectedView(t, {}, "AccountNo;Symbol"));
+    }
+
+    // A table opened in the background is the table open() gives, whether
+    // the event loop or a call takes it over: rows in index order under the
+    // filter, one reset, and the file's record, so that closing it writes
+    // nothing and a later change is appended.
+    void openedInBackgroundAsOpenWouldOpenIt_data()
+    {
+        QTest::addColumn<QString>("takenBy");
+        QTest::newRow("the event loop") << "events";
+        QTest::newRow("a read") << "recordCount";
+        QTest::newRow("a move") << "last";
+        QTest::newRow("a new row") << "append";
+        QTest::newRow("a filter") << "setFilter";
+    }
+    void openedInBackgroundAsOpenWouldOpenIt()
+    {
+        QFETCH(QString, takenBy);
+        TestSupport::ScopedWorkDir dir;
+        writeHoldingsFile("h.cds");
+        const QByteArray stored = readBytes("h.cds");
+        const QString index = "AccountNo;Symbol", filter = "[AccountNo] = '100'";
+        DataSet reference;
+        reference.setFileName("h.cds");
+        reference.setIndexFieldNames(index);
+        reference.setFilter(filter);
+        reference.open();
+
+        DataSet t;
+        t.setFileName("h.cds");
+        t.setIndexFieldNames(index);
+        t.setFilter(filter);
+        QSignalSpy resets(&t, &DataSet::viewReset);
+        t.openInBackground();
+        QVERIFY(t.isOpening());
+        if (takenBy == "events") {
+            QTRY_VERIFY(!t.isOpening());
+        } else if (takenBy == "recordCount") {
+            QCOMPARE(t.recordCount(), reference.recordCount());
+        } else if (takenBy == "last") {
+            t.last();
+            QCOMPARE(t.recNo(), reference.recordCount() - 1);
+            t.first();
+        } else if (takenBy == "append") {
+            t.append();
+            QCOMPARE(t.state(), DataSet::State::Insert);
+            t.cancel();
+        } else {
+            t.setFilter(filter);
+        }
+        QVERIFY(!t.isOpening());
+        QVERIFY(t.isActive());
+        QVERIFY(resets.size() >= 1);
+        QCOMPARE(ids(t), ids(reference));
+        QCOMPARE(t.recNo(), 0);
+        QVERIFY(t.matchesFile());
+        t.close();
+        QCOMPARE(readBytes("h.cds"), stored);
+
+        t.openInBackground();
+        addHolding(t, "100", "ZZZ", 9.0);
+        t.close();
+        QVERIFY(readBytes("h.cds").startsWith(stored)); // appended, not rewritten
+        DataSet again;
+        again.setFileName("h.cds");
+        again.open();
+        QCOMPARE(again.recordCount(), 61);
+    }
+
+    // A file that cannot be read leaves the table closed, as open() would,
+    // with the reason in what later calls say; nothing is written over it,
+    // and a table that goes before its rows are in waits for them.
+    void backgroundOpenThatFailsOrIsLeft()
+    {
+        TestSupport::ScopedWorkDir dir;
+        makeSample("good.cds");
+        QByteArray bytes = readBytes("good.cds");
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x10);
+        writeBytes("bad.cds", bytes);
+        {
+            DataSet t;
+            t.setFileName("bad.cds");
+            QSignalSpy resets(&t, &DataSet::viewReset);
+            t.openInBackground();
+            QTRY_VERIFY(!t.isOpening());
+            QVERIFY(!t.isActive());
+            QCOMPARE(resets.size(), 0);
+            try {
+                t.first();
+                QFAIL("a table that could not be loaded moved");
+            } catch (const DataSetError &e) {
+                QVERIFY2(e.message().contains("could not be loaded")
+                        && e.message().contains("checksum mismatch"),
+                    qPrintable(e.message()));
+            }
+            t.close();
+        }
+        QCOMPARE(readBytes("bad.cds"), bytes);
+
+        const QByteArray good = readBytes("good.cds");
+        {
+            auto gone = std::make_unique<DataSet>();
+            gone->setFileName("good.cds");
+            gone->openInBackground();
+            gone.reset(); // waits for the read; its call to take the rows is dropped
+            QTest::qWait(20);
+            DataSet closed;
+            closed.setFileName("good.cds");
+            closed.openInBackground();
+            closed.close();
+            QVERIFY(!closed.isActive() && !closed.isOpening());
+        }
+        QCOMPARE(readBytes("good.cds"), good);
     }
 
     // The rows come in order up to one that does not: the check of the

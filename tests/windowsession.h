@@ -32,6 +32,9 @@ public:
     {
         CreateProgramWindows();
         QVERIFY2(Ledgerwind1 && !Ledgerwind1->StartupFailed(), qPrintable(asked.join('\n')));
+        // The history is read in the background: the window takes it over
+        // from its event loop, as it does for a user.
+        QTRY_VERIFY(!Ledgerwind1->ClientDataSet3->isOpening());
     }
     void stop()
     {

@@ -366,7 +366,9 @@ public:
     // --- store: tables and data files (store/opentables.cpp)
     void OpenDataFile();
     void OpenDataFile2();
-    void OpenDataFile3();
+    // The history, the largest table by far, can be read while the window
+    // already answers: it is taken over when it is in, or when first needed.
+    void OpenDataFile3(bool readInBackground = false);
     void OpenDataFile4();
     void OpenDataFile5();
     void OpenDataFile7();

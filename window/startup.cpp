@@ -106,7 +106,7 @@ void TLedgerwind1::OpenFiles()
         // The purchases stay closed; start-up goes on.
     }
     try {
-        OpenDataFile3();
+        OpenDataFile3(true);
         SetGrid3();
         SetGrid4();
         SetGrid5();

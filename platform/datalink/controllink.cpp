@@ -79,15 +79,21 @@ void DataControlLink::setActive(bool active)
     refresh();
 }
 
-int DataControlLink::fieldIndex() const
+DataSet *DataControlLink::shownTable() const
 {
     DataSet *table = m_source ? m_source->dataSet() : nullptr;
+    return table && !table->isOpening() ? table : nullptr;
+}
+
+int DataControlLink::fieldIndex() const
+{
+    DataSet *table = shownTable();
     return table ? table->fieldIndex(m_fieldName) : -1;
 }
 
 QString DataControlLink::fieldText() const
 {
-    DataSet *table = m_source ? m_source->dataSet() : nullptr;
+    DataSet *table = shownTable();
     const int field = fieldIndex();
     if (!table || field < 0 || !table->isActive() || table->recNo() < 0)
         return {};
@@ -106,8 +112,8 @@ void DataControlLink::refresh()
         return;
     m_updating = true;
     const QString text = fieldText();
-    if (m_edit && m_source && m_source->dataSet())
-        limitToField(m_edit, m_source->dataSet()->fieldDefs(), m_fieldName);
+    if (DataSet *table = shownTable(); m_edit && table)
+        limitToField(m_edit, table->fieldDefs(), m_fieldName);
     if (m_edit && m_edit->text() != text)
         m_edit->setText(text);
     if (m_combo) {
@@ -124,7 +130,7 @@ void DataControlLink::writeBack()
 {
     if (!m_active || m_updating)
         return;
-    DataSet *table = m_source ? m_source->dataSet() : nullptr;
+    DataSet *table = shownTable();
     const int field = fieldIndex();
     if (!table || field < 0 || !table->isActive())
         return;

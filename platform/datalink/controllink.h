@@ -58,6 +58,9 @@ signals:
 
 private:
     void connectDataSet();
+    // The table shown; none while it is still being opened in the
+    // background, so that a control never waits for it.
+    DataSet *shownTable() const;
     QString fieldText() const;
     int fieldIndex() const;
 

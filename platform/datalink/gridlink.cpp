@@ -224,7 +224,7 @@ void DataGridLink::setDisplayFormat(const QString &fieldName, const QString &for
 
 QString DataGridLink::displayFormat(int field) const
 {
-    if (!m_dataSet || field < 0 || field >= m_dataSet->fieldCount())
+    if (!showsTable() || field < 0 || field >= m_dataSet->fieldCount())
         return {};
     return m_formats.value(m_dataSet->fieldDefs().at(field).name);
 }
@@ -272,7 +272,7 @@ bool DataGridLink::autoActivate() const
 
 int DataGridLink::rowCount(const QModelIndex &parent) const
 {
-    if (parent.isValid() || !m_active || !m_dataSet || !m_dataSet->isActive())
+    if (parent.isValid() || !m_active || !showsTable() || !m_dataSet->isActive())
         return 0;
     // A row being appended is shown before it is posted.
     const int pending = m_dataSet->state() == DataSet::State::Insert ? 1 : 0;
@@ -281,7 +281,7 @@ int DataGridLink::rowCount(const QModelIndex &parent) const
 
 int DataGridLink::columnCount(const QModelIndex &parent) const
 {
-    if (parent.isValid() || !m_active || !m_dataSet)
+    if (parent.isValid() || !m_active || !showsTable())
         return 0;
     return m_dataSet->fieldCount();
 }
@@ -293,7 +293,7 @@ bool DataGridLink::rowIsCurrent(int row) const
 
 QString DataGridLink::cellText(int row, int field) const
 {
-    if (!m_dataSet || !m_dataSet->isActive())
+    if (!showsTable() || !m_dataSet->isActive())
         return {};
     QVariant value;
     try {
@@ -306,7 +306,7 @@ QString DataGridLink::cellText(int row, int field) const
 
 QVariant DataGridLink::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || !m_dataSet || index.column() >= m_dataSet->fieldCount())
+    if (!index.isValid() || !showsTable() || index.column() >= m_dataSet->fieldCount())
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return cellText(index.row(), index.column());
@@ -324,7 +324,7 @@ QVariant DataGridLink::data(const QModelIndex &index, int role) const
 
 QVariant DataGridLink::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole || !m_dataSet)
+    if (role != Qt::DisplayRole || !showsTable())
         return {};
     if (orientation == Qt::Horizontal) {
         if (section >= 0 && section < m_dataSet->fieldCount())
@@ -339,7 +339,7 @@ Qt::ItemFlags DataGridLink::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!m_readOnly && m_dataSet
+    if (!m_readOnly && showsTable()
         && m_dataSet->fieldDefs().at(index.column()).type != FieldType::AutoInc)
         f |= Qt::ItemIsEditable;
     return f;
@@ -403,7 +403,7 @@ void DataGridLink::reset()
 
 void DataGridLink::syncSelection()
 {
-    if (!m_selection || !m_active || !m_dataSet || !m_dataSet->isActive())
+    if (!m_selection || !m_active || !showsTable() || !m_dataSet->isActive())
         return;
     const int row = m_dataSet->recNo();
     if (row < 0 || row >= rowCount())
@@ -438,7 +438,7 @@ void DataGridLink::onValuesChanged()
 
 void DataGridLink::onGridRowChanged(const QModelIndex &current)
 {
-    if (m_syncing || !m_active || !m_dataSet || !m_dataSet->isActive() || !current.isValid())
+    if (m_syncing || !m_active || !showsTable() || !m_dataSet->isActive() || !current.isValid())
         return;
     if (current.row() == m_dataSet->recNo())
         return;

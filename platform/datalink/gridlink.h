@@ -111,6 +111,9 @@ private:
     void onValuesChanged();
     void onGridRowChanged(const QModelIndex &current);
     bool rowIsCurrent(int row) const;
+    // A table still being opened in the background shows as empty: the grid
+    // does not wait for it.
+    bool showsTable() const { return m_dataSet && !m_dataSet->isOpening(); }
 
     QPointer<DataSet> m_dataSet;
     QPointer<QItemSelectionModel> m_selection;

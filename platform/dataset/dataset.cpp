@@ -32,9 +32,9 @@ DataSet::~DataSet()
 {
     blockSignals(true); // whoever listened may be half gone by now
     try {
-        close();
-    } catch (const DataSetError &e) {
-        qWarning("%s", qPrintable(e.message()));
+        close(); // waits for a read in the background first
+    } catch (const std::exception &e) {
+        qWarning("%s", e.what());
     }
 }
 
@@ -42,6 +42,7 @@ DataSet::~DataSet()
 
 void DataSet::setFieldDefs(const QList<FieldDef> &defs)
 {
+    settle();
     if (d->active)
         throw DataSetError(
             QStringLiteral("Cannot change the fields of the open table %1").arg(d->tableName()));
@@ -50,16 +51,19 @@ void DataSet::setFieldDefs(const QList<FieldDef> &defs)
 
 const QList<FieldDef> &DataSet::fieldDefs() const
 {
+    settle();
     return d->defs;
 }
 
 int DataSet::fieldCount() const
 {
+    settle();
     return int(d->defs.size());
 }
 
 int DataSet::fieldIndex(const QString &name) const
 {
+    settle();
     for (int i = 0; i < d->defs.size(); ++i)
         if (d->defs[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
@@ -68,6 +72,7 @@ int DataSet::fieldIndex(const QString &name) const
 
 int DataSet::recordSize() const
 {
+    settle();
     return recordSizeOf(d->defs);
 }
 
@@ -90,6 +95,7 @@ QString DataSet::fileName() const
 
 void DataSet::setFileName(const QString &path)
 {
+    settle();
     d->fileName = path;
 }
 
@@ -121,8 +127,50 @@ inline void DataSet::tellValuesChanged()
 
 // --- Life cycle ----------------------------------------------------------------
 
+// Every call that reads or changes the table comes here first: cheap while
+// nothing is being opened in the background.
+inline void DataSet::settle() const
+{
+    if (d->opening.valid())
+        const_cast<DataSet *>(this)->takeOverOpened();
+}
+
+void DataSet::takeOverOpened()
+{
+    const std::unique_ptr<Impl> opened = d->opening.get(); // waits for the read
+    if (!opened->active) {
+        d->loadError = opened->loadError;
+        return;
+    }
+    d->takeOpened(std::move(*opened));
+    tellViewReset();
+    tellCurrentRow(d->cur);
+}
+
+void DataSet::openInBackground()
+{
+    settle();
+    if (d->active)
+        return;
+    d->opening = std::async(std::launch::async,
+        [this, path = d->fileName, filter = d->filterText, index = d->indexText] {
+            std::unique_ptr<Impl> opened = Impl::openAway(path, filter, index);
+            // Dropped with the table if it goes first; a no-op if a call
+            // took the rows over already.
+            QMetaObject::invokeMethod(
+                this, [this] { settle(); }, Qt::QueuedConnection);
+            return opened;
+        });
+}
+
+bool DataSet::isOpening() const
+{
+    return d->opening.valid();
+}
+
 void DataSet::createDataSet()
 {
+    settle();
     if (d->active)
         throw DataSetError(
             QStringLiteral("Cannot create the table %1: it is open").arg(d->tableName()));
@@ -136,6 +184,7 @@ void DataSet::createDataSet()
 
 void DataSet::open()
 {
+    settle();
     if (d->active)
         return;
     Impl::Disk seen;
@@ -152,6 +201,7 @@ void DataSet::open()
 
 void DataSet::close()
 {
+    settle();
     if (!d->active)
         return;
     d->dropPending(); // a pending row is dropped, never written
@@ -178,6 +228,7 @@ void DataSet::close()
 
 void DataSet::reopen()
 {
+    settle();
     if (!d->active) {
         open();
         return;
@@ -246,21 +297,25 @@ void DataSet::Impl::findHeardSignals()
 
 bool DataSet::isActive() const
 {
+    settle();
     return d->active;
 }
 
 bool DataSet::isModified() const
 {
+    settle();
     return d->active && d->modified;
 }
 
 bool DataSet::matchesFile() const
 {
+    settle();
     return d->active && d->state == State::Browse && d->fileInStep();
 }
 
 void DataSet::saveToFile(const QString &path)
 {
+    settle();
     d->requireActive("save");
     const QString target = path.isEmpty() ? d->fileName : path;
     const bool own = d->isOwnFile(target);
@@ -274,6 +329,7 @@ void DataSet::saveToFile(const QString &path)
 
 void DataSet::loadFromFile(const QString &path)
 {
+    settle();
     const QString source = path.isEmpty() ? d->fileName : path;
     Impl::Disk seen;
     Store loaded = d->readFile(source, &seen);
@@ -286,11 +342,13 @@ void DataSet::loadFromFile(const QString &path)
 
 DataSet::State DataSet::state() const
 {
+    settle();
     return d->state;
 }
 
 bool DataSet::isRowModified() const
 {
+    settle();
     return (d->state == State::Edit || d->state == State::Insert) && d->rowModified;
 }
 
@@ -308,6 +366,7 @@ static void checkBrowseMode(DataSet *ds, bool rowModified)
 
 void DataSet::append()
 {
+    settle();
     d->requireActive("append a row");
     checkBrowseMode(this, d->rowModified);
     d->savedCur = d->cur;
@@ -328,6 +387,7 @@ void DataSet::append()
 
 void DataSet::edit()
 {
+    settle();
     d->requireActive("edit");
     if (d->state == State::Edit || d->state == State::Insert)
         return;
@@ -343,6 +403,7 @@ void DataSet::edit()
 
 void DataSet::post()
 {
+    settle();
     d->requireActive("post");
     if (d->state != State::Edit && d->state != State::Insert)
         return;
@@ -421,6 +482,7 @@ void DataSet::post()
 
 void DataSet::cancel()
 {
+    settle();
     if (d->state == State::Insert) {
         d->dropPending();
         d->cur = d->view.empty() ? -1 : std::clamp(d->savedCur, 0, int(d->view.size()) - 1);
@@ -436,6 +498,7 @@ void DataSet::cancel()
 
 void DataSet::deleteRecord()
 {
+    settle();
     d->requireActive("delete");
     if (d->state == State::Insert) {
         cancel();
@@ -465,6 +528,7 @@ void DataSet::deleteRecord()
 
 void DataSet::first()
 {
+    settle();
     d->requireActive("move");
     checkBrowseMode(this, d->rowModified);
     const int before = d->cur;
@@ -475,6 +539,7 @@ void DataSet::first()
 
 void DataSet::next()
 {
+    settle();
     d->requireActive("move");
     checkBrowseMode(this, d->rowModified);
     if (d->cur + 1 < int(d->view.size())) {
@@ -488,6 +553,7 @@ void DataSet::next()
 
 void DataSet::prior()
 {
+    settle();
     d->requireActive("move");
     checkBrowseMode(this, d->rowModified);
     if (d->cur > 0) {
@@ -501,6 +567,7 @@ void DataSet::prior()
 
 void DataSet::last()
 {
+    settle();
     d->requireActive("move");
     checkBrowseMode(this, d->rowModified);
     const int before = d->cur;
@@ -513,6 +580,7 @@ void DataSet::last()
 
 bool DataSet::eof() const
 {
+    settle();
     if (d->state == State::Insert)
         return false;
     return !d->active || d->eofFlag;
@@ -520,6 +588,7 @@ bool DataSet::eof() const
 
 bool DataSet::bof() const
 {
+    settle();
     if (d->state == State::Insert)
         return false;
     return !d->active || d->bofFlag;
@@ -527,11 +596,13 @@ bool DataSet::bof() const
 
 int DataSet::recordCount() const
 {
+    settle();
     return d->active ? int(d->view.size()) : 0;
 }
 
 int DataSet::recNo() const
 {
+    settle();
     if (d->state == State::Insert)
         return int(d->view.size());
     return d->cur;
@@ -539,6 +610,7 @@ int DataSet::recNo() const
 
 void DataSet::setRecNo(int row)
 {
+    settle();
     d->requireActive("move");
     checkBrowseMode(this, d->rowModified);
     if (d->view.empty())
@@ -555,6 +627,7 @@ void DataSet::setRecNo(int row)
 
 QVariant DataSet::value(int field) const
 {
+    settle();
     d->requireActive("read a field");
     d->requireField(field);
     if (d->state == State::Edit || d->state == State::Insert)
@@ -566,11 +639,13 @@ QVariant DataSet::value(int field) const
 
 QVariant DataSet::value(const QString &name) const
 {
+    settle();
     return value(d->requireFieldByName(name, d->defs));
 }
 
 void DataSet::setValue(int field, const QVariant &value)
 {
+    settle();
     d->requireActive("write a field");
     d->requireField(field);
     if (d->state != State::Edit && d->state != State::Insert)
@@ -592,11 +667,13 @@ void DataSet::setValue(int field, const QVariant &value)
 
 bool DataSet::isNull(int field) const
 {
+    settle();
     return !value(field).isValid();
 }
 
 QString DataSet::text(int field) const
 {
+    settle();
     const QVariant v = value(field); // checks the position first
     return displayText(d->defs[field].type, v);
 }
@@ -627,6 +704,7 @@ QString DataSet::displayText(FieldType type, const QVariant &v)
 
 QVariant DataSet::valueAt(int viewRow, int field) const
 {
+    settle();
     if (!d->active || field < 0 || field >= d->defs.size())
         return {};
     if ((d->state == State::Insert && viewRow == int(d->view.size()))
@@ -639,6 +717,7 @@ QVariant DataSet::valueAt(int viewRow, int field) const
 
 void DataSet::floatsAt(int fromRow, int count, int field, double ifNull, double *out) const
 {
+    settle();
     if (!d->active || field < 0 || field >= d->defs.size()
         || d->defs[field].type != FieldType::Float)
         throw DataSetError(
@@ -698,6 +777,7 @@ std::shared_ptr<double[]> DataSet::floatBuffer(qsizetype count)
 
 void DataSet::setFilter(const QString &filter)
 {
+    settle();
     if (!d->active) {
         parseFilter(filter); // the grammar is checked at once, the field names at open
         d->filterText = filter;
@@ -715,11 +795,13 @@ void DataSet::setFilter(const QString &filter)
 
 QString DataSet::filter() const
 {
+    settle();
     return d->filterText;
 }
 
 void DataSet::setIndexFieldNames(const QString &fields)
 {
+    settle();
     if (!d->active) {
         d->indexText = fields;
         return;
@@ -746,11 +828,13 @@ void DataSet::setIndexFieldNames(const QString &fields)
 
 QString DataSet::indexFieldNames() const
 {
+    settle();
     return d->indexText;
 }
 
 bool DataSet::locate(const QString &fields, const QVariantList &values)
 {
+    settle();
     d->requireActive("locate");
     const std::vector<int> list = d->resolveIndex(fields, d->defs);
     if (list.empty() || list.size() != size_t(values.size()))

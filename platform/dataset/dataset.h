@@ -91,6 +91,16 @@ public:
     // --- Life cycle ---------------------------------------------------------
     void createDataSet(); // empty, active table from fieldDefs()
     void open(); // loads fileName(); throws DataSetError
+    // open(), with the file read and put in order on a thread of its own. The
+    // table takes the rows over from the event loop once they are in, or
+    // earlier at the first call that needs them, which then waits for them:
+    // every other call behaves as after open(). A file that cannot be read
+    // leaves the table closed, as a failed open() does, and the reason goes
+    // into the later "not open" messages.
+    void openInBackground();
+    // True from openInBackground() until the rows are taken over. Asking does
+    // not wait: controls that show the table show it empty meanwhile.
+    bool isOpening() const;
     void close(); // drops a pending row; writes when needed
     // close() then open(), to the same effect: a pending row is dropped, the
     // changes are written and the first row of the file's rows is current.
@@ -206,6 +216,11 @@ protected:
     void disconnectNotify(const QMetaMethod &signal) override;
 
 private:
+    // Takes over a table opened in the background, waiting for it if need
+    // be; called first by every call that reads or changes the table.
+    void settle() const;
+    void takeOverOpened();
+
     // The signals the controls follow, held back while they are disabled.
     void tellViewReset();
     void tellCurrentRow(int viewRow);

@@ -149,6 +149,22 @@ Store DataSet::Impl::readFile(const QString &path, Disk *seen) const
     }
 }
 
+std::unique_ptr<DataSet::Impl> DataSet::Impl::openAway(
+    const QString &path, const QString &filter, const QString &index)
+{
+    auto opened = std::make_unique<Impl>();
+    opened->filterText = filter;
+    opened->indexText = index;
+    try {
+        Disk seen;
+        Store loaded = opened->readFile(path, &seen);
+        opened->adopt(std::move(loaded), seen); // builds the order and the view here
+    } catch (const DataSetError &e) {
+        opened->loadError = e.message();
+    }
+    return opened;
+}
+
 void DataSet::Impl::writeFile(const QString &path)
 {
     if (path.isEmpty())

@@ -6,6 +6,8 @@
 
 #include "platform/dataset/dataset_p.h"
 
+#include <future>
+#include <memory>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -162,6 +164,16 @@ struct DataSet::Impl
 
     // Why the last open() failed, for every later "not open" message.
     QString loadError;
+
+    // A table being opened in the background (DataSet::openInBackground):
+    // the opened state it gives is taken over on this thread.
+    std::future<std::unique_ptr<Impl>> opening;
+    // Reads and orders the file as open() would, on the calling thread,
+    // into a state of its own: opened, or closed with loadError saying why.
+    static std::unique_ptr<Impl> openAway(
+        const QString &path, const QString &filter, const QString &index);
+    // Takes the rows, order, view and file record of a table opened that way.
+    void takeOpened(Impl &&opened);
 
     // Fields, filter, view and the pending row (datasetview.cpp).
     // Checked on every field access: the throwing part is out of line.

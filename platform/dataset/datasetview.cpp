@@ -221,3 +221,31 @@ void DataSet::Impl::adopt(Store &&loaded, const Disk &seen)
     rebuildView();
     placeFirst();
 }
+
+void DataSet::Impl::takeOpened(Impl &&opened)
+{
+    // What adopt() and the view set; the filter and index texts are the ones
+    // the read was given, as nothing could change them meanwhile.
+    store = std::move(opened.store);
+    defs = std::move(opened.defs);
+    terms = std::move(opened.terms);
+    indexFields = std::move(opened.indexFields);
+    ordered = std::move(opened.ordered);
+    orderedPosted = std::move(opened.orderedPosted);
+    orderedValid = opened.orderedValid;
+    view = std::move(opened.view);
+    cur = opened.cur;
+    eofFlag = opened.eofFlag;
+    bofFlag = opened.bofFlag;
+    disk = opened.disk;
+    journalRows = std::move(opened.journalRows);
+    journalDeleted = std::move(opened.journalDeleted);
+    journalComplete = opened.journalComplete;
+    pending.clear();
+    pendingHow.clear();
+    rowModified = false;
+    modified = false;
+    loadError.clear();
+    state = State::Browse;
+    active = true;
+}
