@@ -353,12 +353,15 @@ ChildRun runChild(const QString &root)
     if (!failed)
         ::waitpid(pid, &status, 0);
     const QList<QByteArray> parts = text.trimmed().split(' ');
-    if (parts.size() == 5) {
+    // A build from before the history was read in the background prints
+    // no time of its own for it: it was in at the idle window.
+    if (parts.size() == 5 || parts.size() == 4) {
+        const bool historyOfItsOwn = parts.size() == 5;
         out.start = parts[0].toDouble();
         out.whole = parts[1].toDouble();
-        out.historyIn = parts[2].toDouble();
-        out.peakMiB = parts[3].toDouble() / 1024;
-        out.residentMiB = parts[4].toDouble() / 1024;
+        out.historyIn = historyOfItsOwn ? parts[2].toDouble() : out.start;
+        out.peakMiB = parts[historyOfItsOwn ? 3 : 2].toDouble() / 1024;
+        out.residentMiB = parts[historyOfItsOwn ? 4 : 3].toDouble() / 1024;
     }
     return out;
 }
