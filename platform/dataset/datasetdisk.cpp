@@ -88,8 +88,9 @@ Store DataSet::Impl::readFile(const QString &path, Disk *seen) const
         throw DataSetError(fileError(path, QStringLiteral("open"), file.errorString()));
     // Read piece by piece straight into the columns: on first touch a
     // mapping of the file costs more than the copy. Table files are replaced
-    // by rename, or appended to and cut back at their end by this thread,
-    // never while it reads.
+    // by rename, or appended to and cut back to their end: a read that runs
+    // meanwhile (one in the background) keeps the file it opened and the
+    // length it saw, and the table then knows its file is no longer as left.
     const TableBytes whole(file.handle(), size_t(std::max<qint64>(file.size(), 0)));
     const size_t total = whole.size();
     try {
