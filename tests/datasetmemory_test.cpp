@@ -125,6 +125,89 @@ private slots:
             expected);
     }
 
+    // An appended text equal to the row before's shares its bytes as a
+    // loaded one does. Steps: "+T" appends a row with text T, "~T" writes T
+    // into the row being appended, "post" and "drop" end it, "R=T" rewrites
+    // row R; the rest as above. Sharing must show in the arena's size and
+    // leave every row as written, through compaction and a save.
+    void appendedTextsShareWithTheRowBefore_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<QByteArray>>("expected");
+        QTest::addColumn<int>("arena");
+        QTest::newRow("a run kept once")
+            << QStringList { "+AC1", "+AC1", "+AC1", "+B", "+B", "+AC1" }
+            << QList<QByteArray> { "AC1", "AC1", "AC1", "B", "B", "AC1" } << 7;
+        QTest::newRow("non-ASCII run") << QStringList { "+Zoë €", "+Zoë €", "+Zoë €" }
+                                       << QList<QByteArray> { "Zoë €", "Zoë €", "Zoë €" } << 8;
+        QTest::newRow("appended row written again, as long")
+            << QStringList { "+AC1", "~AC1", "~XY1", "post" } << QList<QByteArray> { "AC1", "XY1" }
+            << 6;
+        QTest::newRow("own text, then the row before's")
+            << QStringList { "+AC1", "~LONGER", "~AC1", "post", "+AC1" }
+            << QList<QByteArray> { "AC1", "AC1", "AC1" } << 9;
+        QTest::newRow("appended row dropped")
+            << QStringList { "+AC1", "~AC1", "drop", "~B", "drop", "+AC1" }
+            << QList<QByteArray> { "AC1", "AC1" } << 4;
+        QTest::newRow("run rewritten as long")
+            << QStringList { "+AC1", "+AC1", "+AC1", "1=ZZZ", "0=YYY" }
+            << QList<QByteArray> { "YYY", "ZZZ", "AC1" } << 9;
+        QTest::newRow("appended after a rewritten row")
+            << QStringList { "+AC1", "+AC1", "1=ZZ", "+ZZ", "1=Q" }
+            << QList<QByteArray> { "AC1", "Q", "ZZ" } << 6;
+        QTest::newRow("run killed in part and compacted")
+            << QStringList { "+A", "+A", "+A", "+B", "kill 0", "kill 3", "compact", "+A" }
+            << QList<QByteArray> { "A", "A", "A" } << 1;
+        QTest::newRow("after the arena compacted")
+            << QStringList { "+A", "+LONG", "1=X", "compact text", "+X", "+X" }
+            << QList<QByteArray> { "A", "X", "X", "X" } << 2;
+    }
+    void appendedTextsShareWithTheRowBefore()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<QByteArray>, expected);
+        QFETCH(int, arena);
+        Store store;
+        store.setDefs({ { QStringLiteral("Text"), FieldType::Text, 20 } });
+        DataSetInternal::Column &c = store.cols[0];
+        const auto stage = [&](const QString &text) {
+            QVERIFY(DataSetInternal::writeExact(c, store.stageRow(), store.defs[0], text));
+        };
+        for (const QString &step : steps) {
+            if (step.startsWith(u'+')) {
+                stage(step.mid(1));
+                store.commitStagedRow();
+            } else if (step.startsWith(u'~')) {
+                stage(step.mid(1));
+            } else if (step == QLatin1String("post")) {
+                store.commitStagedRow();
+            } else if (step == QLatin1String("drop")) {
+                store.dropStagedRow();
+            } else if (step.startsWith(QLatin1String("kill "))) {
+                store.killRow(step.mid(5).toUInt());
+            } else if (step == QLatin1String("compact")) {
+                store.compact();
+            } else if (step == QLatin1String("compact text")) {
+                c.compactArena(store.dead);
+            } else {
+                DataSetInternal::writeCell(
+                    c, step.section(u'=', 0, 0).toUInt(), QVariant(step.section(u'=', 1)));
+            }
+        }
+        QCOMPARE(textsOf(store), expected);
+        QCOMPARE(c.arena.size(), size_t(arena));
+        c.compactArena(store.dead);
+        QVERIFY(c.arena.size() <= size_t(arena));
+        QCOMPARE(textsOf(store), expected);
+        QByteArray file;
+        QVERIFY(DataSetInternal::writeTable(store, [&file](const char *data, size_t size) {
+            file.append(data, qsizetype(size));
+            return true;
+        }));
+        QCOMPARE(textsOf(DataSetInternal::decodeTable({ file.constData(), size_t(file.size()) })),
+            expected);
+    }
+
     // The file is read in pieces of some hundred kilobytes, and texts run
     // across their borders: runs of equal texts must still share and every
     // row come back.

@@ -125,7 +125,9 @@ struct Column
     // Room for `len` bytes of the row's text, in place when the old text is
     // as long and no other cell shares it; throws when the arena is full.
     char *placeText(size_t row, size_t len);
-    void setText(size_t row, const QByteArray &utf8); // throws when the arena is full
+    // A text equal to the row before's shares its bytes. Throws when the
+    // arena is full.
+    void setText(size_t row, const QByteArray &utf8);
     void setText(size_t row, QStringView text); // the same, from UTF-16
     // The same when the caller has or'ed the text's units already (unitsOr).
     void setText(size_t row, QStringView text, char16_t allUnits);

@@ -30,6 +30,25 @@ namespace {
             bytes = (bytes + hugeBlock - 1) / hugeBlock * hugeBlock;
         v.reserve(bytes / size);
     }
+
+    // Points a row's cell at the row before's bytes when that row holds the
+    // same text (`same` compares them): texts written in runs, as an
+    // account's holdings or one quote run's date are, are kept once, as a
+    // load keeps them.
+    template <typename Same> bool shareRowBefore(Column &c, size_t row, size_t len, Same same)
+    {
+        if (row == 0 || len == 0)
+            return false;
+        TextCell &before = c.txt[row - 1];
+        if (before.len != len || !same(c.arena.data() + before.off))
+            return false;
+        TextCell &cell = c.txt[row];
+        if (!cell.shared)
+            c.garbage += cell.len;
+        before.shared = 1;
+        cell = before;
+        return true;
+    }
 } // namespace
 
 void Column::setNull(size_t row, bool value)
@@ -110,6 +129,9 @@ char *Column::placeText(size_t row, size_t len)
 void Column::setText(size_t row, const QByteArray &utf8)
 {
     const size_t len = size_t(utf8.size());
+    if (shareRowBefore(*this, row, len,
+            [&](const char *bytes) { return std::memcmp(bytes, utf8.constData(), len) == 0; }))
+        return;
     char *out = placeText(row, len);
     if (len > 0)
         std::memcpy(out, utf8.constData(), len);
@@ -130,6 +152,13 @@ void Column::setText(size_t row, QStringView text, char16_t allUnits)
     }
     const char16_t *units = text.utf16();
     const size_t len = size_t(text.size());
+    if (shareRowBefore(*this, row, len, [&](const char *bytes) {
+            char16_t differ = 0; // one pass without branches, as unitsOr()
+            for (size_t i = 0; i < len; ++i)
+                differ |= units[i] ^ char16_t(uint8_t(bytes[i]));
+            return differ == 0;
+        }))
+        return;
     char *out = placeText(row, len);
     for (size_t i = 0; i < len; ++i)
         out[i] = char(units[i]);
