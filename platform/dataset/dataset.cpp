@@ -458,6 +458,7 @@ void DataSet::post()
     if (oldPos >= 0 && !inserting)
         d->view.erase(d->view.begin() + oldPos);
     if (d->matches(row)) {
+        growFor(d->view, d->view.size() + 1);
         // Unsorted, the view is in physical order and a new row is the last.
         const auto it = inserting && d->indexFields.empty()
             ? d->view.end()
@@ -471,6 +472,7 @@ void DataSet::post()
     }
     d->endPending();
     d->modified = true;
+    growFor(d->journalRows, d->journalRows.size() + 1);
     d->journalRows.push_back(uint32_t(row));
     d->eofFlag = d->bofFlag = d->view.empty();
     d->compactTextIfWorthIt();

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDateTime>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,6 +79,22 @@ template <typename T> using SparsePodVector = std::vector<T, DefaultInitAllocato
 template <typename T> using ScratchPodVector = std::vector<T, DefaultInitAllocator<T, true, false>>;
 // Physical row positions: a view, an order, the rows to write.
 using RowList = PodVector<uint32_t>;
+
+// Makes room for `need` elements in an array that grows as rows are
+// appended: doubled, and once it takes large blocks, in whole 2 MB stretches
+// that huge pages back. Fresh memory in small pages costs a fault per 4 KB on
+// first touch, which a virtual machine makes dear; a huge page costs one for
+// 2 MB.
+template <typename Vector> void growFor(Vector &v, size_t need)
+{
+    if (need <= v.capacity())
+        return;
+    constexpr size_t size = sizeof(typename Vector::value_type);
+    size_t bytes = std::max(need, 2 * v.capacity()) * size;
+    if (bytes >= largeBlock)
+        bytes = (bytes + hugeBlock - 1) / hugeBlock * hugeBlock;
+    v.reserve(bytes / size);
+}
 
 // A text's UTF-16 units or'ed together: below 0x80 when it is ASCII, below
 // 0xD800 when it holds no surrogate. One pass without branches, which

@@ -117,7 +117,7 @@ struct DataSet::Impl
     // What changed since the file was last in step with the rows: rows
     // posted and auto-increment values deleted. `journalComplete` false means
     // only a whole write can bring the file up to date.
-    std::vector<uint32_t> journalRows;
+    RowList journalRows;
     std::vector<int32_t> journalDeleted;
     bool journalComplete = false;
 

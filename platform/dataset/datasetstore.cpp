@@ -15,22 +15,6 @@ namespace {
     // Rows of blank cells made at a time for the rows appended next.
     constexpr size_t roomStep = 8192;
 
-    // Capacity for `need` elements of an array that grows as rows are
-    // appended: doubled, and once it takes large blocks, in whole 2 MB
-    // stretches that huge pages back. Fresh memory in small pages costs a
-    // fault per 4 KB on first touch, which a virtual machine makes dear; a
-    // huge page costs one for 2 MB.
-    template <typename Vector> void growFor(Vector &v, size_t need)
-    {
-        if (need <= v.capacity())
-            return;
-        constexpr size_t size = sizeof(typename Vector::value_type);
-        size_t bytes = std::max(need, 2 * v.capacity()) * size;
-        if (bytes >= largeBlock)
-            bytes = (bytes + hugeBlock - 1) / hugeBlock * hugeBlock;
-        v.reserve(bytes / size);
-    }
-
     // Points a row's cell at the row before's bytes when that row holds the
     // same text (`same` compares them): texts written in runs, as an
     // account's holdings or one quote run's date are, are kept once, as a

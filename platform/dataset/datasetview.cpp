@@ -183,7 +183,7 @@ void DataSet::Impl::compactIfWorthIt()
         for (uint32_t &r : orderedPosted)
             r = map[r];
     }
-    std::vector<uint32_t> journal;
+    RowList journal;
     for (uint32_t r : journalRows)
         if (map[r] != std::numeric_limits<uint32_t>::max())
             journal.push_back(map[r]);
