@@ -190,7 +190,8 @@ private:
     // can list: MID rises from 10 to 1000, TOP stays at 1000 and the 38
     // others rise from 10 to 20. Account A2 has 35 holdings, all at 500. The
     // window shows the Graphs tab with the lines of A1.
-    void showManyLines()
+    // `withoutPoints` adds holdings among them whose values are none finite.
+    void showManyLines(const QStringList &withoutPoints = {})
     {
         DestroyProgramWindows();
         QList<Snapshot> history { { "A1", "MID", 10, "20160301000" },
@@ -200,6 +201,8 @@ private:
             history << Snapshot { "A1", symbol, 10, "20160301000" }
                     << Snapshot { "A1", symbol, 20, "20160302000" };
         }
+        for (const QString &symbol : withoutPoints)
+            history << Snapshot { "A1", symbol, qQNaN(), "20160301000" };
         history << Snapshot { "A1", "TOP", 1000, "20160301000" }
                 << Snapshot { "A1", "TOP", 1000, "20160302000" };
         for (int i = 0; i < 35; ++i) {
@@ -560,6 +563,18 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(colourAt(w, w->Chart1->grab().toImage(), { 1.5, 500 }) >= 80);
         QVERIFY(colourAt(w, w->Chart1->grab().toImage(), { 1.5, 515 }) < 40);
+    }
+
+    // A holding whose values draw no point takes no colour: the lines after
+    // it are painted as without it.
+    void linesWithoutPointsTakeNoColour()
+    {
+        showManyLines();
+        const QImage image = w->Chart1->grab().toImage();
+        showManyLines({ "S00A", "S05A", "S05B" });
+        QCOMPARE(lines(w).size(), 43);
+        QVERIFY(lines(w)[2].values.isEmpty());
+        QCOMPARE(w->Chart1->grab().toImage(), image);
     }
 
     // A second visit with the same rows keeps the lines as read; a changed

@@ -39,15 +39,17 @@ public:
         setCacheMode(QGraphicsItem::DeviceCoordinateCache);
     }
 
-    void setLines(QList<ChartData::Values> values)
+    // The chart's lines, shared with it; the empty ones draw nothing and
+    // take no colour.
+    void setLines(QList<ChartData::Line> lines)
     {
         // The same lines again: the painting stands.
-        if (std::equal(values.begin(), values.end(), m_values.begin(), m_values.end(),
-                [](const ChartData::Values &a, const ChartData::Values &b) {
-                    return a.isSameAs(b);
+        if (std::equal(lines.cbegin(), lines.cend(), m_lines.cbegin(), m_lines.cend(),
+                [](const ChartData::Line &a, const ChartData::Line &b) {
+                    return a.values.isSameAs(b.values);
                 }))
             return;
-        m_values = std::move(values);
+        m_lines = std::move(lines);
         replot();
     }
 
@@ -60,7 +62,7 @@ public:
         update();
     }
 
-    QRectF boundingRect() const override { return m_values.isEmpty() ? QRectF() : m_plot; }
+    QRectF boundingRect() const override { return m_lines.isEmpty() ? QRectF() : m_plot; }
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
     {
@@ -95,9 +97,9 @@ private:
         // thread each; each band draws every line in turn, so that where
         // lines cross, the later one shows as when drawn whole.
         qsizetype points = 0, longest = 0;
-        for (const ChartData::Values &values : std::as_const(m_values)) {
-            points += values.size();
-            longest = std::max(longest, values.size());
+        for (const ChartData::Line &line : std::as_const(m_lines)) {
+            points += line.values.size();
+            longest = std::max(longest, line.values.size());
         }
         const int bands = points < kPointsForBands
             ? 1
@@ -113,9 +115,12 @@ private:
             QList<QPointF> &mapped = buffers[band];
             const ChartData::ColumnBand columns(
                 plotInImage, x, into.fromColumn, into.toColumn, longest);
-            for (int i = 0; i < m_values.size(); ++i) {
+            qsizetype drawn = 0; // the lines drawn before, for the colour
+            for (qsizetype i = 0; i < m_lines.size(); ++i) {
                 // at(): several threads read the list, none may detach it.
-                const ChartData::Values &values = m_values.at(i);
+                const ChartData::Values &values = m_lines.at(i).values;
+                if (values.isEmpty())
+                    continue;
                 ChartData::toPlot(
                     values, columns.pointsReaching(values.size()), plotInImage, x, y, mapped);
                 // Thinning pays only where a line has more than two points a
@@ -123,7 +128,7 @@ private:
                 if (mapped.size() > 2 * (bandWidth + 2))
                     ChartData::keepColumnExtremes(mapped, 0, 1);
                 ChartData::rasterisePolyline(
-                    into, mapped.constData(), mapped.size(), colours[i % colours.size()]);
+                    into, mapped.constData(), mapped.size(), colours[drawn++ % colours.size()]);
             }
         };
         {
@@ -146,7 +151,7 @@ private:
     QChart *m_chart;
     const QValueAxis *m_axisX;
     const QValueAxis *m_axisY;
-    QList<ChartData::Values> m_values;
+    QList<ChartData::Line> m_lines;
     // Below this many points a drawing takes one band; above, at most this
     // many bands.
     static constexpr qsizetype kPointsForBands = 200000;
@@ -203,11 +208,12 @@ ValueChart::ValueChart(QChart *chart, QLineSeries *firstSeries)
 
 void ValueChart::setLines(QList<ChartData::Line> drawn)
 {
-    m_lines.reserve(drawn.size());
-    for (qsizetype i = 0; i < drawn.size(); ++i) {
-        if (i == m_lines.size())
-            m_lines.append(std::move(drawn[i]));
-        else
+    // No line after them to keep: the drawing's list is taken whole rather
+    // than moved line by line into fresh memory.
+    if (drawn.size() >= m_lines.size()) {
+        m_lines = std::move(drawn);
+    } else {
+        for (qsizetype i = 0; i < drawn.size(); ++i)
             m_lines[i] = std::move(drawn[i]);
     }
     m_spansFit = false;
@@ -220,15 +226,16 @@ void ValueChart::setTitle(int index, const QString &title)
 
 ChartData::ValueMemory ValueChart::emptyAll()
 {
+    // The painted item lets go of the lines first: it shares their list,
+    // which would otherwise be copied to be changed.
+    m_painted->setLines({});
     ChartData::ValueMemory spare;
-    // The values let go of, which the painted item shares too.
     for (ChartData::Line &line : m_lines) {
         if (!spare.values)
             spare = line.values.memory();
         line.values = {};
     }
     m_spansFit = false;
-    m_painted->setLines({});
     return spare;
 }
 
@@ -253,22 +260,19 @@ bool ValueChart::showsRowsOf(const DataSet *view) const
 void ValueChart::show()
 {
     fitAxes();
+    const auto isDrawn = [](const ChartData::Line &line) { return !line.values.isEmpty(); };
+    const bool readable
+        = std::count_if(m_lines.cbegin(), m_lines.cend(), isDrawn) <= ChartData::ReadableEntries;
     QList<int> drawn;
-    for (int i = 0; i < m_lines.size(); ++i)
-        if (!m_lines[i].values.isEmpty())
-            drawn.append(i);
-    const bool readable = drawn.size() <= ChartData::ReadableEntries;
-    QList<ChartData::Values> painted;
-    if (!readable) {
-        painted.reserve(drawn.size());
-        for (int i : std::as_const(drawn))
-            painted.append(m_lines[i].values);
-    }
-    m_painted->setLines(std::move(painted));
+    if (readable)
+        for (int i = 0; i < m_lines.size(); ++i)
+            if (isDrawn(m_lines.at(i)))
+                drawn.append(i);
+    m_painted->setLines(readable ? QList<ChartData::Line> {} : m_lines);
     // The legend first: a marker shown while the legend is hidden stays
     // hidden when the legend comes back.
     m_chart->legend()->setVisible(readable);
-    showAsSeries(readable ? drawn : QList<int> {});
+    showAsSeries(drawn);
 }
 
 // The axes get their ranges before any series is filled, so that each series
