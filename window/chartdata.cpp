@@ -328,7 +328,12 @@ void rasterisePolyline(const PixelRows &into, const QPointF *points, qsizetype c
     // Whole pixels; the points lie within a few plot sizes of the rows, so
     // the ints cannot overflow. Far points are brought in first all the same.
     const double far = 4.0 * (qMax(into.width, into.height) + 1);
-    const auto pixelOf = [far](double v) { return int(std::floor(std::clamp(v, -far, far))); };
+    const auto pixelOf = [far](double v) {
+        // floor() of a value well within an int, without a library call.
+        const double near = std::clamp(v, -far, far);
+        const int truncated = int(near);
+        return truncated - int(near < double(truncated));
+    };
     const int left = std::max(into.fromColumn, 0);
     const int right = std::min(into.toColumn, into.width);
     if (left >= right)
