@@ -1481,6 +1481,7 @@ private slots:
         QTest::newRow("a move") << "last";
         QTest::newRow("a new row") << "append";
         QTest::newRow("a filter") << "setFilter";
+        QTest::newRow("a text compared") << "sameTextAt";
     }
     void openedInBackgroundAsOpenWouldOpenIt()
     {
@@ -1514,6 +1515,8 @@ private slots:
             t.append();
             QCOMPARE(t.state(), DataSet::State::Insert);
             t.cancel();
+        } else if (takenBy == "sameTextAt") {
+            QVERIFY(t.sameTextAt(0, 1, 1)); // both of account 100
         } else {
             t.setFilter(filter);
         }

@@ -745,6 +745,7 @@ void DataSet::floatsAt(int fromRow, int count, int field, double ifNull, double 
 
 bool DataSet::sameTextAt(int viewRow, int otherViewRow, int field) const
 {
+    settle();
     if (!d->active || field < 0 || field >= d->defs.size()
         || d->defs[field].type != FieldType::Text)
         throw DataSetError(
