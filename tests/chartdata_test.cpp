@@ -52,6 +52,35 @@ QList<double> xs(const Line &line)
     return out;
 }
 
+// Reads the view's lines again into the memory of a first reading, which no
+// one holds any longer: the same lines come out, in that same memory.
+void checkReadAgainIntoTheSameMemory(const DataSet &view)
+{
+    QList<Line> first = valueLines(view);
+    QStringList titles;
+    QList<QList<double>> values;
+    ValueMemory memory;
+    for (const Line &line : std::as_const(first)) {
+        titles << line.title;
+        values << line.values.toList();
+        if (!memory.values)
+            memory = line.values.memory();
+    }
+    first.clear();
+    const double *const at = memory.values.get();
+    const QList<Line> again = valueLines(view, std::move(memory));
+    QStringList titlesAgain;
+    QList<QList<double>> valuesAgain;
+    for (const Line &line : again) {
+        titlesAgain << line.title;
+        valuesAgain << line.values.toList();
+        if (!line.values.isEmpty())
+            QCOMPARE(line.values.memory().values.get(), at);
+    }
+    QCOMPARE(titlesAgain, titles);
+    QCOMPARE(valuesAgain, values);
+}
+
 } // namespace
 
 class ChartDataTest : public QObject
@@ -125,6 +154,7 @@ private slots:
             values << line.values.toList();
         for (int i = 0; i < values.size(); ++i)
             QCOMPARE(values[i], double(i));
+        checkReadAgainIntoTheSameMemory(history);
     }
 
     void slicesCarrySymbolsAndRunningNumbers()
@@ -166,6 +196,9 @@ private slots:
         QCOMPARE(ys(lines[0]), (QList<double> { 10, 12 }));
         QVERIFY(lines[1].values.isEmpty());
         QCOMPARE(xs(lines[2]), (QList<double> { 1 }));
+        checkReadAgainIntoTheSameMemory(table);
+        if (QTest::currentTestFailed())
+            return;
 
         const QList<Slice> slices = holdingSlices(table);
         QList<double> xsOfSlices, values;

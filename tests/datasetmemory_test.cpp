@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <sys/mman.h>
+
 namespace {
 
 using DataSetInternal::Store;
@@ -446,6 +448,29 @@ private slots:
         QVERIFY(DataSetInternal::largeBytesKept() < kept);
         copy.reset();
         QCOMPARE(DataSetInternal::largeBytesKept(), kept);
+    }
+
+    // Fresh room for a bulk read can be left to be entered as it is
+    // written, so that another thread may enter it a page at a time.
+    void freshFloatBufferEnteredAsWritten()
+    {
+        // Longer than twice what is kept: no kept block serves it.
+        const size_t bytes = std::max(DataSetInternal::largeBytesKept() * 2, size_t(8) << 20);
+        const qsizetype count = qsizetype(bytes / sizeof(double));
+        const size_t pages = bytes / 4096;
+        const auto resident = [pages](const double *p) {
+            std::vector<unsigned char> in(pages);
+            if (::mincore(const_cast<double *>(p), pages * 4096, in.data()) != 0)
+                return size_t(-1);
+            return size_t(
+                std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+        };
+        const std::shared_ptr<double[]> buffer = DataSet::floatBuffer(count, false);
+        QCOMPARE(resident(buffer.get()), size_t(0));
+        buffer[0] = 1.5;
+        const size_t entered = resident(buffer.get());
+        QVERIFY(entered >= 1 && entered < pages);
+        QCOMPARE(buffer[0], 1.5);
     }
 };
 

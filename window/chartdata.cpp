@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 
 namespace ChartData {
@@ -118,35 +119,78 @@ bool Values::isSameAs(const Values &other) const
 QList<Line> valueLines(const DataSet &historyView, ValueMemory spare)
 {
     const int rows = historyView.recordCount();
-    ValueMemory memory = std::move(spare);
-    if (memory.capacity < rows || memory.values.use_count() != 1) {
-        memory = {}; // given back first: the pool may grow it in place
-        memory = ValueMemory { DataSet::floatBuffer(rows), rows };
-    }
-    double *const all = memory.values.get();
+    const bool together = holdingsTogether(historyView);
+    // Calls found(row, end, newLine) for each holding's rows in view order;
+    // a new line starts wherever the symbol changes.
+    const auto forEachHolding = [&historyView, rows, together](auto &&found) {
+        for (int row = 0, end = 0, lineRow = 0; row < rows; row = end) {
+            end = together ? holdingEnd(historyView, row, rows, end - row) : row + 1;
+            const bool newLine
+                = row == 0 || !historyView.sameTextAt(lineRow, row, FieldPos::HisSymbol);
+            if (newLine)
+                lineRow = row;
+            found(row, end, newLine);
+        }
+    };
     QStringList titles;
+    const auto title
+        = [&](int row) { titles.append(textAt(historyView, row, FieldPos::HisSymbol)); };
     QList<qsizetype> starts; // where each line's values begin
     qsizetype size = 0;
-    const bool together = holdingsTogether(historyView);
-    for (int row = 0, end = 0, lineRow = 0; row < rows; row = end) {
-        end = together ? holdingEnd(historyView, row, rows, end - row) : row + 1;
-        if (titles.isEmpty() || !historyView.sameTextAt(lineRow, row, FieldPos::HisSymbol)) {
-            titles.append(textAt(historyView, row, FieldPos::HisSymbol));
-            starts.append(size);
-            lineRow = row;
-        }
-        // Read in bulk straight into the memory, then closed up over the
-        // values that draw no point.
-        historyView.floatsAt(row, end - row, FieldPos::HisExtension, 0.0, all + size);
-        size = std::remove_if(all + size, all + size + (end - row), [](double v) {
+    double *all = nullptr;
+    // Reads the rows in bulk straight into the memory, then closes it up over
+    // the values that draw no point.
+    const auto read = [&](int from, int end) {
+        historyView.floatsAt(from, end - from, FieldPos::HisExtension, 0.0, all + size);
+        size = std::remove_if(all + size, all + size + (end - from), [](double v) {
             return !std::isfinite(v);
         }) - all;
+    };
+    ValueMemory memory = std::move(spare);
+    if (memory.capacity >= rows && memory.values.use_count() == 1) {
+        // An earlier drawing's memory: each holding read as found.
+        all = memory.values.get();
+        forEachHolding([&](int row, int end, bool newLine) {
+            if (newLine) {
+                title(row);
+                starts.append(size);
+            }
+            read(row, end);
+        });
+    } else {
+        // Fresh memory costs a fault a page, millions of values thousands of
+        // them: it is entered on a helper thread while the lines are found,
+        // then each line is read. A page at a time, not in one call, which
+        // would hold up this thread's own first call for memory.
+        memory = {}; // given back first: the pool may grow it in place
+        auto fresh = std::async(std::launch::async, [rows] {
+            std::shared_ptr<double[]> buffer = DataSet::floatBuffer(rows, false);
+            char *const bytes = reinterpret_cast<char *>(buffer.get());
+            const size_t length = size_t(std::max(rows, 1)) * sizeof(double);
+            for (size_t at = 0; at < length; at += 4096)
+                bytes[at] = 0;
+            return buffer;
+        });
+        QList<int> lineRows;
+        forEachHolding([&](int row, int, bool newLine) {
+            if (newLine) {
+                title(row);
+                lineRows.append(row);
+            }
+        });
+        lineRows.append(rows);
+        memory = ValueMemory { fresh.get(), rows };
+        all = memory.values.get();
+        for (qsizetype i = 0; i + 1 < lineRows.size(); ++i) {
+            starts.append(size);
+            read(lineRows.at(i), lineRows.at(i + 1));
+        }
     }
     QList<Line> lines;
     lines.reserve(titles.size());
     for (qsizetype i = 0; i < titles.size(); ++i) {
-        const qsizetype next = i + 1 < titles.size() ? starts[i + 1] : size;
-        lines.append(Line { titles[i], Values(memory, starts[i], next - starts[i]) });
+        const qsizetype next = i + 1 < titles.size() ? starts.at(i + 1) : size;
+        lines.append(Line { titles.at(i), Values(memory, starts.at(i), next - starts.at(i)) });
     }
     return lines;
 }

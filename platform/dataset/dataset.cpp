@@ -767,12 +767,13 @@ bool DataSet::sameTextAt(int viewRow, int otherViewRow, int field) const
         == 0;
 }
 
-std::shared_ptr<double[]> DataSet::floatBuffer(qsizetype count)
+std::shared_ptr<double[]> DataSet::floatBuffer(qsizetype count, bool enter)
 {
     const size_t bytes = size_t(std::max<qsizetype>(count, 1)) * sizeof(double);
     if (bytes < DataSetInternal::largeBlock)
         return std::shared_ptr<double[]>(new double[bytes / sizeof(double)]);
-    return std::shared_ptr<double[]>(static_cast<double *>(DataSetInternal::allocateLarge(bytes)),
+    return std::shared_ptr<double[]>(
+        static_cast<double *>(DataSetInternal::allocateLarge(bytes, enter)),
         [bytes](double *p) { DataSetInternal::freeLarge(p, bytes); });
 }
 

@@ -166,8 +166,10 @@ public:
     // Room for `count` doubles (uninitialised) for such bulk reads, from the
     // memory the tables keep for their large columns: what a closed table
     // gave back is entered already, where fresh memory costs a fault a page.
-    // It goes back there when the last copy of the pointer goes.
-    static std::shared_ptr<double[]> floatBuffer(qsizetype count);
+    // It goes back there when the last copy of the pointer goes. Fresh memory
+    // is entered at once, or with `enter` false as it is first written (one
+    // long entering would hold up every thread that maps memory meanwhile).
+    static std::shared_ptr<double[]> floatBuffer(qsizetype count, bool enter = true);
 
     // --- Filter, sort and look-up ------------------------------------------------
     // "[Field] = 'v' AND [Field] >= 'v'"; empty shows every row. Terms are
