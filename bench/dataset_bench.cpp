@@ -150,6 +150,7 @@ struct Usage
 {
     qint64 userNs = 0, systemNs = 0;
     long faults = 0;
+    double resident = 0; // MiB
 
     static Usage now()
     {
@@ -158,23 +159,26 @@ struct Usage
         const auto ns = [](const timeval &t) {
             return qint64(t.tv_sec) * 1000000000 + qint64(t.tv_usec) * 1000;
         };
-        return { ns(u.ru_utime), ns(u.ru_stime), u.ru_minflt + u.ru_majflt };
+        return { ns(u.ru_utime), ns(u.ru_stime), u.ru_minflt + u.ru_majflt, residentMiB() };
     }
 };
 
 // Appends and inserts, timed on the wall and in the CPU time of the
 // process (on a busy machine the wall counts the waits for a CPU too),
 // which the second line splits into the program's own time and the
-// system's (mostly handing out fresh memory, a fault per page).
+// system's (mostly handing out fresh memory, a fault per page), beside the
+// memory the part entered: the system time follows it, and it does not vary
+// with the machine's load.
 void reportRows(const char *what, int rows, qint64 wallNs, qint64 cpu, const Usage &from)
 {
     const Usage to = Usage::now();
     std::printf("  %-44s %9.1f ms %12.0f rows/s  %.2f us a row (CPU %.2f us)\n", what,
         double(wallNs) / 1e6, rows / (double(wallNs) / 1e9), double(wallNs) / 1e3 / rows,
         double(cpu) / 1e3 / rows);
-    std::printf("  %-44s user %.2f + system %.2f us a row, %ld page faults\n", "",
+    std::printf("  %-44s user %.2f + system %.2f us a row, %ld page faults, %.1f MiB entered\n", "",
         double(to.userNs - from.userNs) / 1e3 / rows,
-        double(to.systemNs - from.systemNs) / 1e3 / rows, to.faults - from.faults);
+        double(to.systemNs - from.systemNs) / 1e3 / rows, to.faults - from.faults,
+        to.resident - from.resident);
 }
 
 void sqliteCheck(int rc, sqlite3 *db, const char *what)
