@@ -529,22 +529,34 @@ private slots:
                 mapped.size(), quint32(i + 1));
         }
         QVERIFY(std::count(whole.begin(), whole.end(), 0u) < width * height);
-        auto draw = [&](int bandColumns) {
+        // `valuesPlaced`: the lines that are not thinned are drawn from their
+        // values and the columns found once per band.
+        auto draw = [&](int bandColumns, bool valuesPlaced) {
             QList<quint32> memory(width * height, 0u);
+            QList<int> pointColumns;
             for (int from = 0; from < width; from += bandColumns) {
                 const PixelRows band { memory.data(), width, height, width, from,
                     from + bandColumns };
                 const ColumnBand columns(plot, x, from, from + bandColumns, lines[0].size());
+                pixelColumns(band, columns.pointsReaching(lines[0].size()), plot, x, pointColumns);
                 for (int i = 0; i < lines.size(); ++i) {
-                    toPlot(lines[i], columns.pointsReaching(lines[i].size()), plot, x, y, mapped);
-                    if (mapped.size() > 2 * (bandColumns + 2))
+                    const Stretch stretch = columns.pointsReaching(lines[i].size());
+                    const bool thinned = stretch.count > 2 * (bandColumns + 2);
+                    if (valuesPlaced && !thinned) {
+                        rasteriseValues(band, lines[i], stretch, pointColumns.constData(), plot, y,
+                            quint32(i + 1));
+                        continue;
+                    }
+                    toPlot(lines[i], stretch, plot, x, y, mapped);
+                    if (thinned)
                         keepColumnExtremes(mapped, 0, 1);
                     rasterisePolyline(band, mapped.constData(), mapped.size(), quint32(i + 1));
                 }
             }
             return memory;
         };
-        QCOMPARE(draw(bandWidth), whole);
+        QCOMPARE(draw(bandWidth, false), whole);
+        QCOMPARE(draw(bandWidth, true), whole);
     }
 
     void filterTexts()

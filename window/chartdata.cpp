@@ -5,6 +5,7 @@
 #include "store/tables.h"
 
 #include <QDateTime>
+#include <QPoint>
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +93,83 @@ namespace {
             (same(mid) ? lo : hi) = mid;
         }
         return hi;
+    }
+
+    // The pixel a coordinate falls in. Whole pixels; the points lie within a
+    // few plot sizes of the rows, so the ints cannot overflow. Far points are
+    // brought in first all the same.
+    class PixelOf
+    {
+    public:
+        explicit PixelOf(const PixelRows &into)
+            : m_far(4.0 * (qMax(into.width, into.height) + 1))
+        {
+        }
+        int operator()(double v) const
+        {
+            // floor() of a value well within an int, without a library call.
+            const double near = std::clamp(v, -m_far, m_far);
+            const int truncated = int(near);
+            return truncated - int(near < double(truncated));
+        }
+
+    private:
+        double m_far;
+    };
+
+    // Draws the polyline of `count` points whose i-th falls in the pixel
+    // pixelAt(i), as rasterisePolyline() says.
+    template <typename PixelAt>
+    void rasterise(const PixelRows &into, qsizetype count, quint32 pixel, PixelAt &&pixelAt)
+    {
+        const int left = std::max(into.fromColumn, 0);
+        const int right = std::min(into.toColumn, into.width);
+        if (left >= right)
+            return;
+        const auto inside = [&into, left, right](int x, int y) {
+            return unsigned(x - left) < unsigned(right - left)
+                && unsigned(y) < unsigned(into.height);
+        };
+        // Bresenham's line from (x0, y0) up to, not including, (x1, y1): the next
+        // segment sets that one. A segment with both ends inside the rows sets
+        // its pixels without asking each one.
+        const auto segment = [](int x0, int y0, int x1, int y1, auto &&set) {
+            const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+            const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+            for (int err = dx + dy; x0 != x1 || y0 != y1;) {
+                set(x0, y0);
+                const int twice = 2 * err;
+                if (twice >= dy) {
+                    err += dy;
+                    x0 += sx;
+                }
+                if (twice <= dx) {
+                    err += dx;
+                    y0 += sy;
+                }
+            }
+        };
+        const auto put = [&into, pixel, &inside](int x, int y) {
+            if (inside(x, y))
+                into.pixels[qsizetype(y) * into.stride + x] = pixel;
+        };
+        const auto set
+            = [&into, pixel](int x, int y) { into.pixels[qsizetype(y) * into.stride + x] = pixel; };
+        if (count == 0)
+            return;
+        QPoint at = pixelAt(0);
+        int x0 = at.x(), y0 = at.y();
+        for (qsizetype i = 1; i < count; ++i) {
+            at = pixelAt(i);
+            const int x1 = at.x(), y1 = at.y();
+            if (inside(x0, y0) && inside(x1, y1))
+                segment(x0, y0, x1, y1, set);
+            else
+                segment(x0, y0, x1, y1, put);
+            x0 = x1;
+            y0 = y1;
+        }
+        put(x0, y0); // the last point: each segment stops short of its far end
     }
 
 } // namespace
@@ -369,60 +447,31 @@ void keepColumnExtremes(QList<QPointF> &polyline, double origin, double columnWi
 
 void rasterisePolyline(const PixelRows &into, const QPointF *points, qsizetype count, quint32 pixel)
 {
-    // Whole pixels; the points lie within a few plot sizes of the rows, so
-    // the ints cannot overflow. Far points are brought in first all the same.
-    const double far = 4.0 * (qMax(into.width, into.height) + 1);
-    const auto pixelOf = [far](double v) {
-        // floor() of a value well within an int, without a library call.
-        const double near = std::clamp(v, -far, far);
-        const int truncated = int(near);
-        return truncated - int(near < double(truncated));
-    };
-    const int left = std::max(into.fromColumn, 0);
-    const int right = std::min(into.toColumn, into.width);
-    if (left >= right)
-        return;
-    const auto inside = [&into, left, right](int x, int y) {
-        return unsigned(x - left) < unsigned(right - left) && unsigned(y) < unsigned(into.height);
-    };
-    // Bresenham's line from (x0, y0) up to, not including, (x1, y1): the next
-    // segment sets that one. A segment with both ends inside the rows sets
-    // its pixels without asking each one.
-    const auto segment = [](int x0, int y0, int x1, int y1, auto &&set) {
-        const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-        const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-        for (int err = dx + dy; x0 != x1 || y0 != y1;) {
-            set(x0, y0);
-            const int twice = 2 * err;
-            if (twice >= dy) {
-                err += dy;
-                x0 += sx;
-            }
-            if (twice <= dx) {
-                err += dx;
-                y0 += sy;
-            }
-        }
-    };
-    const auto put = [&into, pixel, &inside](int x, int y) {
-        if (inside(x, y))
-            into.pixels[qsizetype(y) * into.stride + x] = pixel;
-    };
-    const auto set
-        = [&into, pixel](int x, int y) { into.pixels[qsizetype(y) * into.stride + x] = pixel; };
-    if (count == 0)
-        return;
-    int x0 = pixelOf(points[0].x()), y0 = pixelOf(points[0].y());
-    for (qsizetype i = 1; i < count; ++i) {
-        const int x1 = pixelOf(points[i].x()), y1 = pixelOf(points[i].y());
-        if (inside(x0, y0) && inside(x1, y1))
-            segment(x0, y0, x1, y1, set);
-        else
-            segment(x0, y0, x1, y1, put);
-        x0 = x1;
-        y0 = y1;
-    }
-    put(x0, y0); // the last point: each segment stops short of its far end
+    const PixelOf pixelOf(into);
+    rasterise(into, count, pixel, [&pixelOf, points](qsizetype i) {
+        return QPoint(pixelOf(points[i].x()), pixelOf(points[i].y()));
+    });
+}
+
+void pixelColumns(
+    const PixelRows &into, Stretch stretch, const QRectF &plot, const Span &x, QList<int> &out)
+{
+    const PixelOf pixelOf(into);
+    const AxisMap across = axisMap(x, plot.left(), plot.right());
+    out.resize(stretch.count);
+    for (qsizetype k = 0; k < stretch.count; ++k)
+        out[k] = pixelOf(across.at(double(stretch.from + k + 1)));
+}
+
+void rasteriseValues(const PixelRows &into, const Values &values, Stretch stretch,
+    const int *columns, const QRectF &plot, const Span &y, quint32 pixel)
+{
+    const PixelOf pixelOf(into);
+    const AxisMap up = axisMap(y, plot.bottom(), plot.top());
+    const double *const from = values.begin() + stretch.from;
+    rasterise(into, stretch.count, pixel, [&pixelOf, &up, from, columns](qsizetype k) {
+        return QPoint(columns[k], pixelOf(up.at(from[k])));
+    });
 }
 
 QString quoted(const QString &value)

@@ -203,6 +203,19 @@ struct PixelRows
 void rasterisePolyline(
     const PixelRows &into, const QPointF *points, qsizetype count, quint32 pixel);
 
+// The pixel columns of the points of a stretch, k-th for the stretch's k-th
+// point, as rasterisePolyline() finds them in toPlot()'s points into `into`:
+// the same for every line, so found once for all of them.
+void pixelColumns(
+    const PixelRows &into, Stretch stretch, const QRectF &plot, const Span &x, QList<int> &out);
+
+// rasterisePolyline() of toPlot()'s points of the stretch of the values,
+// without making the points: `columns` are the pixelColumns() of a stretch
+// from the same point, at least as long. Each point's column is looked up
+// and only its value is placed.
+void rasteriseValues(const PixelRows &into, const Values &values, Stretch stretch,
+    const int *columns, const QRectF &plot, const Span &y, quint32 pixel);
+
 // A filter value: enclosed in single quotes, inner single quotes doubled.
 QString quoted(const QString &value);
 

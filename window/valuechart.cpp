@@ -105,30 +105,39 @@ private:
             ? 1
             : std::clamp(int(std::thread::hardware_concurrency()), 1, kMostBands);
         m_mapped.resize(bands);
-        QList<QPointF> *const buffers = m_mapped.data();
+        Mapped *const buffers = m_mapped.data();
         const int bandWidth = (pixels.width() + bands - 1) / bands;
         const std::array<quint32, 16> colours = lineColours();
         const auto drawBand = [&](int band) {
             ChartData::PixelRows into = rows;
             into.fromColumn = band * bandWidth;
             into.toColumn = into.fromColumn + bandWidth;
-            QList<QPointF> &mapped = buffers[band];
+            QList<QPointF> &mapped = buffers[band].points;
             const ChartData::ColumnBand columns(
                 plotInImage, x, into.fromColumn, into.toColumn, longest);
+            // Every line's points in the band start at the same point, so
+            // their columns are those of the longest line's.
+            QList<int> &pointColumns = buffers[band].columns;
+            ChartData::pixelColumns(
+                into, columns.pointsReaching(longest), plotInImage, x, pointColumns);
             qsizetype drawn = 0; // the lines drawn before, for the colour
             for (qsizetype i = 0; i < m_lines.size(); ++i) {
                 // at(): several threads read the list, none may detach it.
                 const ChartData::Values &values = m_lines.at(i).values;
                 if (values.isEmpty())
                     continue;
-                ChartData::toPlot(
-                    values, columns.pointsReaching(values.size()), plotInImage, x, y, mapped);
+                const quint32 colour = colours[drawn++ % colours.size()];
+                const ChartData::Stretch stretch = columns.pointsReaching(values.size());
                 // Thinning pays only where a line has more than two points a
                 // column; sparser lines are drawn through every point.
-                if (mapped.size() > 2 * (bandWidth + 2))
+                if (stretch.count > 2 * (bandWidth + 2)) {
+                    ChartData::toPlot(values, stretch, plotInImage, x, y, mapped);
                     ChartData::keepColumnExtremes(mapped, 0, 1);
-                ChartData::rasterisePolyline(
-                    into, mapped.constData(), mapped.size(), colours[drawn++ % colours.size()]);
+                    ChartData::rasterisePolyline(into, mapped.constData(), mapped.size(), colour);
+                } else {
+                    ChartData::rasteriseValues(
+                        into, values, stretch, pointColumns.constData(), plotInImage, y, colour);
+                }
             }
         };
         {
@@ -157,7 +166,13 @@ private:
     static constexpr qsizetype kPointsForBands = 200000;
     static constexpr int kMostBands = 4;
 
-    QList<QList<QPointF>> m_mapped; // one line's points at a time, a list per band
+    // A band's columns of the points and one thinned line's points at a time.
+    struct Mapped
+    {
+        QList<int> columns;
+        QList<QPointF> points;
+    };
+    QList<Mapped> m_mapped; // a band each
     QImage m_image; // the lines' pixels, kept for the next paint's size
     QRectF m_plot;
 };
