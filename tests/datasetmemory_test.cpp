@@ -48,6 +48,23 @@ QList<QByteArray> textsOf(const Store &store)
     return out;
 }
 
+// The store as a file holds it: written, then decoded again; empty when
+// the write fails.
+Store writtenAndReadBack(const Store &store)
+{
+    QByteArray file;
+    const bool written = DataSetInternal::writeTable(store, [&file](const char *data, size_t size) {
+        file.append(data, qsizetype(size));
+        return true;
+    });
+    if (!written) { // no rows: the comparison that follows fails
+        Store none;
+        none.setDefs(store.defs);
+        return none;
+    }
+    return DataSetInternal::decodeTable({ file.constData(), size_t(file.size()) });
+}
+
 } // namespace
 
 // The memory large tables take and give back, in a process of its own so
@@ -118,13 +135,7 @@ private slots:
         QVERIFY(c.arena.size() <= arenaBefore);
         QCOMPARE(textsOf(store), expected);
 
-        QByteArray file;
-        QVERIFY(DataSetInternal::writeTable(store, [&file](const char *data, size_t size) {
-            file.append(data, qsizetype(size));
-            return true;
-        }));
-        QCOMPARE(textsOf(DataSetInternal::decodeTable({ file.constData(), size_t(file.size()) })),
-            expected);
+        QCOMPARE(textsOf(writtenAndReadBack(store)), expected);
     }
 
     // An appended text equal to the row before's shares its bytes as a
@@ -201,13 +212,7 @@ private slots:
         c.compactArena(store.dead);
         QVERIFY(c.arena.size() <= size_t(arena));
         QCOMPARE(textsOf(store), expected);
-        QByteArray file;
-        QVERIFY(DataSetInternal::writeTable(store, [&file](const char *data, size_t size) {
-            file.append(data, qsizetype(size));
-            return true;
-        }));
-        QCOMPARE(textsOf(DataSetInternal::decodeTable({ file.constData(), size_t(file.size()) })),
-            expected);
+        QCOMPARE(textsOf(writtenAndReadBack(store)), expected);
     }
 
     // The file is read in pieces of some hundred kilobytes, and texts run
