@@ -138,6 +138,26 @@ struct Column
     void setNull(size_t row, bool value);
     void resize(size_t rows);
     void reserve(size_t rows);
+    // Calls f with the vector that holds this column's values.
+    template <typename F> void withValues(F &&f)
+    {
+        switch (type) {
+        case FieldType::AutoInc:
+        case FieldType::Integer:
+        case FieldType::Boolean:
+            f(i32);
+            break;
+        case FieldType::Float:
+            f(f64);
+            break;
+        case FieldType::DateTime:
+            f(i64);
+            break;
+        case FieldType::Text:
+            f(txt);
+            break;
+        }
+    }
     const char *textData(size_t row) const { return arena.data() + txt[row].off; }
     // Room for `len` bytes of the row's text, in place when the old text is
     // as long and no other cell shares it; throws when the arena is full.

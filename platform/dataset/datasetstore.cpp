@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace DataSetInternal {
 
@@ -51,42 +52,18 @@ void Column::resize(size_t rows)
 {
     if (!null.empty())
         null.resize(rows, 0);
-    switch (type) {
-    case FieldType::AutoInc:
-    case FieldType::Integer:
-    case FieldType::Boolean:
-        i32.resize(rows);
-        break; // new values are written by the caller
-    case FieldType::Float:
-        f64.resize(rows);
-        break;
-    case FieldType::DateTime:
-        i64.resize(rows);
-        break;
-    case FieldType::Text:
-        txt.resize(rows, TextCell {});
-        break; // setText reads the old cell
-    }
+    withValues([rows](auto &values) {
+        using Value = typename std::decay_t<decltype(values)>::value_type;
+        if constexpr (std::is_same_v<Value, TextCell>)
+            values.resize(rows, TextCell {}); // setText reads the old cell
+        else
+            values.resize(rows); // new values are written by the caller
+    });
 }
 
 void Column::reserve(size_t rows)
 {
-    switch (type) {
-    case FieldType::AutoInc:
-    case FieldType::Integer:
-    case FieldType::Boolean:
-        i32.reserve(rows);
-        break;
-    case FieldType::Float:
-        f64.reserve(rows);
-        break;
-    case FieldType::DateTime:
-        i64.reserve(rows);
-        break;
-    case FieldType::Text:
-        txt.reserve(rows);
-        break;
-    }
+    withValues([rows](auto &values) { values.reserve(rows); });
 }
 
 char *Column::placeText(size_t row, size_t len)
@@ -224,22 +201,7 @@ void Store::makeRoom()
     for (Column &c : cols) {
         if (!c.null.empty())
             take(c.null);
-        switch (c.type) {
-        case FieldType::AutoInc:
-        case FieldType::Integer:
-        case FieldType::Boolean:
-            take(c.i32);
-            break;
-        case FieldType::Float:
-            take(c.f64);
-            break;
-        case FieldType::DateTime:
-            take(c.i64);
-            break;
-        case FieldType::Text:
-            take(c.txt);
-            break;
-        }
+        c.withValues(take);
     }
     for (Column &c : cols)
         c.resize(fits); // numbers are left unwritten: setValue or post writes them
